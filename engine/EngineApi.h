@@ -1,0 +1,86 @@
+#pragma once
+
+// The music engine as the playback module sees it: a performance that plays segments and owns
+// the two clocks, a loader that reads files into segments, and the segment states of single
+// plays. Every operation the playback module performs is one call here, so a fake engine can
+// stand in for the real one where a test is about the playback module itself.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tunelet {
+
+// Tempo-based tick count: 768 ticks per quarter note, whatever the file's own division.
+using MusicTime = std::int32_t;
+// Real time in units of 100 ns.
+using ReferenceTime = std::int64_t;
+
+inline constexpr MusicTime kTicksPerQuarter = 768;
+inline constexpr ReferenceTime kReferenceUnitsPerSecond = 10'000'000;
+
+enum class EngineResult {
+    Ok,
+    PartialLoad, // the file was read, but only in part
+    Failed,
+};
+
+class ISegmentState {
+public:
+    virtual ~ISegmentState() = default;
+    // Performance music time at which this play of the segment begins.
+    virtual MusicTime startTime() const = 0;
+};
+
+class IPerformance;
+
+class ISegment {
+public:
+    virtual ~ISegment() = default;
+    virtual EngineResult markStandardMidiFile(IPerformance& performance) = 0;
+    // Makes the instruments the segment uses ready on the performance before it plays.
+    virtual EngineResult download(IPerformance& performance) = 0;
+    virtual EngineResult unload(IPerformance& performance) = 0;
+    virtual MusicTime length() const = 0;
+    // Where the next play of the segment starts, from the segment's beginning.
+    virtual EngineResult setStartPoint(MusicTime startPoint) = 0;
+};
+
+class IPerformance {
+public:
+    virtual ~IPerformance() = default;
+    virtual EngineResult init() = 0;
+    // Opens the audio output; anything but Ok means there is no sound to be had.
+    virtual EngineResult addDefaultPort() = 0;
+    // Plays the segment as the primary segment from its start point, as soon as possible.
+    // Null when the play could not be started.
+    virtual std::shared_ptr<ISegmentState> playSegment(ISegment& segment) = 0;
+    virtual ReferenceTime musicToReferenceTime(MusicTime time) = 0;
+    // Silences everything the performance plays, at once.
+    virtual EngineResult stop() = 0;
+    // Reads both clocks at one instant; either pointer may be null.
+    virtual EngineResult getTime(ReferenceTime* referenceNow, MusicTime* musicNow) = 0;
+    // True while the segment still sounds, until its end has been passed.
+    virtual bool isPlaying(const ISegment& segment) = 0;
+    virtual EngineResult closeDown() = 0;
+};
+
+class ILoader {
+public:
+    virtual ~ILoader() = default;
+    // Reads the file at the full path into a segment, or hands back the one cached for that path.
+    virtual EngineResult getObject(const std::string& fullPath,
+                                   std::shared_ptr<ISegment>& segment) = 0;
+    // Forgets the cached segment, so the next load of its path reads the file again.
+    virtual EngineResult releaseObject(const ISegment& segment) = 0;
+};
+
+// Creation of the two top-level engine objects; null means the object could not be created.
+class IEngineFactory {
+public:
+    virtual ~IEngineFactory() = default;
+    virtual std::shared_ptr<IPerformance> createPerformance() = 0;
+    virtual std::shared_ptr<ILoader> createLoader() = 0;
+};
+
+} // namespace tunelet

@@ -1,0 +1,140 @@
+#include "FakeEngine.h"
+
+#include <algorithm>
+
+namespace tunelet::testing {
+
+bool FakeEngineLog::contains(const std::string& call) const {
+    return count(call) > 0;
+}
+
+int FakeEngineLog::count(const std::string& call) const {
+    return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+}
+
+namespace {
+
+class FakeSegmentState final : public ISegmentState {
+public:
+    explicit FakeSegmentState(MusicTime start) : start_(start) {}
+    MusicTime startTime() const override { return start_; }
+
+private:
+    MusicTime start_;
+};
+
+class FakeSegment final : public ISegment {
+public:
+    FakeSegment(FakeEngine& engine, std::string path, MusicTime length)
+        : engine_(engine), path_(std::move(path)), length_(length) {}
+
+    EngineResult markStandardMidiFile(IPerformance&) override { return record("smf"); }
+    EngineResult download(IPerformance&) override { return record("download"); }
+    EngineResult unload(IPerformance&) override { return record("unload"); }
+    MusicTime length() const override { return length_; }
+    EngineResult setStartPoint(MusicTime startPoint) override {
+        engine_.lastStartPoint = startPoint;
+        return record("setStartPoint " + std::to_string(startPoint));
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    EngineResult record(const std::string& call) {
+        engine_.log.add(call + " " + path_);
+        return EngineResult::Ok;
+    }
+
+    FakeEngine& engine_;
+    std::string path_;
+    MusicTime length_;
+};
+
+class FakePerformance final : public IPerformance {
+public:
+    explicit FakePerformance(FakeEngine& engine) : engine_(engine) {}
+
+    EngineResult init() override { return record("init"); }
+    EngineResult addDefaultPort() override {
+        record("addPort");
+        return engine_.failPort ? EngineResult::Failed : EngineResult::Ok;
+    }
+    std::shared_ptr<ISegmentState> playSegment(ISegment& segment) override {
+        engine_.log.add("play " + static_cast<FakeSegment&>(segment).path());
+        if (engine_.failPlay) {
+            return nullptr;
+        }
+        return std::make_shared<FakeSegmentState>(engine_.nextPlayStart);
+    }
+    ReferenceTime musicToReferenceTime(MusicTime time) override {
+        return static_cast<ReferenceTime>(time) * engine_.referenceUnitsPerTick;
+    }
+    EngineResult stop() override { return record("stop"); }
+    EngineResult getTime(ReferenceTime* referenceNow, MusicTime* musicNow) override {
+        if (referenceNow) {
+            *referenceNow = engine_.clock.reference;
+        }
+        if (musicNow) {
+            *musicNow = engine_.clock.music;
+        }
+        return record(std::string("getTime") + (referenceNow ? " ref" : "") +
+                      (musicNow ? " music" : ""));
+    }
+    bool isPlaying(const ISegment&) override {
+        record("isPlaying");
+        return engine_.stillSounding;
+    }
+    EngineResult closeDown() override { return record("closeDown"); }
+
+private:
+    EngineResult record(const std::string& call) {
+        engine_.log.add(call);
+        return EngineResult::Ok;
+    }
+
+    FakeEngine& engine_;
+};
+
+class FakeLoader final : public ILoader {
+public:
+    explicit FakeLoader(FakeEngine& engine) : engine_(engine) {}
+
+    EngineResult getObject(const std::string& path, std::shared_ptr<ISegment>& segment) override {
+        engine_.log.add("getObject " + path);
+        if (auto it = engine_.files.find(path); it != engine_.files.end()) {
+            segment = std::make_shared<FakeSegment>(engine_, path, it->second);
+            return EngineResult::Ok;
+        }
+        if (auto it = engine_.partialFiles.find(path); it != engine_.partialFiles.end()) {
+            segment = std::make_shared<FakeSegment>(engine_, path, it->second);
+            return EngineResult::PartialLoad;
+        }
+        return EngineResult::Failed;
+    }
+    EngineResult releaseObject(const ISegment& segment) override {
+        engine_.log.add("release " + static_cast<const FakeSegment&>(segment).path());
+        return EngineResult::Ok;
+    }
+
+private:
+    FakeEngine& engine_;
+};
+
+} // namespace
+
+std::shared_ptr<IPerformance> FakeEngine::createPerformance() {
+    log.add("createPerformance");
+    if (failPerformance) {
+        return nullptr;
+    }
+    return std::make_shared<FakePerformance>(*this);
+}
+
+std::shared_ptr<ILoader> FakeEngine::createLoader() {
+    log.add("createLoader");
+    if (failLoader) {
+        return nullptr;
+    }
+    return std::make_shared<FakeLoader>(*this);
+}
+
+} // namespace tunelet::testing

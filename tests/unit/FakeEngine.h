@@ -1,0 +1,49 @@
+#pragma once
+
+// An engine that records every call, fails where a test tells it to and keeps its clocks where
+// the test puts them, for tests of the playback module's own steps.
+
+#include "engine/EngineApi.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tunelet::testing {
+
+struct FakeEngineLog {
+    std::vector<std::string> calls;
+    void add(std::string call) { calls.push_back(std::move(call)); }
+    bool contains(const std::string& call) const;
+    int count(const std::string& call) const;
+};
+
+struct FakeClock {
+    ReferenceTime reference = 0;
+    MusicTime music = 0;
+};
+
+class FakeEngine final : public IEngineFactory {
+public:
+    bool failPerformance = false;
+    bool failPort = false;
+    bool failLoader = false;
+    bool failPlay = false;
+    bool stillSounding = true;
+    // Paths the loader can read, with the length each file has; a partial file loads too.
+    std::map<std::string, MusicTime> files;
+    std::map<std::string, MusicTime> partialFiles;
+    // Music time at which the next play starts, and how reference time relates to music time.
+    MusicTime nextPlayStart = 0;
+    ReferenceTime referenceUnitsPerTick = 10;
+
+    FakeEngineLog log;
+    FakeClock clock;
+    MusicTime lastStartPoint = -1;
+
+    std::shared_ptr<IPerformance> createPerformance() override;
+    std::shared_ptr<ILoader> createLoader() override;
+};
+
+} // namespace tunelet::testing
