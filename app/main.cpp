@@ -1,0 +1,73 @@
+// Tunelet: a small player for MIDI files.
+
+#include "engine/FluidEngine.h"
+#include "playback/MidiPlayback.h"
+#include "player/MainWindow.h"
+#include "support/QtMessageBoxPresenter.h"
+#include "windows/AboutBox.h"
+#include "windows/InfoWindow.h"
+#include "windows/PlaylistEditor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+bool platformChosen(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "-platform") == 0) {
+            return true;
+        }
+    }
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+}
+
+// The windows place themselves, which Wayland forbids; XWayland allows it.
+void preferX11OnWayland(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !platformChosen(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace tunelet;
+    preferX11OnWayland(argc, argv);
+    PlaybackModuleStartUp();
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tunelet"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QtMessageBoxPresenter messageBoxes;
+    SetMessageBoxPresenter(&messageBoxes);
+    const auto engineFactory =
+        engine::CreateEngineFactory(engine::EngineSettings::FromEnvironment());
+    SetEngineFactory(engineFactory.get());
+    SetCommandLineArguments(QApplication::arguments().mid(1));
+
+    auto mainWindow = std::make_unique<TForm1>();
+    Form1 = mainWindow.get();
+    messageBoxes.setOwner(Form1);
+    auto infoWindow = std::make_unique<TIWForm>(Form1, Form1->miShow->isChecked());
+    IWForm = infoWindow.get();
+    auto aboutBox = std::make_unique<TForm4>(Form1);
+    Form4 = aboutBox.get();
+    auto playlistEditor = std::make_unique<TPLEditor>(Form1);
+    PLEditor = playlistEditor.get();
+
+    if (!FatalErrorRaised()) {
+        Form1->show();
+    }
+    const int status = QApplication::exec();
+
+    playlistEditor.reset();
+    aboutBox.reset();
+    infoWindow.reset();
+    mainWindow.reset();
+    SetMessageBoxPresenter(nullptr);
+    PlaybackModuleEnd();
+    return status;
+}

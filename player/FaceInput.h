@@ -1,0 +1,33 @@
+#pragma once
+
+// What a press and a release on the face do, decided from the hit-map id under the pointer and
+// the buttons' looks. The face widget carries out the outcome.
+
+#include "skin/SkinButtons.h"
+
+#include <cstdint>
+
+namespace tunelet {
+
+enum class FaceMouseButton { Left, Right, Middle };
+
+enum class FaceCommand { None, Play, Stop, Pause, Open, Menu };
+
+struct FaceOutcome {
+    bool redrawButtons = false;
+    FaceCommand command = FaceCommand::None;
+
+    friend bool operator==(const FaceOutcome&, const FaceOutcome&) = default;
+};
+
+class FaceInput {
+public:
+    // `id` is the button id of the hit-map colour under the pointer (0 for none).
+    FaceOutcome MouseDown(FaceMouseButton button, std::uint8_t id, TSkinButtons& buttons);
+    FaceOutcome MouseUp(FaceMouseButton button, std::uint8_t id, TSkinButtons& buttons);
+
+    std::uint8_t BtnPressed = 0;
+    bool BtnDown = false;
+};
+
+} // namespace tunelet

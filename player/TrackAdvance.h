@@ -1,0 +1,19 @@
+#pragma once
+
+// Where the player goes when a track has ended: the next entry of the list, wrapping to the
+// first with auto-repeat. Entries whose file is missing are passed over, so one vanished file
+// doesn't stop a whole evening's list; each entry is tried at most once per end of track.
+
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace tunelet {
+
+// The index to load next, or nothing when the player should rest on the track that ended.
+std::optional<std::int32_t> NextTrackToPlay(std::int32_t curTrack, const QStringList& playList,
+                                            bool autoRepeat,
+                                            const std::function<bool(const QString&)>& exists);
+
+} // namespace tunelet

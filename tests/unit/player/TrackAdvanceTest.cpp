@@ -1,0 +1,43 @@
+#include "player/TrackAdvance.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace tunelet {
+namespace {
+
+struct Advance {
+    const char* name;
+    std::int32_t curTrack;
+    QStringList list;
+    bool autoRepeat;
+    QStringList missing;
+    std::optional<std::int32_t> next;
+};
+
+class TrackAdvanceTable : public ::testing::TestWithParam<Advance> {};
+
+TEST_P(TrackAdvanceTable, NextTrack) {
+    const Advance& row = GetParam();
+    const auto exists = [&](const QString& path) { return !row.missing.contains(path); };
+    EXPECT_EQ(NextTrackToPlay(row.curTrack, row.list, row.autoRepeat, exists), row.next);
+}
+
+const QStringList abc = {"a", "b", "c"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TrackAdvanceTable,
+    ::testing::Values(Advance{"OneEntryRepeats", 0, {"a"}, true, {}, 0},
+                      Advance{"OneEntryRests", 0, {"a"}, false, {}, std::nullopt},
+                      Advance{"MiddleAdvances", 1, abc, false, {}, 2},
+                      Advance{"LastRestsWithoutRepeat", 2, abc, false, {}, std::nullopt},
+                      Advance{"LastWrapsWithRepeat", 2, abc, true, {}, 0},
+                      Advance{"MissingNextIsPassedOver", 0, abc, false, {"b"}, 2},
+                      Advance{"MissingToTheEndRests", 0, abc, false, {"b", "c"}, std::nullopt},
+                      Advance{"MissingWrapsToFirstLoadable", 1, abc, true, {"c", "a"}, 1},
+                      Advance{"AllMissingRests", 1, abc, true, {"a", "b", "c"}, std::nullopt},
+                      Advance{"DuplicatesCountAsEntries", 0, {"a", "a"}, false, {}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace tunelet
