@@ -48,25 +48,15 @@ int main(int argc, char** argv) {
     SetEngineFactory(engineFactory.get());
     SetCommandLineArguments(QApplication::arguments().mid(1));
 
-    auto mainWindow = std::make_unique<TForm1>();
-    Form1 = mainWindow.get();
-    messageBoxes.setOwner(Form1);
-    auto infoWindow = std::make_unique<TIWForm>(Form1, Form1->miShow->isChecked());
-    IWForm = infoWindow.get();
-    auto aboutBox = std::make_unique<TForm4>(Form1);
-    Form4 = aboutBox.get();
-    auto playlistEditor = std::make_unique<TPLEditor>(Form1);
-    PLEditor = playlistEditor.get();
-
-    if (!FatalErrorRaised()) {
-        Form1->show();
+    int status = kFatalExitStatus;
+    {
+        const ProgramWindows windows;
+        messageBoxes.setOwner(Form1);
+        if (!FatalErrorRaised()) {
+            Form1->show();
+        }
+        status = QApplication::exec();
     }
-    const int status = QApplication::exec();
-
-    playlistEditor.reset();
-    aboutBox.reset();
-    infoWindow.reset();
-    mainWindow.reset();
     SetMessageBoxPresenter(nullptr);
     PlaybackModuleEnd();
     return status;

@@ -1,6 +1,6 @@
-#include "FakeEngine.h"
 #include "playback/MidiPlayback.h"
 #include "support/LangUnit.h"
+#include "tests/support/FakeEngine.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingMessageBoxes.h"
 

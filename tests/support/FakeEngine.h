@@ -34,6 +34,9 @@ public:
     // Paths the loader can read, with the length each file has; a partial file loads too.
     std::map<std::string, MusicTime> files;
     std::map<std::string, MusicTime> partialFiles;
+    // Paths in neither map are read from disk when set: a file holding "fake:<length>" loads
+    // with that length, anything else fails.
+    bool readFromDisk = false;
     // Music time at which the next play starts, and how reference time relates to music time.
     MusicTime nextPlayStart = 0;
     ReferenceTime referenceUnitsPerTick = 10;

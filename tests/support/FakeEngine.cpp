@@ -1,6 +1,9 @@
 #include "FakeEngine.h"
 
 #include <algorithm>
+#include <fstream>
+#include <optional>
+#include <sstream>
 
 namespace tunelet::testing {
 
@@ -94,6 +97,17 @@ private:
     FakeEngine& engine_;
 };
 
+std::optional<MusicTime> lengthOnDisk(const std::string& path) {
+    std::ifstream file(path);
+    std::string text;
+    file >> text;
+    constexpr std::string_view prefix = "fake:";
+    if (text.rfind(prefix, 0) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<MusicTime>(std::stol(text.substr(prefix.size())));
+}
+
 class FakeLoader final : public ILoader {
 public:
     explicit FakeLoader(FakeEngine& engine) : engine_(engine) {}
@@ -107,6 +121,10 @@ public:
         if (auto it = engine_.partialFiles.find(path); it != engine_.partialFiles.end()) {
             segment = std::make_shared<FakeSegment>(engine_, path, it->second);
             return EngineResult::PartialLoad;
+        }
+        if (const auto length = engine_.readFromDisk ? lengthOnDisk(path) : std::nullopt) {
+            segment = std::make_shared<FakeSegment>(engine_, path, *length);
+            return EngineResult::Ok;
         }
         return EngineResult::Failed;
     }

@@ -1,0 +1,102 @@
+#pragma once
+
+// Starts the program's windows as the entry does, with settings, temporary files and tracks
+// in folders of the test's own, and the message boxes recorded instead of shown.
+
+#include "playback/MidiPlayback.h"
+#include "player/MainWindow.h"
+#include "player/ProgramWindows.h"
+#include "tests/support/FakeEngine.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/RecordingMessageBoxes.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace tunelet::testing {
+
+// Runs `answer` on the next modal dialog as soon as it is up.
+template <typename Dialog> void AnswerNextDialog(std::function<void(Dialog*)> answer) {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            poll->deleteLater();
+            poll->stop();
+            answer(dialog);
+        }
+    });
+    poll->start(5);
+}
+
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(config.isValid() && temp.isValid() && media.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        PlaybackModuleStartUp();
+        engine.readFromDisk = true;
+        SetEngineFactory(&engine);
+    }
+
+    void TearDown() override {
+        windows.reset();
+        PlaybackModuleEnd();
+        SetEngineFactory(nullptr);
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("TMPDIR");
+    }
+
+    QString settingsPath() const { return config.filePath(QStringLiteral("tunelet.ini")); }
+
+    void writeSettings(const QByteArray& text) {
+        QFile file(settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    // A track the fake engine loads with the given length.
+    QString track(const QString& name, MusicTime length = 7680) {
+        const QString path = media.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("fake:" + QByteArray::number(length));
+        return path;
+    }
+
+    // Creates the windows, shows the main one and lets its first paint be handled.
+    void start(const QStringList& arguments = {}) {
+        SetCommandLineArguments(arguments);
+        windows = std::make_unique<ProgramWindows>();
+        Form1->show();
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Moves the fake engine's clocks as if the music had played for the given ticks.
+    void play(MusicTime ticks) {
+        engine.clock.music += ticks;
+        engine.clock.reference += static_cast<ReferenceTime>(ticks) * engine.referenceUnitsPerTick;
+    }
+
+    int loadsOf(const QString& tempPath) const {
+        return engine.log.count("getObject " + QFile::encodeName(tempPath).toStdString());
+    }
+
+    QTemporaryDir config;
+    QTemporaryDir temp;
+    QTemporaryDir media;
+    FakeEngine engine;
+    RecordingMessageBoxes boxes;
+    std::unique_ptr<ProgramWindows> windows;
+};
+
+} // namespace tunelet::testing
