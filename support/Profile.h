@@ -1,0 +1,64 @@
+#pragma once
+
+// The private-profile functions over an INI file's bytes: sections and keys found without
+// regard to ASCII letter case, the first of duplicates wins, a write changes only the line it
+// touches (or adds one) and leaves every other byte of the file as it was.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace tunelet {
+
+// The buffer the settings are read through: at most 2047 bytes of a value come back.
+inline constexpr int kProfileBufferSize = 2048;
+
+class ProfileText {
+public:
+    static ProfileText fromBytes(QByteArray bytes) { return ProfileText(std::move(bytes)); }
+    const QByteArray& bytes() const { return bytes_; }
+
+    // The value of key in the first section named section, blanks around it trimmed and one
+    // pair of enclosing quotes removed; defaultValue when the section or key is missing. What
+    // comes back is cut to bufferSize - 1 bytes, on a UTF-8 character boundary.
+    QByteArray readString(QByteArrayView section, QByteArrayView key, QByteArrayView defaultValue,
+                          int bufferSize = kProfileBufferSize) const;
+
+    // The value read as ParseSettingsInteger reads it; nothing when missing or not a number.
+    std::optional<std::int32_t> readInteger(QByteArrayView section, QByteArrayView key) const;
+
+    // Replaces the key's value in place, or adds the key at the end of its section, or the
+    // section at the end of the text. Any value reads back as written (up to the buffer's
+    // limit): one that would not, such as one holding a line break, is stored escaped.
+    // Names hold no line break or NUL and no blank at either end; a key holds no "=" and does
+    // not begin with "[".
+    void writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value);
+
+private:
+    explicit ProfileText(QByteArray bytes) : bytes_(std::move(bytes)) {}
+
+    QByteArray bytes_;
+};
+
+// A signed decimal number, or a hexadecimal one after "$", "0x" or "0X" (32 bits, so
+// "$FFFFFFFF" is -1); anything else, "12abc" and " 1" among it, is not a number.
+std::optional<std::int32_t> ParseSettingsInteger(QByteArrayView text);
+
+// The file's bytes; empty when it is missing or can't be read, as the reading functions treat
+// it.
+QByteArray ReadProfileFile(const QString& path);
+
+// One profile write on the file at path: reads it, changes the key, replaces the file; a
+// write that changes nothing leaves the file alone. Throws ConfigWriteError naming the file
+// when it exists but can't be read, or can't be written; the file then stays as it was.
+void WriteProfileString(const QString& path, QByteArrayView section, QByteArrayView key,
+                        QByteArrayView value);
+
+// Writes bytes to a sibling file, flushes it to disk and renames it over path, so that a crash
+// or a full disk leaves the old file or the new one. Creates a missing folder (mode 0700).
+// Throws ConfigWriteError naming the file.
+void ReplaceFileAtomically(const QString& path, const QByteArray& bytes);
+
+} // namespace tunelet
