@@ -1,0 +1,308 @@
+#include "support/Config.h"
+
+#include "support/Profile.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace tunelet {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void PutFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The permission bits of owner, group and others.
+mode_t Mode(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+class ConfigFile : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    QString path(const QString& name = QStringLiteral("tunelet.ini")) const {
+        return dir_.filePath(name);
+    }
+    QStringList folderEntries() const {
+        return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    QTemporaryDir dir_;
+};
+
+MainWindowConfig SampleMain() {
+    MainWindowConfig main;
+    main.AutoRepeat = true;
+    main.AutoPlay = false;
+    main.ShowInfo = true;
+    main.Left = -5;
+    main.Top = 20;
+    main.WorkDir = QStringLiteral("/home/u/Музыка");
+    main.LangNumber = 0;
+    return main;
+}
+
+PLEditorConfig SampleEditor() {
+    PLEditorConfig editor;
+    editor.SaveDir = QStringLiteral("/s");
+    editor.AddDir = QStringLiteral("/a");
+    return editor;
+}
+
+TEST_F(ConfigFile, FirstStartWithoutAFileGivesTheDefaults) {
+    const MainWindowConfig main = ReadMainConfig(path());
+    EXPECT_TRUE(main.AutoRepeat);
+    EXPECT_FALSE(main.AutoPlay);
+    EXPECT_FALSE(main.ShowInfo);
+    EXPECT_EQ(main.Left, 0);
+    EXPECT_EQ(main.Top, 0);
+    EXPECT_TRUE(main.WorkDir.isEmpty());
+    EXPECT_EQ(main.LangNumber, 1);
+    const PLEditorConfig editor = ReadPLEditorConfig(path());
+    EXPECT_EQ(editor.Left, 150);
+    EXPECT_EQ(editor.Top, 0);
+    EXPECT_TRUE(editor.OpenDir.isEmpty() && editor.SaveDir.isEmpty() && editor.AddDir.isEmpty());
+    EXPECT_TRUE(folderEntries().isEmpty());
+}
+
+TEST_F(ConfigFile, FileWrittenFromScratchHoldsTheTableOrder) {
+    WriteConfig(path(), SampleMain(), SampleEditor());
+    EXPECT_EQ(FileBytes(path()), "[MainWindow]\r\nAutoRepeat=1\r\nAutoPlay=0\r\nShowInfo=1\r\n"
+                                 "Left=-5\r\nTop=20\r\nWorkDir=/home/u/Музыка\r\nLangNumber=0\r\n"
+                                 "[PLEditor]\r\nLeft=150\r\nTop=0\r\nOpenDir=\r\nSaveDir=/s\r\n"
+                                 "AddDir=/a\r\n"_ba);
+    EXPECT_EQ(ReadMainConfig(path()), SampleMain());
+    EXPECT_EQ(ReadPLEditorConfig(path()), SampleEditor());
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("tunelet.ini")});
+}
+
+TEST_F(ConfigFile, WriteKeepsTheRestOfAnExistingFile) {
+    PutFile(path(), "; mine\n[Other]\nx = 1\n\n[mainwindow]\nautoplay = 2\nLeft=0x20\n\n"
+                    "[PLEditor]\nTop=7\n; end\n"_ba);
+    const MainWindowConfig read = ReadMainConfig(path());
+    EXPECT_TRUE(read.AutoPlay);
+    EXPECT_EQ(read.Left, 32);
+    EXPECT_EQ(ReadPLEditorConfig(path()).Top, 7);
+
+    WriteConfig(path(), read, ReadPLEditorConfig(path()));
+    EXPECT_EQ(FileBytes(path()),
+              "; mine\n[Other]\nx = 1\n\n[mainwindow]\nautoplay = 1\nLeft=32\nAutoRepeat=1\n"
+              "ShowInfo=0\nTop=0\nWorkDir=\nLangNumber=1\n\n[PLEditor]\nTop=7\n; end\nLeft=150\n"
+              "OpenDir=\nSaveDir=\nAddDir=\n"_ba);
+}
+
+struct IntegerSetting {
+    QByteArray stored;
+    std::int32_t left;
+};
+
+void PrintTo(const IntegerSetting& c, std::ostream* os) {
+    *os << "Left=" << c.stored.toStdString();
+}
+
+class MainWindowLeft : public ConfigFile, public testing::WithParamInterface<IntegerSetting> {};
+
+TEST_P(MainWindowLeft, ReadsNumbersAndFallsBackToTheDefault) {
+    PutFile(path(), "[MainWindow]\r\nLeft=" + GetParam().stored + "\r\n");
+    EXPECT_EQ(ReadMainConfig(path()).Left, GetParam().left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowLeft,
+                         testing::Values(IntegerSetting{"0x20", 32}, IntegerSetting{"$20", 32},
+                                         IntegerSetting{"-7", -7}, IntegerSetting{"abc", 0},
+                                         IntegerSetting{"12abc", 0}, IntegerSetting{"", 0}));
+
+TEST_F(ConfigFile, BooleansReadAnyNonZeroAsTrueAndBrokenAsTheDefault) {
+    PutFile(path(), "[MainWindow]\nAutoRepeat=abc\nAutoPlay=2\nShowInfo=-1\n"_ba);
+    const MainWindowConfig main = ReadMainConfig(path());
+    EXPECT_TRUE(main.AutoRepeat);
+    EXPECT_TRUE(main.AutoPlay);
+    EXPECT_TRUE(main.ShowInfo);
+    WriteConfig(path(), main, {});
+    EXPECT_TRUE(
+        FileBytes(path()).startsWith("[MainWindow]\nAutoRepeat=1\nAutoPlay=1\nShowInfo=1\n"));
+}
+
+TEST_F(ConfigFile, FolderOfTheBufferLimitReadsBackWholeAndALongerOneIsCut) {
+    MainWindowConfig main;
+    main.WorkDir = QString(2047, QLatin1Char('w'));
+    PLEditorConfig editor;
+    editor.OpenDir = QString(3000, QLatin1Char('o'));
+    WriteConfig(path(), main, editor);
+    EXPECT_EQ(ReadMainConfig(path()).WorkDir, main.WorkDir);
+    EXPECT_EQ(ReadPLEditorConfig(path()).OpenDir, QString(2047, QLatin1Char('o')));
+}
+
+TEST_F(ConfigFile, FolderNamesWithLineBreaksRoundTripWithoutAddingLines) {
+    MainWindowConfig main;
+    main.WorkDir = QStringLiteral("/home/u/two\nlines\r\n[PLEditor]\r\nLeft=9");
+    PLEditorConfig editor;
+    editor.OpenDir = QStringLiteral("/tmp/trailing blank ");
+    editor.AddDir = QStringLiteral("/tmp/\rcr");
+    WriteConfig(path(), main, editor);
+    EXPECT_EQ(ReadMainConfig(path()), main);
+    EXPECT_EQ(ReadPLEditorConfig(path()), editor);
+    const QByteArray bytes = FileBytes(path());
+    EXPECT_EQ(bytes.count("\r\n"), 14);
+    EXPECT_EQ(bytes.count('\r'), 14);
+    EXPECT_EQ(bytes.count("\n["), 1);
+}
+
+TEST_F(ConfigFile, CreatesAMissingConfigurationFolder) {
+    const QString nested = dir_.filePath(QStringLiteral("home/.config/tunelet.ini"));
+    WriteConfig(nested, {}, {});
+    EXPECT_EQ(ReadPLEditorConfig(nested), PLEditorConfig{});
+    EXPECT_EQ(Mode(dir_.filePath(QStringLiteral("home/.config"))), 0700u);
+}
+
+TEST_F(ConfigFile, WriteThatChangesNothingLeavesTheFileAlone) {
+    WriteConfig(path(), SampleMain(), SampleEditor());
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &before), 0);
+    WriteConfig(path(), SampleMain(), SampleEditor());
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+TEST_F(ConfigFile, ReplacementKeepsPermissionsAndLinks) {
+    const QString real = path(QStringLiteral("real.ini"));
+    PutFile(real, "[MainWindow]\nLeft=1\n"_ba);
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+    ASSERT_TRUE(QFile::link(real, path()));
+    MainWindowConfig main;
+    main.Left = 2;
+    WriteConfig(path(), main, {});
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(ReadMainConfig(real).Left, 2);
+    EXPECT_EQ(Mode(real), 0640u);
+}
+
+TEST_F(ConfigFile, FolderThatIsAFileFailsNamingTheFile) {
+    const QString notAFolder = path(QStringLiteral("plain"));
+    PutFile(notAFolder, "kept"_ba);
+    const QString iniPath = notAFolder + QStringLiteral("/tunelet.ini");
+    try {
+        WriteConfig(iniPath, {}, {});
+        FAIL() << "the write succeeded";
+    } catch (const ConfigWriteError& error) {
+        EXPECT_NE(std::string(error.what()).find(iniPath.toStdString()), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(FileBytes(notAFolder), "kept");
+}
+
+TEST_F(ConfigFile, SettingsPathThatIsAFolderIsNotReplaced) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("tunelet.ini")));
+    EXPECT_EQ(ReadMainConfig(path()), MainWindowConfig{});
+    EXPECT_THROW(WriteConfig(path(), SampleMain(), SampleEditor()), ConfigWriteError);
+    EXPECT_TRUE(QFileInfo(path()).isDir());
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("tunelet.ini")});
+}
+
+// Holds files to a size limit, which fails writes past it even for root: a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+TEST_F(ConfigFile, FullDiskLeavesTheOldFileWhole) {
+    WriteConfig(path(), SampleMain(), SampleEditor());
+    const QByteArray old = FileBytes(path());
+    MainWindowConfig main = SampleMain();
+    main.WorkDir = QString(500, QLatin1Char('x'));
+    {
+        const FileSizeLimit limit(static_cast<rlim_t>(old.size()));
+        EXPECT_THROW(WriteConfig(path(), main, SampleEditor()), ConfigWriteError);
+    }
+    EXPECT_EQ(FileBytes(path()), old);
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("tunelet.ini")});
+}
+
+TEST_F(ConfigFile, FailureMidwayKeepsTheEarlierKeysWrittenAndTheLaterOnesOld) {
+    MainWindowConfig oldMain;
+    PLEditorConfig oldEditor;
+    oldEditor.AddDir = QStringLiteral("/old");
+    WriteConfig(path(), oldMain, oldEditor);
+
+    MainWindowConfig newMain;
+    newMain.AutoRepeat = false;
+    newMain.AutoPlay = true;
+    newMain.ShowInfo = true;
+    newMain.Left = 4;
+    newMain.Top = 5;
+    newMain.WorkDir = QString(500, QLatin1Char('x')); // outgrows the limit: the sixth write fails
+    newMain.LangNumber = 0;
+    PLEditorConfig newEditor;
+    newEditor.Left = 6;
+    newEditor.AddDir = QStringLiteral("/new");
+    {
+        const FileSizeLimit limit(static_cast<rlim_t>(FileBytes(path()).size()));
+        EXPECT_THROW(WriteConfig(path(), newMain, newEditor), ConfigWriteError);
+    }
+
+    MainWindowConfig expectedMain = newMain;
+    expectedMain.WorkDir = oldMain.WorkDir;
+    expectedMain.LangNumber = oldMain.LangNumber;
+    EXPECT_EQ(ReadMainConfig(path()), expectedMain);
+    EXPECT_EQ(ReadPLEditorConfig(path()), oldEditor);
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("tunelet.ini")});
+}
+
+class SettingsPath : public testing::Test {
+protected:
+    void TearDown() override {
+        if (hadXdg_) {
+            qputenv("XDG_CONFIG_HOME", xdg_);
+        } else {
+            qunsetenv("XDG_CONFIG_HOME");
+        }
+    }
+
+    bool hadXdg_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    QByteArray xdg_ = qgetenv("XDG_CONFIG_HOME");
+};
+
+TEST_F(SettingsPath, FollowsXdgConfigHomeUnlessItIsMissingOrRelative) {
+    const QString fallback = QDir::homePath() + QStringLiteral("/.config/tunelet.ini");
+    qputenv("XDG_CONFIG_HOME", "/x/conf");
+    EXPECT_EQ(SettingsFilePath(), QStringLiteral("/x/conf/tunelet.ini"));
+    qputenv("XDG_CONFIG_HOME", "relative/conf");
+    EXPECT_EQ(SettingsFilePath(), fallback);
+    qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(SettingsFilePath(), fallback);
+}
+
+} // namespace
+} // namespace tunelet
