@@ -1,0 +1,87 @@
+#include "windows/StatusDisplay.h"
+
+#include "playback/MidiPlayback.h"
+#include "support/LangUnit.h"
+#include "tests/support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+#include <ostream>
+
+namespace tunelet {
+namespace {
+
+struct StatusCase {
+    std::int32_t language;
+    std::int32_t midiState;
+    const char* line;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << "language " << c.language << ", state " << c.midiState;
+}
+
+class StatusLineTest : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(StatusLineTest, ShowsThePrefixABlankAndTheWordOfTheState) {
+    const StatusCase& c = GetParam();
+    SetLanguage(c.language);
+    EXPECT_EQ(StatusLine(c.midiState), QString::fromUtf8(c.line));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothLanguages, StatusLineTest,
+    ::testing::Values(StatusCase{kLangEnglish, msNoFile, "File State: No file"},
+                      StatusCase{kLangEnglish, msPlaying, "File State: Playing"},
+                      StatusCase{kLangEnglish, msStopped, "File State: Stoped"},
+                      StatusCase{kLangEnglish, msPaused, "File State: Stoped"},
+                      StatusCase{kLangEnglish, msNotReady, "File State: "},
+                      StatusCase{kLangEnglish, 3, "File State: "},
+                      StatusCase{kLangRussian, msNoFile, "Статус: Не открыт"},
+                      StatusCase{kLangRussian, msPlaying, "Статус: Воспроизведение"},
+                      StatusCase{kLangRussian, msStopped, "Статус: Пауза"},
+                      StatusCase{kLangRussian, msPaused, "Статус: Пауза"},
+                      StatusCase{kLangRussian, msNotReady, "Статус: "}));
+
+TEST(StatusWord, IsEmptyForStatesWithoutAWord) {
+    SetLanguage(kLangEnglish);
+    EXPECT_TRUE(StatusWord(msNotReady).isEmpty());
+    EXPECT_TRUE(StatusWord(3).isEmpty());
+    EXPECT_TRUE(StatusWord(5).isEmpty());
+    EXPECT_EQ(StatusWord(msPlaying), QStringLiteral("Playing"));
+}
+
+struct PercentCase {
+    MusicTime position;
+    MusicTime length;
+    std::int32_t percent;
+};
+
+void PrintTo(const PercentCase& c, std::ostream* os) {
+    *os << c.position << " of " << c.length;
+}
+
+class GaugePercentTest : public ::testing::TestWithParam<PercentCase> {};
+
+TEST_P(GaugePercentTest, RoundsThePositionsShareHalvesToEven) {
+    const PercentCase& c = GetParam();
+    EXPECT_EQ(GaugePercent(c.position, c.length), c.percent);
+}
+
+constexpr MusicTime kMost = std::numeric_limits<MusicTime>::max();
+constexpr MusicTime kLeast = std::numeric_limits<MusicTime>::min();
+
+INSTANTIATE_TEST_SUITE_P(Table, GaugePercentTest,
+                         ::testing::Values(PercentCase{0, 7680, 0}, PercentCase{7680, 7680, 100},
+                                           PercentCase{1, 8, 12}, // 12.5 goes down to the even 12
+                                           PercentCase{3, 8, 38}, // 37.5 goes up to the even 38
+                                           PercentCase{5, 8, 62}, // 62.5 goes down
+                                           PercentCase{1, 3, 33}, PercentCase{2, 3, 67},
+                                           PercentCase{9000, 7680, 117}, // past the end
+                                           PercentCase{-768, 7680, -10}, // before the start
+                                           PercentCase{kMost, 1,
+                                                       kMost}, // far past either end still fits
+                                           PercentCase{kLeast, 1, kLeast}));
+
+} // namespace
+} // namespace tunelet

@@ -1,0 +1,23 @@
+#pragma once
+
+// What the status tick shows, decided without a window: the status word and line of the
+// current language, and how far through the track the position is.
+
+#include "engine/EngineApi.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace tunelet {
+
+// The word for a playback state in the current language; empty for a state without one.
+QString StatusWord(std::int32_t midiState);
+
+// The prefix, one blank and the status word.
+QString StatusLine(std::int32_t midiState);
+
+// Position as a rounded percentage of a non-zero length, halves to the even neighbour. Not
+// clamped: a position past the end gives more than 100, a negative one less than 0.
+std::int32_t GaugePercent(MusicTime position, MusicTime length);
+
+} // namespace tunelet
