@@ -1,0 +1,147 @@
+#include "engine/Performance.h"
+
+#include "engine/Segment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace tunelet::engine {
+namespace {
+
+class SegmentState final : public ISegmentState {
+public:
+    explicit SegmentState(MusicTime start) : start_(start) {}
+    MusicTime startTime() const override { return start_; }
+
+private:
+    MusicTime start_;
+};
+
+MusicTime wrapped(std::int64_t value) {
+    return static_cast<MusicTime>(static_cast<std::uint32_t>(value));
+}
+
+// The signed distance between two music times on the wrapping 32-bit clock.
+std::int64_t musicDistance(MusicTime to, MusicTime from) {
+    return wrapped(std::int64_t{to} - from);
+}
+
+} // namespace
+
+Performance::Performance(std::unique_ptr<Synthesizer> synthesizer, OutputMode mode,
+                         OutputOptions output)
+    : synthesizer_(std::move(synthesizer)), sequencer_(*synthesizer_), mode_(mode),
+      outputOptions_(std::move(output)) {}
+
+Performance::~Performance() {
+    output_.reset();
+}
+
+EngineResult Performance::addDefaultPort() {
+    if (mode_ == OutputMode::Offline) {
+        return EngineResult::Ok;
+    }
+    if (!output_) {
+        output_ = StartAudioOutput(outputOptions_, *synthesizer_, sequencer_);
+    }
+    return output_ ? EngineResult::Ok : EngineResult::Failed;
+}
+
+ReferenceTime Performance::referenceTimeOfFrames(std::int64_t frames) const {
+    const std::int64_t rate = sampleRate();
+    return frames / rate * kReferenceUnitsPerSecond +
+           frames % rate * kReferenceUnitsPerSecond / rate;
+}
+
+std::shared_ptr<ISegmentState> Performance::playSegment(ISegment& segment) {
+    auto* ours = dynamic_cast<Segment*>(&segment);
+    if (!ours || (mode_ == OutputMode::Driver && !output_)) {
+        return nullptr;
+    }
+    dropRetired();
+    const ClockReading now = sequencer_.clock();
+    const std::int64_t lead = output_ ? output_->leadFrames() : 0;
+    const Song& song = *ours->song();
+    Play play{ours,
+              ours->song(),
+              song.tickOfMusicTime(ours->startPoint()),
+              now.frames + lead,
+              wrapped(now.music + lead * kIdleTicksPerSecond / sampleRate()),
+              0};
+    const double secondsLeft = song.durationSeconds() - song.tempo().secondsAt(play.startTick);
+    play.endFrame =
+        play.startFrame + std::max<std::int64_t>(0, std::llround(secondsLeft * sampleRate()));
+    retire(sequencer_.postPlay({&song, play.startTick, play.startFrame, play.startMusic}));
+    play_ = play;
+    return std::make_shared<SegmentState>(play.startMusic);
+}
+
+ReferenceTime Performance::musicToReferenceTime(MusicTime time) {
+    if (play_) {
+        const std::int64_t intoPlay = musicDistance(time, play_->startMusic);
+        if (intoPlay >= 0) {
+            const TempoMap& tempo = play_->song->tempo();
+            const double tick =
+                play_->startTick + play_->song->tickOfMusicTime(static_cast<double>(intoPlay));
+            const double seconds = tempo.secondsAt(tick) - tempo.secondsAt(play_->startTick);
+            return referenceTimeOfFrames(play_->startFrame) +
+                   std::llround(seconds * kReferenceUnitsPerSecond);
+        }
+    }
+    const ClockReading now = sequencer_.clock();
+    return referenceTimeOfFrames(now.frames) +
+           musicDistance(time, now.music) * kReferenceUnitsPerSecond / kIdleTicksPerSecond;
+}
+
+EngineResult Performance::stop() {
+    retire(sequencer_.postStop());
+    play_.reset();
+    return EngineResult::Ok;
+}
+
+EngineResult Performance::getTime(ReferenceTime* referenceNow, MusicTime* musicNow) {
+    const ClockReading now = sequencer_.clock();
+    if (referenceNow) {
+        *referenceNow = referenceTimeOfFrames(now.frames);
+    }
+    if (musicNow) {
+        *musicNow = now.music;
+    }
+    return EngineResult::Ok;
+}
+
+bool Performance::isPlaying(const ISegment& segment) {
+    return play_ && play_->segment == &segment && sequencer_.clock().frames <= play_->endFrame;
+}
+
+EngineResult Performance::closeDown() {
+    output_.reset();
+    stop();
+    return EngineResult::Ok;
+}
+
+void Performance::render(std::size_t frames, std::span<float> left, std::span<float> right) {
+    if (mode_ != OutputMode::Offline) {
+        return;
+    }
+    const bool keep = left.size() >= frames && right.size() >= frames;
+    sequencer_.render(keep ? left.data() : nullptr, keep ? right.data() : nullptr, frames);
+    dropRetired();
+}
+
+// The song that played stays alive until the audio thread has taken the command replacing it.
+void Performance::retire(std::uint64_t postNumber) {
+    if (play_) {
+        retired_.push_back({postNumber, play_->song});
+    }
+}
+
+void Performance::dropRetired() {
+    const std::uint64_t applied = sequencer_.appliedCount();
+    while (!retired_.empty() && retired_.front().untilApplied <= applied) {
+        retired_.pop_front();
+    }
+}
+
+} // namespace tunelet::engine

@@ -1,0 +1,73 @@
+#pragma once
+
+// The performance: plays one segment at a time and owns the two clocks. The reference clock is
+// the count of frames rendered; the music clock follows the tempo map of what plays, and
+// 120 beats per minute while nothing does. Without an audio output it renders only when asked,
+// into memory, on the caller's thread.
+
+#include "engine/AudioOutput.h"
+#include "engine/EngineApi.h"
+#include "engine/Sequencer.h"
+#include "engine/Synthesizer.h"
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+
+namespace tunelet::engine {
+
+class Segment;
+
+enum class OutputMode { Driver, Offline };
+
+class Performance final : public IPerformance {
+public:
+    Performance(std::unique_ptr<Synthesizer> synthesizer, OutputMode mode, OutputOptions output);
+    ~Performance() override;
+
+    EngineResult init() override { return EngineResult::Ok; }
+    EngineResult addDefaultPort() override;
+    std::shared_ptr<ISegmentState> playSegment(ISegment& segment) override;
+    ReferenceTime musicToReferenceTime(MusicTime time) override;
+    EngineResult stop() override;
+    EngineResult getTime(ReferenceTime* referenceNow, MusicTime* musicNow) override;
+    bool isPlaying(const ISegment& segment) override;
+    EngineResult closeDown() override;
+
+    Synthesizer& synthesizer() { return *synthesizer_; }
+    int sampleRate() const { return synthesizer_->sampleRate(); }
+
+    // Offline only: renders the frames on this thread. Either span may be empty to discard the
+    // audio; otherwise each must hold the frames.
+    void render(std::size_t frames, std::span<float> left = {}, std::span<float> right = {});
+
+    ReferenceTime referenceTimeOfFrames(std::int64_t frames) const;
+
+private:
+    struct Play {
+        const Segment* segment;
+        std::shared_ptr<const Song> song;
+        double startTick;
+        std::int64_t startFrame;
+        MusicTime startMusic;
+        std::int64_t endFrame;
+    };
+    struct Retired {
+        std::uint64_t untilApplied;
+        std::shared_ptr<const Song> song;
+    };
+
+    void retire(std::uint64_t postNumber);
+    void dropRetired();
+
+    std::unique_ptr<Synthesizer> synthesizer_;
+    Sequencer sequencer_;
+    OutputMode mode_;
+    OutputOptions outputOptions_;
+    std::unique_ptr<AudioOutput> output_;
+    std::optional<Play> play_;
+    std::deque<Retired> retired_;
+};
+
+} // namespace tunelet::engine

@@ -1,0 +1,37 @@
+#include "engine/Segment.h"
+
+#include "engine/Performance.h"
+
+namespace tunelet::engine {
+
+EngineResult Segment::download(IPerformance& performance) {
+    auto* ours = dynamic_cast<Performance*>(&performance);
+    if (!ours) {
+        return EngineResult::Failed;
+    }
+    if (downloadedTo_ == ours) {
+        return EngineResult::Ok;
+    }
+    if (downloadedTo_) {
+        unload(*downloadedTo_);
+    }
+    ours->synthesizer().pin(song_->presets());
+    downloadedTo_ = ours;
+    return EngineResult::Ok;
+}
+
+EngineResult Segment::unload(IPerformance& performance) {
+    if (downloadedTo_ == nullptr || downloadedTo_ != &performance) {
+        return EngineResult::Failed;
+    }
+    downloadedTo_->synthesizer().unpin(song_->presets());
+    downloadedTo_ = nullptr;
+    return EngineResult::Ok;
+}
+
+EngineResult Segment::setStartPoint(MusicTime startPoint) {
+    startPoint_ = startPoint < 0 ? 0 : startPoint;
+    return EngineResult::Ok;
+}
+
+} // namespace tunelet::engine

@@ -1,0 +1,165 @@
+#include "engine/Sequencer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tunelet::engine {
+namespace {
+
+MusicTime wrapped(std::int64_t value) {
+    return static_cast<MusicTime>(static_cast<std::uint32_t>(value));
+}
+
+} // namespace
+
+void SharedClock::store(ClockReading reading) {
+    const std::uint32_t version = version_.load(std::memory_order_relaxed);
+    version_.store(version + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    frames_.store(reading.frames, std::memory_order_relaxed);
+    music_.store(reading.music, std::memory_order_relaxed);
+    version_.store(version + 2, std::memory_order_release);
+}
+
+ClockReading SharedClock::load() const {
+    for (;;) {
+        const std::uint32_t before = version_.load(std::memory_order_acquire);
+        ClockReading reading{frames_.load(std::memory_order_relaxed),
+                             music_.load(std::memory_order_relaxed)};
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1u) == 0 && version_.load(std::memory_order_relaxed) == before) {
+            return reading;
+        }
+    }
+}
+
+Sequencer::Sequencer(Synthesizer& synthesizer)
+    : synthesizer_(synthesizer), sampleRate_(synthesizer.sampleRate()) {
+    queue_.reserve(64);
+    pending_.reserve(64);
+}
+
+std::uint64_t Sequencer::postPlay(const PlayRequest& request) {
+    return post({CommandType::Play, request});
+}
+
+std::uint64_t Sequencer::postStop() {
+    return post({CommandType::Stop, {}});
+}
+
+std::uint64_t Sequencer::post(const Command& command) {
+    std::lock_guard lock(queueMutex_);
+    queue_.push_back(command);
+    return ++posted_;
+}
+
+void Sequencer::applyCommands(std::int64_t frame) {
+    {
+        std::unique_lock lock(queueMutex_, std::try_to_lock);
+        if (!lock.owns_lock() || queue_.empty()) {
+            return;
+        }
+        std::swap(queue_, pending_);
+    }
+    for (const Command& command : pending_) {
+        if (command.type == CommandType::Play) {
+            start(command.play);
+        } else {
+            stop(frame);
+        }
+    }
+    applied_.fetch_add(pending_.size(), std::memory_order_release);
+    pending_.clear();
+}
+
+// A start point past the beginning first replays what the skipped part set up, in its order,
+// so that programs, controllers, pitch bend and sysex settings are what they would have been.
+void Sequencer::start(const PlayRequest& request) {
+    synthesizer_.silenceAndReset();
+    song_ = request.song;
+    play_ = request;
+    startSeconds_ = song_->tempo().secondsAt(request.startTick);
+    startMusicOfSong_ = song_->musicTimeOfTick(request.startTick);
+    nextEvent_ = song_->firstEventFrom(request.startTick);
+    const auto events = song_->events();
+    for (std::size_t i = 0; i < nextEvent_; ++i) {
+        if (events[i].setsLastingState()) {
+            synthesizer_.send(events[i], song_->payloadOf(events[i]));
+        }
+    }
+}
+
+void Sequencer::stop(std::int64_t frame) {
+    synthesizer_.silenceAndReset();
+    idleAnchorMusic_ = musicAt(frame);
+    idleAnchorFrame_ = frame;
+    song_ = nullptr;
+}
+
+void Sequencer::dispatchDue(std::int64_t frame) {
+    if (!song_) {
+        return;
+    }
+    const auto events = song_->events();
+    const double dueBefore = static_cast<double>(frame + kBlockFrames / 2 - play_.startFrame);
+    while (nextEvent_ < events.size()) {
+        const SongEvent& event = events[nextEvent_];
+        if ((event.seconds - startSeconds_) * sampleRate_ >= dueBefore) {
+            break;
+        }
+        synthesizer_.send(event, song_->payloadOf(event));
+        ++nextEvent_;
+    }
+}
+
+MusicTime Sequencer::musicAt(std::int64_t frame) const {
+    if (!song_) {
+        return wrapped(idleAnchorMusic_ +
+                       (frame - idleAnchorFrame_) * kIdleTicksPerSecond / sampleRate_);
+    }
+    if (frame < play_.startFrame) {
+        return wrapped(play_.startMusic -
+                       (play_.startFrame - frame) * kIdleTicksPerSecond / sampleRate_);
+    }
+    const double seconds =
+        startSeconds_ + static_cast<double>(frame - play_.startFrame) / sampleRate_;
+    const double songMusic = song_->musicTimeOfTick(song_->tempo().tickAt(seconds));
+    return wrapped(play_.startMusic + std::llround(songMusic - startMusicOfSong_));
+}
+
+void Sequencer::runUpTo(std::int64_t frame) {
+    applyCommands(frame);
+    dispatchDue(frame);
+    clock_.store({frame, musicAt(frame)});
+}
+
+void Sequencer::beginBlock() {
+    applyCommands(framesDone_);
+    dispatchDue(framesDone_);
+    synthesizer_.renderBlock(blockLeft_.data(), blockRight_.data());
+    blockUsed_ = 0;
+}
+
+void Sequencer::render(float* left, float* right, std::size_t frames) {
+    while (frames > 0) {
+        if (blockUsed_ == kBlockFrames) {
+            beginBlock();
+        }
+        const std::size_t count =
+            std::min<std::size_t>(frames, static_cast<std::size_t>(kBlockFrames - blockUsed_));
+        if (left) {
+            std::copy_n(blockLeft_.begin() + blockUsed_, count, left);
+            left += count;
+        }
+        if (right) {
+            std::copy_n(blockRight_.begin() + blockUsed_, count, right);
+            right += count;
+        }
+        blockUsed_ += static_cast<int>(count);
+        framesDone_ += static_cast<std::int64_t>(count);
+        frames -= count;
+        clock_.store({framesDone_, musicAt(framesDone_)});
+    }
+}
+
+} // namespace tunelet::engine

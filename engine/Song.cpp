@@ -1,0 +1,152 @@
+#include "engine/Song.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+
+namespace tunelet::engine {
+namespace {
+
+double ticksPerQuarterOf(const Division& division) {
+    if (!division.smpte) {
+        return division.ticksPerQuarter;
+    }
+    // SMPTE time ignores tempo: at the fixed 120 beats per minute a quarter lasts half a second.
+    const double framesPerSecond =
+        division.framesPerSecond == 29 ? 30000.0 / 1001.0 : division.framesPerSecond;
+    return framesPerSecond * division.ticksPerFrame / 2.0;
+}
+
+std::uint32_t tempoOf(std::span<const std::uint8_t> data) {
+    if (data.size() < 3) {
+        return 0;
+    }
+    return std::uint32_t{data[0]} << 16 | std::uint32_t{data[1]} << 8 | data[2];
+}
+
+// Where each track begins on the song's timeline.
+std::vector<std::uint64_t> trackOffsets(const MidiFile& file) {
+    std::vector<std::uint64_t> offsets;
+    std::uint64_t next = 0;
+    for (const MidiTrack& track : file.tracks) {
+        offsets.push_back(file.format == 2 ? next : 0);
+        next += track.endTick;
+    }
+    return offsets;
+}
+
+struct TimedEvent {
+    std::uint64_t tick;
+    const MidiEvent* event;
+};
+
+std::vector<TimedEvent> mergeTracks(const MidiFile& file) {
+    const std::vector<std::uint64_t> offsets = trackOffsets(file);
+    std::vector<TimedEvent> merged;
+    for (std::size_t t = 0; t < file.tracks.size(); ++t) {
+        for (const MidiEvent& event : file.tracks[t].events) {
+            merged.push_back({event.tick + offsets[t], &event});
+        }
+    }
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const TimedEvent& a, const TimedEvent& b) { return a.tick < b.tick; });
+    return merged;
+}
+
+} // namespace
+
+bool SongEvent::setsLastingState() const {
+    if (kind == EventKind::SysEx) {
+        return true;
+    }
+    const std::uint8_t type = status & 0xF0u;
+    return type == 0xB0 || type == 0xC0 || type == 0xD0 || type == 0xE0;
+}
+
+Song::Song(const MidiFile& file) : tempo_(ticksPerQuarterOf(file.division)) {
+    const std::vector<TimedEvent> merged = mergeTracks(file);
+    for (const TimedEvent& timed : merged) {
+        const MidiEvent& event = *timed.event;
+        if (event.kind == EventKind::Meta && event.metaType == kMetaTempo && !file.division.smpte) {
+            tempo_.addTempo(static_cast<double>(timed.tick), tempoOf(file.payloadOf(event)));
+        }
+    }
+    for (const TimedEvent& timed : merged) {
+        const MidiEvent& event = *timed.event;
+        ++stats_.events;
+        if (event.kind == EventKind::Meta) {
+            continue;
+        }
+        SongEvent songEvent;
+        songEvent.tick = static_cast<double>(timed.tick);
+        songEvent.seconds = tempo_.secondsAt(songEvent.tick);
+        songEvent.kind = event.kind;
+        songEvent.status = event.status;
+        songEvent.data1 = event.data1;
+        songEvent.data2 = event.data2;
+        if (event.kind == EventKind::SysEx) {
+            const auto data = file.payloadOf(event);
+            songEvent.payloadOffset = static_cast<std::uint32_t>(payload_.size());
+            songEvent.payloadSize = static_cast<std::uint32_t>(data.size());
+            payload_.insert(payload_.end(), data.begin(), data.end());
+        }
+        stats_.notes += songEvent.isNoteOn() ? 1 : 0;
+        events_.push_back(songEvent);
+    }
+    const std::vector<std::uint64_t> offsets = trackOffsets(file);
+    for (std::size_t t = 0; t < file.tracks.size(); ++t) {
+        endTick_ = std::max(endTick_, static_cast<double>(offsets[t] + file.tracks[t].endTick));
+    }
+    length_ = static_cast<MusicTime>(
+        std::min<std::int64_t>(std::llround(musicTimeOfTick(endTick_)), INT32_MAX));
+    stats_.tracks = file.tracks.size();
+    collectPresets();
+}
+
+double Song::tickOfMusicTime(double musicTime) const {
+    return musicTime * tempo_.ticksPerQuarter() / kTicksPerQuarter;
+}
+
+double Song::musicTimeOfTick(double tick) const {
+    return tick * kTicksPerQuarter / tempo_.ticksPerQuarter();
+}
+
+std::size_t Song::firstEventFrom(double tick) const {
+    auto it = std::lower_bound(events_.begin(), events_.end(), tick,
+                               [](const SongEvent& e, double t) { return e.tick < t; });
+    return static_cast<std::size_t>(it - events_.begin());
+}
+
+void Song::collectPresets() {
+    std::array<int, 16> bank{};
+    std::array<int, 16> program{};
+    std::set<PresetRef> used;
+    auto use = [&](int channel) {
+        if (channel == kDrumChannel) {
+            used.insert({kDrumBank, program[channel]});
+            used.insert({kDrumBank, 0});
+        } else {
+            used.insert({bank[channel], program[channel]});
+            used.insert({0, program[channel]});
+        }
+    };
+    for (const SongEvent& event : events_) {
+        if (event.kind != EventKind::Channel) {
+            continue;
+        }
+        const int channel = event.status & 0x0F;
+        const std::uint8_t type = event.status & 0xF0u;
+        if (type == 0xB0 && event.data1 == 0) {
+            bank[channel] = event.data2;
+        } else if (type == 0xC0) {
+            program[channel] = event.data1;
+            use(channel);
+        } else if (event.isNoteOn()) {
+            use(channel);
+        }
+    }
+    presets_.assign(used.begin(), used.end());
+}
+
+} // namespace tunelet::engine

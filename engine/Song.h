@@ -1,0 +1,83 @@
+#pragma once
+
+// A MIDI file made ready to play: the events of all its tracks on one timeline, each with its
+// time in seconds, the tempo map, the song's length and the instruments it uses.
+
+#include "engine/EngineApi.h"
+#include "engine/MidiFile.h"
+#include "engine/TempoMap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tunelet::engine {
+
+struct SongEvent {
+    double seconds = 0; // from the song's beginning
+    double tick = 0;    // the file's own ticks, from the song's beginning
+    EventKind kind = EventKind::Channel;
+    std::uint8_t status = 0;
+    std::uint8_t data1 = 0;
+    std::uint8_t data2 = 0;
+    std::uint32_t payloadOffset = 0;
+    std::uint32_t payloadSize = 0;
+
+    bool isNoteOn() const { return (status & 0xF0u) == 0x90 && data2 > 0; }
+    // Notes and key pressure belong to the moment; everything else sets up state that lasts.
+    bool setsLastingState() const;
+};
+
+struct PresetRef {
+    int bank = 0;
+    int program = 0;
+    auto operator<=>(const PresetRef&) const = default;
+};
+
+inline constexpr int kDrumBank = 128;
+inline constexpr int kDrumChannel = 9;
+
+struct SongStats {
+    std::size_t tracks = 0;
+    std::size_t events = 0; // every event of every track, meta events included
+    std::size_t notes = 0;
+};
+
+class Song {
+public:
+    // Type 2 files play their tracks one after the other; the others play them together.
+    explicit Song(const MidiFile& file);
+
+    std::span<const SongEvent> events() const { return events_; }
+    std::span<const std::uint8_t> payloadOf(const SongEvent& event) const {
+        return {payload_.data() + event.payloadOffset, event.payloadSize};
+    }
+    const TempoMap& tempo() const { return tempo_; }
+
+    // The time of the last event of the longest track, end-of-track included.
+    MusicTime length() const { return length_; }
+    double durationSeconds() const { return tempo_.secondsAt(endTick_); }
+
+    double tickOfMusicTime(double musicTime) const;
+    double musicTimeOfTick(double tick) const;
+    // Index of the first event at or after the tick.
+    std::size_t firstEventFrom(double tick) const;
+
+    // Presets the song selects, with the ones the synthesizer falls back to when one is missing.
+    const std::vector<PresetRef>& presets() const { return presets_; }
+    const SongStats& stats() const { return stats_; }
+
+private:
+    void collectPresets();
+
+    TempoMap tempo_;
+    std::vector<SongEvent> events_;
+    std::vector<std::uint8_t> payload_;
+    double endTick_ = 0;
+    MusicTime length_ = 0;
+    std::vector<PresetRef> presets_;
+    SongStats stats_;
+};
+
+} // namespace tunelet::engine
