@@ -1,0 +1,194 @@
+#include "windows/InfoWindow.h"
+
+#include "support/LangUnit.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace tunelet {
+namespace {
+
+const QColor kLime(0, 255, 0);
+
+class InfoWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetLanguage(kLangRussian);
+        mainWindow.setWindowFlags(Qt::FramelessWindowHint);
+        mainWindow.resize(150, 150);
+        mainWindow.move(200, 100);
+        mainWindow.show();
+    }
+
+    std::unique_ptr<TIWForm> create(bool showInfoTicked) {
+        return std::make_unique<TIWForm>(&mainWindow, showInfoTicked);
+    }
+
+    QWidget mainWindow;
+};
+
+struct ShapePixel {
+    int x;
+    int y;
+    bool inside;
+};
+
+TEST_F(InfoWindowTest, ShapeIsTheTabAndBodyAsThePlatformsRoundedRegionsCoverThem) {
+    const auto info = create(false);
+    const QRegion shape = info->mask();
+    const ShapePixel pixels[] = {
+        // body (0, 10, 150, 80) with 10 x 10 corners: the last column and row stay out
+        {3, 10, true},
+        {2, 10, false},
+        {145, 10, true},
+        {146, 10, false},
+        {0, 13, true},
+        {0, 12, false},
+        {148, 40, true},
+        {149, 40, false},
+        {0, 75, true},
+        {0, 76, false},
+        {3, 78, true},
+        {2, 78, false},
+        {145, 78, true},
+        {146, 78, false},
+        {75, 79, false},
+        // tab (10, 0, 141, 21) with 20 x 20 corners
+        {17, 0, true},
+        {16, 0, false},
+        {132, 0, true},
+        {133, 0, false},
+        {11, 5, true},
+        {10, 5, false},
+        {138, 5, true},
+        {139, 5, false},
+        {10, 7, true},
+        {139, 9, true},
+        {140, 9, false},
+        {5, 9, false},
+        {144, 9, false},
+        // the display area lies wholly inside
+        {11, 21, true},
+        {138, 68, true},
+    };
+    for (const ShapePixel& pixel : pixels) {
+        EXPECT_EQ(shape.contains(QPoint(pixel.x, pixel.y)), pixel.inside)
+            << "(" << pixel.x << ", " << pixel.y << ")";
+    }
+}
+
+TEST_F(InfoWindowTest, IsAFramelessToolWindowOfItsOwnWithAFixedClientArea) {
+    const auto info = create(false);
+    EXPECT_TRUE(info->isWindow());
+    EXPECT_EQ(info->parentWidget(), nullptr);
+    EXPECT_TRUE(info->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(info->windowType(), Qt::Tool);
+    EXPECT_EQ(info->size(), QSize(150, 80));
+    EXPECT_EQ(info->minimumSize(), info->maximumSize());
+}
+
+TEST_F(InfoWindowTest, LabelsShowTheirDesignedTextsInLimeOnBlack) {
+    const auto info = create(false);
+    EXPECT_EQ(info->Panel1->geometry(), QRect(11, 21, 128, 48));
+    struct Expected {
+        QLabel* label;
+        QRect place;
+        QString text;
+        int pixels;
+        bool bold;
+    };
+    const Expected labels[] = {
+        {info->lbFileName, QRect(0, 0, 128, 12), QStringLiteral("..."), 9, false},
+        {info->lbStatus, QRect(0, 12, 128, 12), QStringLiteral("Статус: не открыт"), 9, false},
+        {info->lbTime, QRect(0, 24, 128, 24), QStringLiteral("00:00:00"), 21, true},
+    };
+    for (const Expected& e : labels) {
+        SCOPED_TRACE(e.text.toStdString());
+        EXPECT_EQ(e.label->parentWidget(), info->Panel1);
+        EXPECT_EQ(e.label->geometry(), e.place);
+        EXPECT_EQ(e.label->text(), e.text);
+        EXPECT_EQ(e.label->alignment(), Qt::AlignCenter);
+        EXPECT_EQ(e.label->palette().color(QPalette::WindowText), kLime);
+        EXPECT_EQ(e.label->palette().color(QPalette::Window), QColor(Qt::black));
+        const QFontInfo font(e.label->font());
+        EXPECT_EQ(font.pixelSize(), e.pixels);
+        EXPECT_EQ(font.bold(), e.bold);
+        EXPECT_TRUE(font.family() == QStringLiteral("Liberation Sans") ||
+                    font.family() == QStringLiteral("DejaVu Sans"))
+            << font.family().toStdString();
+    }
+}
+
+TEST_F(InfoWindowTest, TheDisplayDrawsLimeLettersOnBlack) {
+    const auto info = create(false);
+    info->lbTime->setText(QStringLiteral("12:34:56"));
+    const QImage shot = info->grab().toImage();
+    int lime = 0;
+    int black = 0;
+    for (int y = 21; y < 69; ++y) {
+        for (int x = 11; x < 139; ++x) {
+            const QColor colour = shot.pixelColor(x, y);
+            lime += colour == kLime;
+            black += colour == QColor(Qt::black);
+        }
+    }
+    EXPECT_GT(lime, 100);
+    EXPECT_GT(black, 128 * 48 / 2);
+    EXPECT_EQ(shot.pixelColor(12, 22), QColor(Qt::black));
+}
+
+TEST_F(InfoWindowTest, VisibleFromCreationExactlyWhenTheItemIsTicked) {
+    const auto hidden = create(false);
+    EXPECT_FALSE(hidden->isVisible());
+
+    const auto shown = create(true);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->pos(), QPoint(200, 260));
+}
+
+TEST_F(InfoWindowTest, EnglishTitleShowsExactlyWhenCreatedInEnglish) {
+    SetLanguage(kLangEnglish);
+    EXPECT_FALSE(create(false)->IWTitle->isHidden());
+    SetLanguage(kLangRussian);
+    EXPECT_TRUE(create(false)->IWTitle->isHidden());
+}
+
+TEST_F(InfoWindowTest, EachShowPlacesItBelowWhereTheMainWindowIsNow) {
+    const auto info = create(false);
+    info->show();
+    EXPECT_EQ(info->pos(), QPoint(200, 260));
+
+    info->hide();
+    mainWindow.move(40, 30);
+    info->show();
+    EXPECT_EQ(info->pos(), QPoint(40, 190));
+
+    // It does not follow the main window while shown.
+    mainWindow.move(500, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(info->pos(), QPoint(40, 190));
+}
+
+TEST_F(InfoWindowTest, ALeftPressAnywhereDragsTheWindow) {
+    const auto info = create(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(info.get()));
+    const QPoint start = info->pos();
+    // On the time label: the press still goes to the window.
+    const QPoint press(64, 50);
+    QTest::mousePress(info.get(), Qt::LeftButton, Qt::NoModifier, press);
+    QTest::mouseMove(info.get(), press + QPoint(30, 20));
+    QTest::mouseRelease(info.get(), Qt::LeftButton, Qt::NoModifier, press + QPoint(30, 20));
+    EXPECT_EQ(info->pos(), start + QPoint(30, 20));
+
+    // After the release the pointer no longer carries it.
+    QTest::mouseMove(info.get(), press + QPoint(60, 60));
+    EXPECT_EQ(info->pos(), start + QPoint(30, 20));
+}
+
+} // namespace
+} // namespace tunelet
