@@ -1,0 +1,144 @@
+#include "skin/SkinRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace tunelet {
+
+namespace {
+
+constexpr int kFaceSize = 150;
+constexpr int kFrameWidth = kFaceSize;
+constexpr std::int32_t kGaugeRows = 84;
+constexpr std::int32_t kGaugeBottom = 117; // just below the lowest gauge row
+constexpr std::int32_t kGaugeTop = kGaugeBottom - kGaugeRows;
+constexpr SkinRect kLeftGauge{11, kGaugeTop, 33, kGaugeBottom};
+constexpr SkinRect kRightGauge{kFaceSize - 33, kGaugeTop, kFaceSize - 11, kGaugeBottom};
+constexpr int kFrameLit = 0;
+constexpr int kFrameNormal = 1;
+
+QImage BlankFace() {
+    QImage image(kFaceSize, kFaceSize, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    return image;
+}
+
+// Rows of a gauge from `top` down to just above `bottom`, in the columns of `gauge`.
+SkinRect GaugeRows(const SkinRect& gauge, std::int32_t top, std::int32_t bottom) {
+    return {gauge.Left, top, gauge.Right, bottom};
+}
+
+QRect ToQRect(const SkinRect& rect) {
+    return QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1));
+}
+
+// A plain copy of the source rectangle (left, top, size of `to`) onto `to` of the target;
+// whatever falls outside either image is left out.
+void CopyPixels(QImage& target, const SkinRect& to, const QImage& source, int left, int top) {
+    const QRect wanted = ToQRect(to);
+    const QRect clipped = wanted.intersected(target.rect())
+                              .intersected(source.rect().translated(to.Left - left, to.Top - top));
+    if (clipped.isEmpty()) {
+        return;
+    }
+    const int dx = left - to.Left;
+    const int dy = top - to.Top;
+    const auto bytes = static_cast<std::size_t>(clipped.width()) * sizeof(QRgb);
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y + dy));
+        auto* into = reinterpret_cast<QRgb*>(target.scanLine(y));
+        std::memcpy(into + clipped.left(), from + clipped.left() + dx, bytes);
+    }
+}
+
+} // namespace
+
+std::int32_t GaugeLevelForPercent(std::int32_t percent) {
+    const std::int32_t clamped = std::clamp(percent, 0, 100);
+    return static_cast<std::int32_t>(std::lround(clamped * double{kGaugeRows} / 100.0));
+}
+
+SkinRenderer::SkinRenderer(QImage strip)
+    : strip_(std::move(strip).convertToFormat(QImage::Format_RGB32)), face_(BlankFace()),
+      buffer_(BlankFace()) {}
+
+void SkinRenderer::CopyFromFrame(QImage& target, const SkinRect& rect, int frame) {
+    CopyPixels(target, rect, strip_, rect.Left + kFrameWidth * frame, rect.Top);
+}
+
+void SkinRenderer::CopyButtonLook(QImage& target, const TSkinButton& button) {
+    CopyFromFrame(target, button.Rect, button.State);
+}
+
+void SkinRenderer::CopyBufferToFace(const SkinRect& rect, QRegion& changed) {
+    CopyPixels(face_, rect, buffer_, rect.Left, rect.Top);
+    changed += ToQRect(rect).intersected(face_.rect());
+}
+
+QRegion SkinRenderer::Image1Paint(const TSkinButtons& buttons, std::int32_t gaugeLevel) {
+    const SkinRect whole{0, 0, kFaceSize, kFaceSize};
+    CopyFromFrame(buffer_, whole, kFrameNormal);
+    const std::int32_t litTop = kGaugeBottom - gaugeLevel;
+    CopyFromFrame(buffer_, GaugeRows(kLeftGauge, litTop, kGaugeBottom), kFrameLit);
+    // The full repaint starts the right gauge one column in; a later rise fills column 117.
+    CopyFromFrame(buffer_, {kRightGauge.Left + 1, litTop, kRightGauge.Right, kGaugeBottom},
+                  kFrameLit);
+    for (int id = kFirstButton; id <= kLastButton; ++id) {
+        CopyButtonLook(buffer_, buttons[id]);
+    }
+    QRegion changed;
+    CopyBufferToFace(whole, changed);
+    return changed;
+}
+
+QRegion SkinRenderer::DrawButtons(const TSkinButtons& buttons) {
+    QRegion changed;
+    for (int id = kFirstButton; id <= kLastButton; ++id) {
+        CopyButtonLook(face_, buttons[id]);
+        changed += ToQRect(buttons[id].Rect).intersected(face_.rect());
+    }
+    return changed;
+}
+
+// The newly lit rows of both gauges.
+std::array<SkinRect, 2> SkinRenderer::RiseGauges(std::int32_t from, std::int32_t to) {
+    const std::array<SkinRect, 2> rows{
+        GaugeRows(kLeftGauge, kGaugeBottom - to, kGaugeBottom - from),
+        GaugeRows(kRightGauge, kGaugeBottom - to, kGaugeBottom - from)};
+    for (const SkinRect& rect : rows) {
+        CopyFromFrame(buffer_, rect, kFrameLit);
+    }
+    return rows;
+}
+
+// Both gauges dark again, then lit up to the new level.
+std::array<SkinRect, 2> SkinRenderer::FallGauges(std::int32_t to) {
+    const std::array<SkinRect, 2> gauges{kLeftGauge, kRightGauge};
+    for (const SkinRect& gauge : gauges) {
+        CopyFromFrame(buffer_, gauge, kFrameNormal);
+        CopyFromFrame(buffer_, GaugeRows(gauge, kGaugeBottom - to, kGaugeBottom), kFrameLit);
+    }
+    return gauges;
+}
+
+QRegion SkinRenderer::SetGauge(std::int32_t percent, std::int32_t& gaugeLevel,
+                               const TSkinButtons& buttons) {
+    const std::int32_t level = GaugeLevelForPercent(percent);
+    if (level == gaugeLevel) {
+        return {};
+    }
+    const std::array<SkinRect, 2> drawn =
+        level > gaugeLevel ? RiseGauges(gaugeLevel, level) : FallGauges(level);
+    // Stop and Open overlap the gauge columns: put them back on top in the buffer.
+    CopyButtonLook(buffer_, buttons[btStop]);
+    CopyButtonLook(buffer_, buttons[btOpen]);
+    QRegion changed;
+    for (const SkinRect& rect : drawn) {
+        CopyBufferToFace(rect, changed);
+    }
+    gaugeLevel = level;
+    return changed;
+}
+
+} // namespace tunelet

@@ -1,0 +1,44 @@
+#pragma once
+
+// The face's three drawing operations over plain images: the full repaint, the button redraw
+// and the gauge update. The face mirrors what the paint box shows; each operation answers the
+// face region it changed, so the widget repaints only that.
+
+#include "skin/SkinButtons.h"
+
+#include <QImage>
+#include <QRegion>
+#include <array>
+#include <cstdint>
+
+namespace tunelet {
+
+std::int32_t GaugeLevelForPercent(std::int32_t percent); // clamp 0..100, round(percent*84/100)
+
+class SkinRenderer {
+public:
+    explicit SkinRenderer(QImage strip);
+
+    QRegion Image1Paint(const TSkinButtons& buttons, std::int32_t gaugeLevel); // full repaint
+    QRegion DrawButtons(const TSkinButtons& buttons);
+    // Sets gaugeLevel to the new level; an unchanged level draws nothing and returns an empty
+    // region.
+    QRegion SetGauge(std::int32_t percent, std::int32_t& gaugeLevel, const TSkinButtons& buttons);
+
+    const QImage& face() const { return face_; }
+    const QImage& buffer() const { return buffer_; } // the off-screen buffer (Image4)
+    const QImage& strip() const { return strip_; }
+
+private:
+    void CopyFromFrame(QImage& target, const SkinRect& rect, int frame);
+    void CopyButtonLook(QImage& target, const TSkinButton& button);
+    void CopyBufferToFace(const SkinRect& rect, QRegion& changed);
+    std::array<SkinRect, 2> RiseGauges(std::int32_t from, std::int32_t to);
+    std::array<SkinRect, 2> FallGauges(std::int32_t to);
+
+    QImage strip_;
+    QImage face_;
+    QImage buffer_;
+};
+
+} // namespace tunelet

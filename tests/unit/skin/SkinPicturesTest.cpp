@@ -1,0 +1,178 @@
+#include "skin/SkinPictures.h"
+
+#include "skin/SkinButtons.h"
+
+#include <QColor>
+#include <gtest/gtest.h>
+
+namespace tunelet {
+namespace {
+
+bool InAnyButton(int x, int y) {
+    const TSkinButtons buttons = InitialButtons();
+    for (int id = kFirstButton; id <= kLastButton; ++id) {
+        const SkinRect& r = buttons[id].Rect;
+        if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool InGaugeColumns(int x, int y) {
+    return y >= 33 && y < 117 && ((x >= 11 && x < 33) || (x >= 117 && x < 139));
+}
+
+QRgb FramePixel(const QImage& strip, int frame, int x, int y) {
+    return strip.pixel(150 * frame + x, y);
+}
+
+bool IsLit(QRgb pixel) {
+    return std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) >= 150;
+}
+
+bool IsDark(QRgb pixel) {
+    return std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) < 60;
+}
+
+TEST(SkinPicturesTest, EveryPictureHasItsSize) {
+    const QImage strip = skin::SkinStrip();
+    EXPECT_EQ(strip.size(), QSize(450, 150));
+    EXPECT_EQ(strip.format(), QImage::Format_RGB32);
+    EXPECT_EQ(skin::HitMap().size(), QSize(150, 150));
+    EXPECT_EQ(skin::InfoBackground().size(), QSize(150, 80));
+    EXPECT_EQ(skin::InfoTitleEnglish().size(), QSize(150, 20));
+    EXPECT_EQ(skin::PLEditorSkin().size(), QSize(240, 320));
+    EXPECT_EQ(skin::PLEditorTitleEnglish().size(), QSize(240, 20));
+    EXPECT_EQ(skin::AboutBanner().size(), QSize(41, 128));
+    EXPECT_EQ(skin::ErrIcon().size(), QSize(32, 32));
+    const QList<QSize> traySizes = skin::TrayIcon().availableSizes();
+    EXPECT_EQ(traySizes, (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
+}
+
+// Outside the button rectangles, the lit frame differs from the normal one only in the LED
+// segments, so copying gauge rows from it lights nothing else.
+TEST(SkinPicturesTest, LitFrameDiffersOnlyInTheLedColumnsAndRows) {
+    const QImage strip = skin::SkinStrip();
+    for (int y = 0; y < 150; ++y) {
+        for (int x = 0; x < 150; ++x) {
+            if (InAnyButton(x, y)) {
+                continue;
+            }
+            const bool ledArea =
+                y >= 33 && y <= 115 && ((x >= 12 && x <= 30) || (x >= 120 && x <= 138));
+            if (!ledArea) {
+                ASSERT_EQ(FramePixel(strip, 0, x, y), FramePixel(strip, 1, x, y))
+                    << "at (" << x << ", " << y << ")";
+            }
+        }
+    }
+}
+
+TEST(SkinPicturesTest, EverySegmentOfBothGaugesIsLitInFrameZeroAndDarkInOneAndTwo) {
+    const QImage strip = skin::SkinStrip();
+    for (int segmentTop = 33; segmentTop < 117; segmentTop += 4) {
+        for (const auto& [left, right] : {std::pair{12, 30}, std::pair{120, 138}}) {
+            int lit = 0;
+            for (int y = segmentTop; y < segmentTop + 3; ++y) {
+                for (int x = left; x <= right; ++x) {
+                    const QRgb pixel = FramePixel(strip, 0, x, y);
+                    lit += IsLit(pixel) && pixel != FramePixel(strip, 1, x, y) ? 1 : 0;
+                }
+            }
+            EXPECT_GE(lit, 12) << "segment at row " << segmentTop << ", columns " << left;
+        }
+    }
+    for (int y = 33; y < 117; ++y) {
+        for (int x = 0; x < 150; ++x) {
+            if (!InGaugeColumns(x, y) || InAnyButton(x, y)) {
+                continue;
+            }
+            const QRgb normal = FramePixel(strip, 1, x, y);
+            ASSERT_EQ(FramePixel(strip, 2, x, y), normal) << "at (" << x << ", " << y << ")";
+            if (FramePixel(strip, 0, x, y) != normal) {
+                ASSERT_TRUE(IsDark(normal)) << "at (" << x << ", " << y << ")";
+            }
+        }
+    }
+}
+
+TEST(SkinPicturesTest, ThreeFramesDifferInEveryButtonAndAgreeElsewhere) {
+    const QImage strip = skin::SkinStrip();
+    const TSkinButtons buttons = InitialButtons();
+    for (int id = kFirstButton; id <= kLastButton; ++id) {
+        const SkinRect& r = buttons[id].Rect;
+        int differing[3] = {0, 0, 0}; // pairs 0-1, 1-2, 0-2
+        for (int y = r.Top; y < r.Bottom; ++y) {
+            for (int x = r.Left; x < r.Right; ++x) {
+                differing[0] += FramePixel(strip, 0, x, y) != FramePixel(strip, 1, x, y);
+                differing[1] += FramePixel(strip, 1, x, y) != FramePixel(strip, 2, x, y);
+                differing[2] += FramePixel(strip, 0, x, y) != FramePixel(strip, 2, x, y);
+            }
+        }
+        for (const int count : differing) {
+            EXPECT_GE(count, 40) << "button " << id;
+        }
+    }
+    for (int y = 0; y < 150; ++y) {
+        for (int x = 0; x < 150; ++x) {
+            if (!InAnyButton(x, y)) {
+                ASSERT_EQ(FramePixel(strip, 2, x, y), FramePixel(strip, 1, x, y))
+                    << "at (" << x << ", " << y << ")";
+            }
+        }
+    }
+}
+
+TEST(SkinPicturesTest, FaceFillsTheRoundWindow) {
+    const QImage strip = skin::SkinStrip();
+    // Points just inside the window's circle are drawn, not left black.
+    for (const QPoint point : {QPoint(75, 2), QPoint(2, 75), QPoint(147, 75), QPoint(75, 147)}) {
+        EXPECT_FALSE(IsDark(FramePixel(strip, 1, point.x(), point.y())))
+            << point.x() << "," << point.y();
+    }
+}
+
+TEST(SkinPicturesTest, DisplayAreasAreBlack) {
+    const QImage info = skin::InfoBackground().toImage();
+    for (int y = 21; y <= 68; ++y) {
+        for (int x = 11; x <= 138; ++x) {
+            ASSERT_EQ(info.pixel(x, y), qRgb(0, 0, 0)) << "info at (" << x << ", " << y << ")";
+        }
+    }
+    const QImage editor = skin::PLEditorSkin().toImage();
+    for (int y = 20; y < 20 + 219; ++y) {
+        for (int x = 10; x < 10 + 218; ++x) {
+            ASSERT_EQ(editor.pixel(x, y), qRgb(0, 0, 0)) << "list at (" << x << ", " << y << ")";
+        }
+    }
+}
+
+// The English titles lie over the top rows; they differ only in the lettering on the tab.
+TEST(SkinPicturesTest, EnglishTitlesMatchTheFrameAroundTheTab) {
+    struct Case {
+        QImage background;
+        QImage title;
+        int tabLeft;
+        int tabRight;
+    };
+    const Case cases[] = {
+        {skin::InfoBackground().toImage(), skin::InfoTitleEnglish().toImage(), 10, 141},
+        {skin::PLEditorSkin().toImage(), skin::PLEditorTitleEnglish().toImage(), 40, 201}};
+    for (const Case& c : cases) {
+        int lettering = 0;
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < c.title.width(); ++x) {
+                const bool same = c.title.pixel(x, y) == c.background.pixel(x, y);
+                if (x < c.tabLeft + 4 || x >= c.tabRight - 4 || y >= 18) {
+                    ASSERT_TRUE(same) << "at (" << x << ", " << y << ")";
+                }
+                lettering += same ? 0 : 1;
+            }
+        }
+        EXPECT_GT(lettering, 50);
+    }
+}
+
+} // namespace
+} // namespace tunelet

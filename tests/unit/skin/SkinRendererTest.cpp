@@ -1,0 +1,275 @@
+#include "skin/SkinRenderer.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace tunelet {
+namespace {
+
+// A strip whose every pixel says which frame it belongs to and which face point it is, so a
+// face pixel shows exactly where it was copied from.
+QImage LabelledStrip() {
+    QImage strip(450, 150, QImage::Format_RGB32);
+    for (int frame = 0; frame < 3; ++frame) {
+        for (int y = 0; y < 150; ++y) {
+            for (int x = 0; x < 150; ++x) {
+                strip.setPixel(150 * frame + x, y, qRgb(40 + 80 * frame, x, y));
+            }
+        }
+    }
+    return strip;
+}
+
+constexpr int kNotFromStrip = -1;
+
+// The frame a face pixel was copied from, checking it sits at its own place.
+int FrameAt(const QImage& face, int x, int y) {
+    const QRgb pixel = face.pixel(x, y);
+    const int red = qRed(pixel);
+    if (qGreen(pixel) != x || qBlue(pixel) != y || (red - 40) % 80 != 0) {
+        return kNotFromStrip;
+    }
+    return (red - 40) / 80;
+}
+
+bool InRect(const SkinRect& rect, int x, int y) {
+    return x >= rect.Left && x < rect.Right && y >= rect.Top && y < rect.Bottom;
+}
+
+bool InAnyButton(const TSkinButtons& buttons, int x, int y) {
+    for (int id = kFirstButton; id <= kLastButton; ++id) {
+        if (InRect(buttons[id].Rect, x, y)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QRegion ToRegion(const SkinRect& rect) {
+    return QRegion(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
+}
+
+TSkinButtons ButtonsAllIn(TSkinButtonState state) {
+    TSkinButtons buttons = InitialButtons();
+    for (int id = kFirstButton; id <= kLastButton; ++id) {
+        buttons[id].State = state;
+    }
+    return buttons;
+}
+
+class SkinRendererTest : public ::testing::Test {
+protected:
+    // Expects the gauge columns [left, right) outside the buttons to show frame 0 exactly in
+    // rows [litTop, 117) and frame 1 in the other gauge rows.
+    void ExpectGauge(int left, int right, int litTop) {
+        for (int y = 33; y < 117; ++y) {
+            for (int x = left; x < right; ++x) {
+                if (InAnyButton(buttons, x, y)) {
+                    continue;
+                }
+                ASSERT_EQ(FrameAt(renderer.face(), x, y), y >= litTop ? 0 : 1)
+                    << "at (" << x << ", " << y << ")";
+            }
+        }
+    }
+
+    void ExpectBothGauges(int litTop) {
+        ExpectGauge(11, 33, litTop);
+        ExpectGauge(117, 139, litTop);
+    }
+
+    SkinRenderer renderer{LabelledStrip()};
+    TSkinButtons buttons = InitialButtons();
+    std::int32_t gaugeLevel = 0;
+};
+
+TEST(GaugeLevelTest, PercentMapsToRowsRoundedAndClamped) {
+    const std::pair<std::int32_t, std::int32_t> cases[] = {
+        {0, 0},
+        {1, 1},
+        {2, 2},
+        {50, 42},
+        {60, 50},
+        {99, 83},
+        {100, 84},
+        {101, 84},
+        {1000, 84},
+        {-5, 0},
+        {std::numeric_limits<std::int32_t>::min(), 0},
+        {std::numeric_limits<std::int32_t>::max(), 84}};
+    for (const auto& [percent, level] : cases) {
+        EXPECT_EQ(GaugeLevelForPercent(percent), level) << percent << "%";
+    }
+}
+
+TEST(GaugeLevelTest, EveryLevelIsReachedBySomePercent) {
+    std::int32_t expected = 0;
+    for (std::int32_t percent = 0; percent <= 100; ++percent) {
+        const std::int32_t level = GaugeLevelForPercent(percent);
+        ASSERT_TRUE(level == expected || level == expected + 1) << percent << "%";
+        expected = level;
+    }
+    EXPECT_EQ(expected, 84);
+}
+
+TEST_F(SkinRendererTest, FullRepaintAtFullLevelLeavesColumn117OnFrameOne) {
+    buttons = ButtonsAllIn(bstUp);
+    const QRegion changed = renderer.Image1Paint(buttons, 84);
+    EXPECT_EQ(changed, QRegion(0, 0, 150, 150));
+    ExpectGauge(11, 33, 33);
+    ExpectGauge(117, 118, 117); // dark in every gauge row
+    ExpectGauge(118, 139, 33);
+    for (int y = 0; y < 150; ++y) {
+        for (int x = 0; x < 150; ++x) {
+            const bool gauge = y >= 33 && y < 117 && ((x >= 11 && x < 33) || (x >= 118 && x < 139));
+            if (!gauge && !InAnyButton(buttons, x, y)) {
+                ASSERT_EQ(FrameAt(renderer.face(), x, y), 1) << "at (" << x << ", " << y << ")";
+            }
+        }
+    }
+    EXPECT_EQ(renderer.face(), renderer.buffer());
+}
+
+TEST_F(SkinRendererTest, FullRepaintAtLevelZeroKeepsTheGaugesDark) {
+    renderer.Image1Paint(buttons, 0);
+    ExpectBothGauges(117);
+    EXPECT_TRUE(renderer.SetGauge(0, gaugeLevel, buttons).isEmpty());
+    ExpectBothGauges(117);
+}
+
+TEST_F(SkinRendererTest, EachLookShowsItsFramesPixelsInEveryButton) {
+    for (const TSkinButtonState state : {bstDown, bstUp, bstDisabled}) {
+        buttons = ButtonsAllIn(state);
+        for (const bool direct : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "look " << int{state} << (direct ? ", DrawButtons" : ", full repaint"));
+            if (direct) {
+                renderer.DrawButtons(buttons);
+            } else {
+                renderer.Image1Paint(ButtonsAllIn(bstUp), 0);
+                renderer.Image1Paint(buttons, 0);
+            }
+            for (int id = kFirstButton; id <= kLastButton; ++id) {
+                const SkinRect& rect = buttons[id].Rect;
+                for (int y = rect.Top; y < rect.Bottom; ++y) {
+                    for (int x = rect.Left; x < rect.Right; ++x) {
+                        ASSERT_EQ(FrameAt(renderer.face(), x, y), int{state})
+                            << "button " << id << " at (" << x << ", " << y << ")";
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(SkinRendererTest, DrawButtonsTouchesOnlyTheFiveRectanglesAndNotTheBuffer) {
+    renderer.Image1Paint(ButtonsAllIn(bstUp), 42);
+    const QImage faceBefore = renderer.face();
+    const QImage bufferBefore = renderer.buffer();
+    buttons = ButtonsAllIn(bstDown);
+    const QRegion changed = renderer.DrawButtons(buttons);
+
+    QRegion rects;
+    for (int id = kFirstButton; id <= kLastButton; ++id) {
+        rects += ToRegion(buttons[id].Rect);
+    }
+    EXPECT_EQ(changed, rects);
+    for (int y = 0; y < 150; ++y) {
+        for (int x = 0; x < 150; ++x) {
+            const bool inside = rects.contains(QPoint(x, y));
+            ASSERT_EQ(renderer.face().pixel(x, y) != faceBefore.pixel(x, y), inside)
+                << "at (" << x << ", " << y << ")";
+        }
+    }
+    EXPECT_EQ(renderer.buffer(), bufferBefore);
+}
+
+TEST_F(SkinRendererTest, PercentsAboveHundredLightEveryRowAndBelowZeroNone) {
+    for (const std::int32_t percent : {101, 1000}) {
+        renderer.Image1Paint(buttons, 0);
+        gaugeLevel = 0;
+        SCOPED_TRACE(percent);
+        const QRegion changed = renderer.SetGauge(percent, gaugeLevel, buttons);
+        EXPECT_EQ(gaugeLevel, 84);
+        EXPECT_EQ(changed, QRegion(11, 33, 22, 84) + QRegion(117, 33, 22, 84));
+        ExpectBothGauges(33);
+    }
+    const QRegion changed = renderer.SetGauge(-5, gaugeLevel, buttons);
+    EXPECT_EQ(gaugeLevel, 0);
+    EXPECT_EQ(changed, QRegion(11, 33, 22, 84) + QRegion(117, 33, 22, 84));
+    ExpectBothGauges(117);
+}
+
+TEST_F(SkinRendererTest, TheSamePercentTwiceDrawsNothingTheSecondTime) {
+    renderer.Image1Paint(buttons, 0);
+    EXPECT_FALSE(renderer.SetGauge(37, gaugeLevel, buttons).isEmpty());
+    const QImage face = renderer.face();
+    const QImage buffer = renderer.buffer();
+    EXPECT_TRUE(renderer.SetGauge(37, gaugeLevel, buttons).isEmpty());
+    EXPECT_EQ(gaugeLevel, GaugeLevelForPercent(37));
+    EXPECT_EQ(renderer.face(), face);
+    EXPECT_EQ(renderer.buffer(), buffer);
+}
+
+TEST_F(SkinRendererTest, FallFromHundredToFiftyLeavesRows75To116Lit) {
+    renderer.Image1Paint(buttons, 0);
+    renderer.SetGauge(100, gaugeLevel, buttons);
+    const QRegion changed = renderer.SetGauge(50, gaugeLevel, buttons);
+    EXPECT_EQ(gaugeLevel, 42);
+    EXPECT_EQ(changed, QRegion(11, 33, 22, 84) + QRegion(117, 33, 22, 84));
+    ExpectBothGauges(75);
+}
+
+TEST_F(SkinRendererTest, RiseCopiesOnlyTheNewRowsOfBothGauges) {
+    renderer.Image1Paint(buttons, 0);
+    renderer.SetGauge(10, gaugeLevel, buttons);
+    ASSERT_EQ(gaugeLevel, 8);
+    const QImage before = renderer.face();
+    const QRegion changed = renderer.SetGauge(12, gaugeLevel, buttons); // level 10
+    ASSERT_EQ(gaugeLevel, 10);
+    const QRegion slices = QRegion(11, 107, 22, 2) + QRegion(117, 107, 22, 2);
+    EXPECT_EQ(changed, slices);
+    for (int y = 0; y < 150; ++y) {
+        for (int x = 0; x < 150; ++x) {
+            if (!slices.contains(QPoint(x, y))) {
+                ASSERT_EQ(renderer.face().pixel(x, y), before.pixel(x, y))
+                    << "at (" << x << ", " << y << ")";
+            }
+        }
+    }
+    ExpectBothGauges(107); // column 117 included: a rise copies it
+}
+
+TEST_F(SkinRendererTest, GaugeChangesPutStopAndOpenBackOnTopWithTheirCurrentLooks) {
+    buttons = ButtonsAllIn(bstUp);
+    renderer.Image1Paint(buttons, 0);
+    buttons = ButtonsAllIn(bstDisabled); // looks changed since the buffer was drawn
+    renderer.DrawButtons(buttons);
+    renderer.SetGauge(100, gaugeLevel, buttons);
+
+    for (int id = kFirstButton; id <= kLastButton; ++id) {
+        const SkinRect& rect = buttons[id].Rect;
+        const bool refreshed = id == btStop || id == btOpen;
+        for (int y = rect.Top; y < rect.Bottom; ++y) {
+            for (int x = rect.Left; x < rect.Right; ++x) {
+                ASSERT_EQ(FrameAt(renderer.buffer(), x, y), refreshed ? 2 : 1)
+                    << "buffer, button " << id << " at (" << x << ", " << y << ")";
+                ASSERT_EQ(FrameAt(renderer.face(), x, y), 2)
+                    << "face, button " << id << " at (" << x << ", " << y << ")";
+            }
+        }
+    }
+}
+
+TEST_F(SkinRendererTest, TakesAStripOfAnyPixelFormat) {
+    QImage strip = LabelledStrip().convertToFormat(QImage::Format_ARGB32);
+    SkinRenderer other(strip);
+    EXPECT_EQ(other.strip().format(), QImage::Format_RGB32);
+    other.Image1Paint(buttons, 0);
+    EXPECT_EQ(FrameAt(other.face(), 0, 0), 1);
+    EXPECT_EQ(other.face().size(), QSize(150, 150));
+}
+
+} // namespace
+} // namespace tunelet
