@@ -1,1 +1,370 @@
-// placeholder until the code lands
+#include "windows/PlaylistEditor.h"
+
+#include "skin/SkinPictures.h"
+#include "support/LangUnit.h"
+#include "support/ShortName.h"
+#include "windows/PlaylistFile.h"
+#include "windows/PlaylistSort.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QWindow>
+#include <cmath>
+
+namespace tunelet {
+
+namespace {
+
+constexpr int kWidth = 240;
+constexpr int kHeight = 320;
+
+const QString kMidiFilter = QStringLiteral("MIDI файлы (*.mid *.rmi *.kar)");
+const QString kPlaylistFilter = QStringLiteral("M3U (*.m3u)");
+const QString kAllFilesFilter = QStringLiteral("Все файлы (*)");
+
+QFont PixelFont(const QString& family, int pixels) {
+    QFont font(family);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// A rounded-rectangle region as the platform's regions take it: `rect` with its right and
+// bottom edges exclusive, each corner cut by a quarter of an ellipse of the given size,
+// built row by row so that every pixel is decided exactly.
+QRegion RoundRectRegion(const QRect& rect, int ellipseWidth, int ellipseHeight) {
+    const double a = ellipseWidth / 2.0;
+    const double b = ellipseHeight / 2.0;
+    QRegion region;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const double rowCentre = y + 0.5;
+        const double fromTop = rect.top() + b - rowCentre;
+        const double fromBottom = rowCentre - (rect.bottom() + 1 - b);
+        const double dy = std::max({fromTop, fromBottom, 0.0});
+        const double dx = a * std::sqrt(std::max(0.0, 1.0 - (dy * dy) / (b * b)));
+        const int inset = static_cast<int>(std::lround(a - dx));
+        region += QRect(rect.left() + inset, y, rect.width() - 2 * inset, 1);
+    }
+    return region;
+}
+
+} // namespace
+
+QRegion PLEditorShape() {
+    const QRegion tab = RoundRectRegion(QRect(QPoint(40, 0), QPoint(200, 19)), 20, 20);
+    const QRegion body = RoundRectRegion(QRect(QPoint(0, 10), QPoint(239, 319)), 10, 10);
+    return body.united(tab);
+}
+
+TPLEditor::TPLEditor(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    CreateComponents();
+    CreateDialogs();
+    FormCreate();
+}
+
+void TPLEditor::FormCreate() {
+    LoadPLEditorConfig();
+    PLTitle->setVisible(LangNumber == kLangEnglish);
+    FullNames.clear();
+    setMask(PLEditorShape());
+}
+
+void TPLEditor::LoadPLEditorConfig() {
+    const PLEditorConfig config = ReadPLEditorConfig(SettingsFilePath());
+    move(config.Left, config.Top);
+    openDir_ = config.OpenDir;
+    saveDir_ = config.SaveDir;
+    addDir_ = config.AddDir;
+}
+
+PLEditorConfig TPLEditor::CurrentConfig() const {
+    PLEditorConfig config;
+    config.Left = x();
+    config.Top = y();
+    config.OpenDir = openDir_;
+    config.SaveDir = saveDir_;
+    config.AddDir = addDir_;
+    return config;
+}
+
+void TPLEditor::CreateComponents() {
+    setFixedSize(kWidth, kHeight);
+    setFont(PixelFont(QStringLiteral("DejaVu Sans"), 11));
+
+    PLSkin = new QLabel(this);
+    PLSkin->setGeometry(0, 0, kWidth, kHeight);
+    PLSkin->setPixmap(skin::PLEditorSkin());
+    PLTitle = new QLabel(this);
+    PLTitle->setGeometry(0, 0, kWidth, 20);
+    PLTitle->setPixmap(skin::PLEditorTitleEnglish());
+
+    PLList = new QListWidget(this);
+    PLList->setGeometry(10, 20, 218, 219);
+    PLList->setFrameShape(QFrame::NoFrame);
+    PLList->setSelectionMode(QAbstractItemView::SingleSelection);
+    PLList->setUniformItemSizes(true);
+    PLList->setFont(PixelFont(QStringLiteral("Liberation Sans"), 11));
+    PLList->setStyleSheet(QStringLiteral("QListWidget { background: black; color: lime; }"
+                                         "QListWidget::item { height: 14px; }"));
+
+    AddButton =
+        CreateButton({11, 250, 63, 18}, QStringLiteral("Добавить..."), &TPLEditor::AddButtonClick);
+    DelButton =
+        CreateButton({11, 270, 63, 18}, QStringLiteral("Удалить"), &TPLEditor::DelButtonClick);
+    UpButton = CreateButton({144, 250, 18, 18}, QStringLiteral("↑"), &TPLEditor::UpButtonClick);
+    DownButton = CreateButton({144, 270, 18, 18}, QStringLiteral("↓"), &TPLEditor::DownButtonClick);
+    LoadButton = CreateButton({166, 250, 63, 18}, QStringLiteral("Загрузить..."),
+                              &TPLEditor::LoadButtonClick);
+    SaveButton = CreateButton({166, 270, 63, 18}, QStringLiteral("Сохранить..."),
+                              &TPLEditor::SaveButtonClick);
+    OkButton = CreateButton({11, 290, 107, 18}, QStringLiteral("Ok"), nullptr);
+    CancelButton = CreateButton({122, 290, 107, 18}, QStringLiteral("Отмена"), nullptr);
+    SortButton =
+        CreateButton({78, 250, 62, 18}, QStringLiteral("Сортировка"), &TPLEditor::SortButtonClick);
+    ClearButton =
+        CreateButton({78, 270, 62, 18}, QStringLiteral("Очистить"), &TPLEditor::ClearButtonClick);
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    UpButton->setFont(PixelFont(QStringLiteral("DejaVu Sans"), 11));
+    DownButton->setFont(UpButton->font());
+    SetTabOrder();
+}
+
+QPushButton* TPLEditor::CreateButton(const QRect& geometry, const QString& caption,
+                                     void (TPLEditor::*click)()) {
+    auto* button = new QPushButton(caption, this);
+    button->setGeometry(geometry);
+    button->setFont(PixelFont(QStringLiteral("Liberation Sans"), 9));
+    // No button is the window's default: Enter presses none of them.
+    button->setAutoDefault(false);
+    if (click) {
+        connect(button, &QPushButton::clicked, this, click);
+    }
+    return button;
+}
+
+void TPLEditor::SetTabOrder() {
+    QWidget* const order[] = {AddButton, DelButton,    UpButton, DownButton, LoadButton, SaveButton,
+                              OkButton,  CancelButton, PLList,   SortButton, ClearButton};
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        setTabOrder(order[i - 1], order[i]);
+    }
+}
+
+void TPLEditor::CreateDialogs() {
+    // Qt's own dialog rather than the desktop's, so that it reports every folder change.
+    const auto make = [this](QFileDialog::AcceptMode mode, QFileDialog::FileMode fileMode,
+                             const QStringList& filters) {
+        auto* dialog = new QFileDialog(this);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setAcceptMode(mode);
+        dialog->setFileMode(fileMode);
+        dialog->setNameFilters(filters);
+        return dialog;
+    };
+    AddDialog = make(QFileDialog::AcceptOpen, QFileDialog::AnyFile, {kMidiFilter, kAllFilesFilter});
+    PLLoadDialog = make(QFileDialog::AcceptOpen, QFileDialog::ExistingFile,
+                        {kPlaylistFilter, kAllFilesFilter});
+    PLSaveDialog =
+        make(QFileDialog::AcceptSave, QFileDialog::AnyFile, {kPlaylistFilter, kAllFilesFilter});
+    PLSaveDialog->setDefaultSuffix(QStringLiteral("m3u"));
+    PLSaveDialog->setWindowTitle(QStringLiteral("Записать PlayList в..."));
+    connect(AddDialog, &QFileDialog::directoryEntered, this, &TPLEditor::AddDialogFolderChange);
+    connect(PLLoadDialog, &QFileDialog::directoryEntered, this,
+            &TPLEditor::PLLoadDialogFolderChange);
+    connect(PLSaveDialog, &QFileDialog::directoryEntered, this,
+            &TPLEditor::PLSaveDialogFolderChange);
+}
+
+void TPLEditor::showEvent(QShowEvent* event) {
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TPLEditor::FormShow() {
+    AddButton->setText(LangTexts[8]);
+    DelButton->setText(LangTexts[9]);
+    SaveButton->setText(LangTexts[10]);
+    LoadButton->setText(LangTexts[11]);
+    ClearButton->setText(LangTexts[13]);
+    SortButton->setText(LangTexts[12]);
+    OkButton->setText(LangTexts[25]);
+    CancelButton->setText(LangTexts[26]);
+}
+
+void TPLEditor::keyPressEvent(QKeyEvent* event) {
+    // The window has no cancel button either: Escape closes nothing.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+int TPLEditor::SelectedIndex() const {
+    const QModelIndexList selected = PLList->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.constFirst().row();
+}
+
+QStringList TPLEditor::Lines() const {
+    QStringList lines;
+    lines.reserve(PLList->count());
+    for (int i = 0; i < PLList->count(); ++i) {
+        lines.append(PLList->item(i)->text());
+    }
+    return lines;
+}
+
+void TPLEditor::ExchangeLines(int from, int to) {
+    PLList->insertItem(to, PLList->takeItem(from));
+    FullNames.swapItemsAt(from, to);
+    PLList->setCurrentRow(to);
+}
+
+void TPLEditor::AddButtonClick() {
+    const QString file = RunDialog(AddDialog, addDir_);
+    if (!file.isEmpty()) {
+        PLList->addItem(ShortName(file));
+        FullNames.append(file);
+    }
+}
+
+void TPLEditor::DelButtonClick() {
+    const int i = SelectedIndex();
+    if (i < 0 || FullNames.isEmpty()) {
+        return;
+    }
+    delete PLList->takeItem(i);
+    FullNames.removeAt(i);
+    // As with the platform's list box, the deleted line takes the selection with it.
+    PLList->setCurrentRow(-1);
+}
+
+void TPLEditor::UpButtonClick() {
+    const int i = SelectedIndex();
+    if (i > 0) {
+        ExchangeLines(i, i - 1);
+    }
+}
+
+void TPLEditor::DownButtonClick() {
+    const int i = SelectedIndex();
+    if (i >= 0 && i < PLList->count() - 1) {
+        ExchangeLines(i, i + 1);
+    }
+}
+
+void TPLEditor::ClearButtonClick() {
+    FullNames.clear();
+    PLList->clear();
+}
+
+void TPLEditor::SortButtonClick() {
+    const int selected = SelectedIndex();
+    const QStringList sorted = SortShortNames(Lines());
+    PLList->clear();
+    PLList->addItems(sorted);
+    RealignFullNames(sorted, FullNames);
+    if (selected >= 0) {
+        PLList->setCurrentRow(selected);
+    }
+}
+
+void TPLEditor::SaveButtonClick() {
+    const QString file = RunDialog(PLSaveDialog, saveDir_);
+    if (file.isEmpty()) {
+        return;
+    }
+    try {
+        WritePlaylistFile(file, FullNames);
+    } catch (const PlaylistFileError& error) {
+        ShowErrorBox(error.what());
+    }
+}
+
+void TPLEditor::LoadButtonClick() {
+    const QString file = RunDialog(PLLoadDialog, openDir_);
+    if (file.isEmpty()) {
+        return;
+    }
+    PLList->clear();
+    FullNames.clear();
+    try {
+        FullNames = ReadPlaylistFile(file);
+    } catch (const PlaylistFileError& error) {
+        ShowErrorBox(error.what());
+        return;
+    }
+    QStringList lines;
+    lines.reserve(FullNames.size());
+    for (const QString& path : FullNames) {
+        lines.append(ShortName(path));
+    }
+    PLList->addItems(lines);
+}
+
+void TPLEditor::AddDialogFolderChange(const QString& folder) {
+    addDir_ = folder;
+}
+
+void TPLEditor::PLLoadDialogFolderChange(const QString& folder) {
+    openDir_ = folder;
+}
+
+void TPLEditor::PLSaveDialogFolderChange(const QString& folder) {
+    saveDir_ = folder;
+}
+
+QString TPLEditor::RunDialog(QFileDialog* dialog, const QString& initialFolder) {
+    dialog->setDirectory(initialFolder.isEmpty() ? QDir::currentPath() : initialFolder);
+    if (dialog->exec() != QDialog::Accepted) {
+        return {};
+    }
+    return dialog->selectedFiles().value(0);
+}
+
+void TPLEditor::ShowErrorBox(const char* text) {
+    QMessageBox::critical(this, QGuiApplication::applicationDisplayName(), QString::fromUtf8(text));
+}
+
+// A left press on the window itself, outside its controls, moves the window.
+void TPLEditor::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QDialog::mousePressEvent(event);
+        return;
+    }
+    StartWindowDrag(event->globalPosition().toPoint());
+}
+
+void TPLEditor::StartWindowDrag(const QPoint& globalPress) {
+    QWindow* handle = windowHandle();
+    if (handle && handle->startSystemMove()) {
+        return;
+    }
+    followingPointer_ = true;
+    dragOffset_ = globalPress - pos();
+}
+
+void TPLEditor::mouseMoveEvent(QMouseEvent* event) {
+    if (followingPointer_) {
+        move(event->globalPosition().toPoint() - dragOffset_);
+        return;
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void TPLEditor::mouseReleaseEvent(QMouseEvent* event) {
+    if (followingPointer_ && event->button() == Qt::LeftButton) {
+        followingPointer_ = false;
+        return;
+    }
+    QDialog::mouseReleaseEvent(event);
+}
+
+} // namespace tunelet
