@@ -2,6 +2,7 @@
 
 #include "support/LangUnit.h"
 #include "tests/support/QtPrinters.h"
+#include "windows/RoundRectRegion.h"
 
 #include <QFontInfo>
 #include <QImage>
@@ -80,6 +81,18 @@ TEST_F(InfoWindowTest, ShapeIsTheTabAndBodyAsThePlatformsRoundedRegionsCoverThem
         EXPECT_EQ(shape.contains(QPoint(pixel.x, pixel.y)), pixel.inside)
             << "(" << pixel.x << ", " << pixel.y << ")";
     }
+}
+
+TEST(RoundRectRegion, LeavesOutTheLastColumnAndRowLikeThePlatform) {
+    EXPECT_EQ(RoundRectRegion(0, 10, 150, 80, 10, 10).boundingRect(), QRect(0, 10, 149, 69));
+    // Corners too small to cut give the plain rectangle, still one short each way.
+    EXPECT_EQ(RoundRectRegion(2, 3, 12, 13, 1, 1), QRegion(2, 3, 9, 9));
+    EXPECT_EQ(RoundRectRegion(12, 13, 2, 3, 1, 1), QRegion(2, 3, 9, 9));
+    // Corners wider than the rectangle shrink to it.
+    const QRegion clamped = RoundRectRegion(0, 0, 11, 11, 50, 50);
+    EXPECT_EQ(clamped.boundingRect(), QRect(0, 0, 10, 10));
+    EXPECT_FALSE(clamped.contains(QPoint(0, 0)));
+    EXPECT_TRUE(clamped.contains(QPoint(5, 5)));
 }
 
 TEST_F(InfoWindowTest, IsAFramelessToolWindowOfItsOwnWithAFixedClientArea) {
