@@ -20,7 +20,7 @@ double DrawMiniFace(QPainter& painter, double size, const QColor& glassTop,
                     const QColor& glassBottom) {
     const QPointF centre(size / 2, size / 2);
     const double outer = size / 2 - 0.3;
-    const double ring = std::max(1.6, size * 0.13);
+    const double ring = std::max(1.8, size * 0.11);
     const QPainterPath face = Disc(centre, outer);
     FillBrushedMetal(painter, face, centre, 178);
     QLinearGradient light(0, 0, 0, size);
@@ -45,7 +45,7 @@ QImage DrawTrayIcon(int size) {
     painter.setRenderHint(QPainter::Antialiasing);
     const double glass = DrawMiniFace(painter, size, QColor(52, 60, 70), QColor(6, 7, 9));
     const QPointF centre(size / 2.0, size / 2.0);
-    const double h = glass * 0.62;
+    const double h = glass * (size < 24 ? 1.0 : 0.85);
     QPainterPath play;
     play.moveTo(centre + QPointF(-h * 0.45, -h * 0.6));
     play.lineTo(centre + QPointF(h * 0.62, 0));
