@@ -1,0 +1,466 @@
+"""End-to-end harness: the real Tunelet binary on a private Xvfb display, driven by xdotool.
+
+Every session has its own display, home, configuration, runtime and temporary folders and its
+own WAV file (the engine's file driver), and cleans all of it up, also on failure. Every wait
+polls with a deadline, so a test fails with a message instead of hanging.
+"""
+
+import configparser
+import ctypes
+import math
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+REPO_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+DEMO_SONG = os.path.join(REPO_ROOT, "app", "demo", "tunelet-demo.mid")
+
+SCREEN = (1024, 768)
+XVFB_TIMEOUT_S = 20.0
+WINDOW_TIMEOUT_S = 30.0
+EXIT_TIMEOUT_S = 20.0
+COMMAND_TIMEOUT_S = 15.0
+POLL_INTERVAL_S = 0.1
+
+PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    # A harness killed by CTest's timeout takes its Xvfb and Tunelet with it.
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def wait_until(probe, what, timeout_s=WINDOW_TIMEOUT_S, interval_s=POLL_INTERVAL_S):
+    """Calls probe until it answers something true and returns that; fails after timeout_s."""
+    deadline = time.monotonic() + timeout_s
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise AssertionError(f"timed out after {timeout_s:.0f} s waiting for {what}")
+        time.sleep(interval_s)
+
+
+def _read_display_number(fd, timeout_s):
+    """The line Xvfb writes to its -displayfd when it is ready, or None."""
+    deadline = time.monotonic() + timeout_s
+    text = b""
+    while not text.endswith(b"\n"):
+        remaining = deadline - time.monotonic()
+        if remaining <= 0 or not select.select([fd], [], [], remaining)[0]:
+            return None
+        chunk = os.read(fd, 64)
+        if not chunk:
+            return None
+        text += chunk
+    return text.decode().strip()
+
+
+def _stop(process, grace_s=5.0):
+    if process is None or process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(timeout=grace_s)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(timeout=grace_s)
+
+
+# ---- Pictures -------------------------------------------------------------------------------
+
+
+class Image:
+    """An RGB picture read from a binary PPM (P6)."""
+
+    def __init__(self, width, height, rgb):
+        self.width = width
+        self.height = height
+        self.rgb = rgb
+
+    @staticmethod
+    def from_ppm(data):
+        fields = []
+        at = 0
+        while len(fields) < 4:
+            while data[at : at + 1].isspace():
+                at += 1
+            if data[at : at + 1] == b"#":
+                at = data.index(b"\n", at) + 1
+                continue
+            end = at
+            while not data[end : end + 1].isspace():
+                end += 1
+            fields.append(data[at:end])
+            at = end
+        if fields[0] != b"P6" or int(fields[3]) != 255:
+            raise ValueError("not an 8-bit binary PPM")
+        width, height = int(fields[1]), int(fields[2])
+        rgb = data[at + 1 : at + 1 + 3 * width * height]
+        if len(rgb) != 3 * width * height:
+            raise ValueError("PPM cut short")
+        return Image(width, height, rgb)
+
+    def pixel(self, x, y):
+        at = 3 * (y * self.width + x)
+        return tuple(self.rgb[at : at + 3])
+
+    def colours(self, left, top, width, height):
+        return {
+            self.pixel(x, y) for y in range(top, top + height) for x in range(left, left + width)
+        }
+
+
+# ---- Sound ----------------------------------------------------------------------------------
+
+
+class Wave:
+    """The 16-bit PCM samples of a WAV file as far as they have been written.
+
+    While the engine writes, the header's sizes are still 0, so the data chunk runs to the end
+    of what is on disk, cut to whole frames.
+    """
+
+    def __init__(self, rate, channels, samples):
+        self.rate = rate
+        self.channels = channels
+        self.samples = samples
+
+    @staticmethod
+    def read(path):
+        with open(path, "rb") as file:
+            data = file.read()
+        if len(data) < 12 or data[0:4] != b"RIFF" or data[8:12] != b"WAVE":
+            return None
+        at = 12
+        rate = channels = None
+        while at + 8 <= len(data):
+            chunk_id = data[at : at + 4]
+            (size,) = struct.unpack_from("<I", data, at + 4)
+            body = at + 8
+            if chunk_id == b"fmt ":
+                audio_format, channels, rate = struct.unpack_from("<HHI", data, body)
+                (bits,) = struct.unpack_from("<H", data, body + 14)
+                if audio_format != 1 or bits != 16:
+                    raise ValueError("not 16-bit PCM")
+            elif chunk_id == b"data" and rate:
+                available = len(data) - body
+                length = size if 0 < size <= available else available
+                length -= length % (2 * channels)
+                count = length // 2
+                return Wave(rate, channels, struct.unpack_from(f"<{count}h", data, body))
+            at = body + size + (size & 1)
+        return None
+
+    @property
+    def seconds(self):
+        return len(self.samples) / (self.rate * self.channels)
+
+    def rms_windows(self, window_ms=50):
+        """RMS of every whole window_ms window, all channels together, full scale 32768."""
+        step = self.rate * self.channels * window_ms // 1000
+        levels = []
+        for start in range(0, len(self.samples) - step + 1, step):
+            window = self.samples[start : start + step]
+            levels.append(math.sqrt(sum(s * s for s in window) / step))
+        return levels
+
+
+# ---- The session ----------------------------------------------------------------------------
+
+
+class Tunelet:
+    """One running Tunelet process of a session."""
+
+    def __init__(self, session, process, stderr_path):
+        self.session = session
+        self.process = process
+        self.stderr_path = stderr_path
+
+    def stderr(self):
+        with open(self.stderr_path, "rb") as file:
+            return file.read().decode("utf-8", "replace")
+
+    def running(self):
+        return self.process.poll() is None
+
+    def visible_windows(self):
+        return self.session.visible_windows_of(self.process.pid)
+
+    def wait_for_window(self, title, timeout_s=WINDOW_TIMEOUT_S):
+        """The visible window of this process with exactly this title."""
+
+        def probe():
+            if not self.running():
+                raise AssertionError(
+                    f"Tunelet ended ({self.process.returncode}) before a window "
+                    f"titled {title!r} appeared"
+                )
+            matches = self.windows_titled(title)
+            return matches[0] if matches else None
+
+        return wait_until(probe, f"a window titled {title!r}", timeout_s)
+
+    def windows_titled(self, title):
+        return [w for w in self.visible_windows() if self.session.window_name(w) == title]
+
+    def wait_for_new_window(self, known, timeout_s=WINDOW_TIMEOUT_S):
+        def probe():
+            fresh = [w for w in self.visible_windows() if w not in known]
+            return fresh[0] if fresh else None
+
+        return wait_until(probe, "a new window", timeout_s)
+
+    def wait_exit(self, timeout_s=EXIT_TIMEOUT_S):
+        try:
+            return self.process.wait(timeout=timeout_s)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"Tunelet still runs {timeout_s:.0f} s after it was told to end")
+
+    def wave(self):
+        path = self.session.audio_file
+        return Wave.read(path) if os.path.exists(path) else None
+
+
+class Session:
+    """A private display and private folders; use it as a context manager."""
+
+    def __init__(self, binary):
+        self.binary = os.path.abspath(binary)
+        self.root = tempfile.mkdtemp(prefix="tunelet-e2e-")
+        self.home = self._folder("home")
+        self.config_dir = self._folder("config")
+        self.runtime_dir = self._folder("runtime")
+        self.temp_dir = self._folder("tmp")
+        self.audio_file = os.path.join(self.root, "out.wav")
+        self.settings_path = os.path.join(self.config_dir, "tunelet.ini")
+        self.display = None
+        self._authority = os.path.join(self.root, "Xauthority")
+        self._processes = []
+        self._apps = []
+
+    def _folder(self, name):
+        path = os.path.join(self.root, name)
+        os.mkdir(path, 0o700)
+        return path
+
+    def __enter__(self):
+        try:
+            self._start_display()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, kind, value, trace):
+        if kind is not None:
+            for app in self._apps:
+                sys.stderr.write(f"--- Tunelet's standard error ---\n{app.stderr()}\n")
+        self.close()
+
+    def close(self):
+        for process in reversed(self._processes):
+            _stop(process)
+        self._processes.clear()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def _spawn(self, command, env, **options):
+        process = subprocess.Popen(
+            command, env=env, stdin=subprocess.DEVNULL, preexec_fn=_die_with_parent, **options
+        )
+        self._processes.append(process)
+        return process
+
+    # Xvfb picks a free display itself (-displayfd); clients need the session's cookie.
+    def _start_display(self):
+        cookie = os.urandom(16).hex()
+        subprocess.run(
+            ["xauth", "-q", "-f", self._authority, "add", ":0", ".", cookie],
+            check=True,
+            stderr=subprocess.DEVNULL,
+            timeout=COMMAND_TIMEOUT_S,
+        )
+        read_end, write_end = os.pipe()
+        screen = f"{SCREEN[0]}x{SCREEN[1]}x24"
+        # A white root lets a test see where a window leaves the screen undrawn.
+        command = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-wr"]
+        command += ["-nolisten", "tcp", "-auth", self._authority]
+        try:
+            server = self._spawn(
+                command,
+                os.environ.copy(),
+                pass_fds=(write_end,),
+                stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL,
+            )
+        finally:
+            os.close(write_end)
+        try:
+            number = _read_display_number(read_end, XVFB_TIMEOUT_S)
+        finally:
+            os.close(read_end)
+        if number is None or server.poll() is not None:
+            raise AssertionError("Xvfb did not start")
+        self.display = ":" + number
+        subprocess.run(
+            ["xauth", "-q", "-f", self._authority, "add", self.display, ".", cookie],
+            check=True,
+            timeout=COMMAND_TIMEOUT_S,
+        )
+
+    def x_environment(self):
+        env = {
+            key: value
+            for key, value in os.environ.items()
+            if not key.startswith(("TUNELET_", "QT_", "XDG_", "DBUS_", "WAYLAND_"))
+        }
+        env.update(DISPLAY=self.display, XAUTHORITY=self._authority, LC_ALL="C.UTF-8")
+        return env
+
+    def app_environment(self, extra=None):
+        env = self.x_environment()
+        env.update(
+            HOME=self.home,
+            XDG_CONFIG_HOME=self.config_dir,
+            XDG_RUNTIME_DIR=self.runtime_dir,
+            TMPDIR=self.temp_dir,
+            QT_QPA_PLATFORM="xcb",
+            TUNELET_AUDIO_DRIVER="file",
+            TUNELET_AUDIO_FILE=self.audio_file,
+            TUNELET_LOG_MESSAGES="1",
+        )
+        env.update(extra or {})
+        return env
+
+    def start_tunelet(self, *arguments, env=None):
+        stderr_path = os.path.join(self.root, f"tunelet-{len(self._apps)}.stderr")
+        with open(stderr_path, "wb") as stderr:
+            process = self._spawn(
+                [self.binary, *arguments],
+                self.app_environment(env),
+                cwd=self.home,
+                stdout=stderr,
+                stderr=stderr,
+            )
+        app = Tunelet(self, process, stderr_path)
+        self._apps.append(app)
+        return app
+
+    def start_tray_host(self):
+        """trayer along the top edge; returns its window once it is on screen."""
+        command = ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request"]
+        command += ["--height", "24", "--transparent", "false", "--tint", "0x000000"]
+        host = self._spawn(
+            command,
+            self.x_environment(),
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        return wait_until(lambda: self.visible_windows_of(host.pid), "the tray host's window")[0]
+
+    def visible_windows_of(self, pid):
+        found = self.xdotool("search", "--onlyvisible", "--pid", str(pid), check=False)
+        return [int(line) for line in found.split()]
+
+    # ---- X tools --------------------------------------------------------------------------
+
+    def run_x(self, command, check=True, timeout_s=COMMAND_TIMEOUT_S):
+        result = subprocess.run(
+            command,
+            env=self.x_environment(),
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            timeout=timeout_s,
+        )
+        if check and result.returncode != 0:
+            raise AssertionError(
+                f"{' '.join(command)} failed ({result.returncode}): "
+                f"{result.stderr.decode('utf-8', 'replace').strip()}"
+            )
+        return result.stdout
+
+    def xdotool(self, *arguments, check=True):
+        return self.run_x(["xdotool", *arguments], check=check).decode("utf-8", "replace")
+
+    def window_name(self, window):
+        return self.xdotool("getwindowname", str(window), check=False).rstrip("\n")
+
+    def window_geometry(self, window):
+        """X, Y, WIDTH and HEIGHT of a window, in screen pixels."""
+        shell = self.xdotool("getwindowgeometry", "--shell", str(window))
+        values = dict(re.findall(r"^(\w+)=(-?\d+)$", shell, re.MULTILINE))
+        return {key: int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT")}
+
+    def motif_decorations(self, window):
+        """The decorations a window asks the window manager for, or None if it says nothing."""
+        text = self.run_x(["xprop", "-id", str(window), "_MOTIF_WM_HINTS"]).decode()
+        numbers = [int(n, 0) for n in re.findall(r"0x[0-9a-fA-F]+|\d+", text.split("=", 1)[-1])]
+        decorations_flag = 0x2
+        if "=" not in text or len(numbers) < 3 or not numbers[0] & decorations_flag:
+            return None
+        return numbers[2]
+
+    def click(self, window, x, y, button=1):
+        """A click at a point given in the window's own pixels."""
+        self.xdotool("mousemove", "--window", str(window), str(x), str(y))
+        self.xdotool("click", str(button))
+
+    def focus(self, window):
+        self.xdotool("windowfocus", "--sync", str(window))
+
+    def key(self, *keys, window=None):
+        """Keys typed on the real keyboard, to window after focusing it, else to the focus."""
+        if window is not None:
+            self.focus(window)
+        self.xdotool("key", "--clearmodifiers", *keys)
+
+    def screenshot(self):
+        return Image.from_ppm(self.run_x(["import", "-window", "root", "-depth", "8", "ppm:-"]))
+
+    # ---- Settings -------------------------------------------------------------------------
+
+    def write_settings(self, text):
+        with open(self.settings_path, "w", encoding="utf-8") as file:
+            file.write(text)
+
+    def read_settings(self):
+        parser = configparser.ConfigParser(interpolation=None, strict=False)
+        with open(self.settings_path, encoding="utf-8") as file:
+            parser.read_file(file)
+        return parser
+
+
+# ---- Running tests --------------------------------------------------------------------------
+
+
+def _raise_on_terminate(signum, frame):
+    raise SystemExit(f"stopped by signal {signum}")
+
+
+def main(tests):
+    """Runs each test(binary) in turn; the binary is the first command-line argument."""
+    if len(sys.argv) != 2:
+        sys.exit(f"usage: {sys.argv[0]} PATH-TO-TUNELET")
+    binary = sys.argv[1]
+    signal.signal(signal.SIGTERM, _raise_on_terminate)
+    failures = 0
+    for test in tests:
+        started = time.monotonic()
+        try:
+            test(binary)
+        except Exception:
+            failures += 1
+            traceback.print_exc()
+            print(f"FAILED {test.__name__} ({time.monotonic() - started:.1f} s)", flush=True)
+        else:
+            print(f"passed {test.__name__} ({time.monotonic() - started:.1f} s)", flush=True)
+    sys.exit(1 if failures else 0)
