@@ -136,7 +136,14 @@ void Sequencer::runUpTo(std::int64_t frame) {
 void Sequencer::beginBlock() {
     applyCommands(framesDone_);
     dispatchDue(framesDone_);
-    synthesizer_.renderBlock(blockLeft_.data(), blockRight_.data());
+    // Nothing plays after a stop: the output is silent at once, reverb tails included, and the
+    // synthesizer rests.
+    if (song_) {
+        synthesizer_.renderBlock(blockLeft_.data(), blockRight_.data());
+    } else {
+        blockLeft_.fill(0.0f);
+        blockRight_.fill(0.0f);
+    }
     blockUsed_ = 0;
 }
 

@@ -7,6 +7,8 @@
 namespace tunelet::engine {
 namespace {
 
+constexpr int kSettleBlocks = 4;
+
 void logToStandardError(int level, const char* message, void*) {
     std::fprintf(stderr, "tunelet: fluidsynth %s: %s\n", level == FLUID_PANIC ? "panic" : "error",
                  message);
@@ -138,9 +140,9 @@ void Synthesizer::send(const SongEvent& event, std::span<const std::uint8_t> pay
 }
 
 void Synthesizer::silenceAndReset() {
-    fluid_synth_all_sounds_off(synth_, -1);
     // A GS drum part change outlives the reset, so the channel types go back first; the reset
-    // then selects each channel's power-on preset, clears reverb and chorus and the controllers.
+    // then selects each channel's power-on preset and clears controllers, reverb and chorus.
+    // Sounds go off after the reset, which would otherwise keep them.
     const int channels = fluid_synth_count_midi_channels(synth_);
     for (int channel = 0; channel < channels; ++channel) {
         fluid_synth_set_channel_type(synth_, channel,
@@ -149,6 +151,13 @@ void Synthesizer::silenceAndReset() {
         fluid_synth_deactivate_tuning(synth_, channel, 0);
     }
     fluid_synth_system_reset(synth_);
+    fluid_synth_all_sounds_off(synth_, -1);
+    // The synthesizer carries out the reset as it renders: a few blocks let the ended voices
+    // and the emptied reverb settle, so the next song starts from silence.
+    float scratch[kBlockFrames];
+    for (int i = 0; i < kSettleBlocks; ++i) {
+        fluid_synth_write_float(synth_, kBlockFrames, scratch, 0, 1, scratch, 0, 1);
+    }
 }
 
 void Synthesizer::renderBlock(float* left, float* right) {

@@ -1,0 +1,146 @@
+#pragma once
+
+// An offline engine with a private folder for the files a test writes, and the audio helpers
+// the engine tests share.
+
+#include "engine/FluidEngine.h"
+#include "engine/Performance.h"
+#include "engine/Segment.h"
+#include "tests/engine/MidiBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace tunelet::testing {
+
+struct Audio {
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+inline float Peak(const std::vector<float>& samples, std::size_t from = 0) {
+    float peak = 0;
+    for (std::size_t i = from; i < samples.size(); ++i) {
+        peak = std::max(peak, std::fabs(samples[i]));
+    }
+    return peak;
+}
+
+inline double Energy(const std::vector<float>& samples) {
+    double sum = 0;
+    for (float s : samples) {
+        sum += double{s} * s;
+    }
+    return sum;
+}
+
+// Energy in 10 ms windows from the first sample above a quarter of the peak: the shape of a
+// note, which does not depend on where in a block it started.
+inline std::vector<double> Envelope(const std::vector<float>& samples, int sampleRate,
+                                    double seconds) {
+    const float threshold = Peak(samples) / 4;
+    auto onset = std::find_if(samples.begin(), samples.end(),
+                              [threshold](float s) { return std::fabs(s) > threshold; });
+    const auto window = static_cast<std::size_t>(sampleRate / 100);
+    std::vector<double> envelope;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(seconds * 100); ++i) {
+        double sum = 0;
+        for (std::size_t j = 0; j < window; ++j) {
+            const auto at = static_cast<std::size_t>(onset - samples.begin()) + i * window + j;
+            sum += at < samples.size() ? double{samples[at]} * samples[at] : 0.0;
+        }
+        envelope.push_back(std::sqrt(sum / window));
+    }
+    return envelope;
+}
+
+// The largest difference between two envelopes, relative to the first one's peak.
+inline double EnvelopeDifference(const std::vector<double>& expected,
+                                 const std::vector<double>& actual) {
+    double peak = 0;
+    double worst = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        peak = std::max(peak, expected[i]);
+        worst = std::max(worst, std::fabs(expected[i] - actual[i]));
+    }
+    return peak > 0 ? worst / peak : 1.0;
+}
+
+class OfflineEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tunelet-engine-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        performance_ = std::dynamic_pointer_cast<engine::Performance>(factory_.createPerformance());
+        ASSERT_NE(performance_, nullptr) << "no SoundFont loads";
+        loader_ = factory_.createLoader();
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string writeFile(const std::string& name, const Bytes& bytes) {
+        const std::string path = (folder_ / name).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    std::shared_ptr<engine::Segment> load(const std::string& path) {
+        std::shared_ptr<ISegment> segment;
+        const EngineResult result = loader_->getObject(path, segment);
+        EXPECT_NE(result, EngineResult::Failed) << path;
+        auto ours = std::dynamic_pointer_cast<engine::Segment>(segment);
+        if (ours) {
+            ours->download(*performance_);
+        }
+        return ours;
+    }
+
+    std::shared_ptr<engine::Segment> loadBytes(const std::string& name, const Bytes& bytes) {
+        return load(writeFile(name, bytes));
+    }
+
+    std::size_t frames(double seconds) const {
+        return static_cast<std::size_t>(std::llround(seconds * performance_->sampleRate()));
+    }
+
+    Audio render(double seconds) {
+        Audio audio;
+        audio.left.resize(frames(seconds));
+        audio.right.resize(frames(seconds));
+        performance_->render(audio.left.size(), audio.left, audio.right);
+        return audio;
+    }
+
+    ReferenceTime referenceNow() {
+        ReferenceTime now = 0;
+        performance_->getTime(&now, nullptr);
+        return now;
+    }
+    MusicTime musicNow() {
+        MusicTime now = 0;
+        performance_->getTime(nullptr, &now);
+        return now;
+    }
+
+    engine::OfflineEngineFactory factory_{engine::OfflineSettings{}};
+    std::shared_ptr<engine::Performance> performance_;
+    std::shared_ptr<ILoader> loader_;
+    std::filesystem::path folder_;
+};
+
+// One channel set up with reverb and chorus off, so a note's sound is its own.
+inline TrackBuilder DrySetup(int channel = 0) {
+    TrackBuilder track;
+    const auto status = static_cast<std::uint8_t>(0xB0 | channel);
+    track.event(0, {status, 91, 0}).event(0, {status, 93, 0});
+    return track;
+}
+
+} // namespace tunelet::testing

@@ -1,0 +1,277 @@
+#include "engine/Loader.h"
+#include "tests/engine/EngineTestSupport.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace tunelet::testing {
+namespace {
+
+constexpr ReferenceTime kSecond = kReferenceUnitsPerSecond;
+
+// A piano note every beat for the given number of beats, at the given tempo.
+Bytes steadySong(int beats, std::uint32_t microsPerQuarter = 500'000) {
+    TrackBuilder track = DrySetup();
+    track.tempo(0, microsPerQuarter);
+    for (int i = 0; i < beats; ++i) {
+        track.note(0, 0, 60 + i % 12, 90).note(96, 0, 60 + i % 12, 0);
+    }
+    return Smf(0, 96, {track.end()});
+}
+
+TEST_F(OfflineEngineTest, IdleClocksRunOnRenderedFramesAt120BeatsPerMinute) {
+    EXPECT_EQ(referenceNow(), 0);
+    EXPECT_EQ(musicNow(), 0);
+    render(2.0);
+    EXPECT_EQ(referenceNow(), 2 * kSecond);
+    EXPECT_EQ(musicNow(), 2 * 2 * kTicksPerQuarter);
+    // Both clocks at once.
+    ReferenceTime reference = 0;
+    MusicTime music = 0;
+    performance_->getTime(&reference, &music);
+    EXPECT_EQ(reference, 2 * kSecond);
+    EXPECT_EQ(music, 3072);
+}
+
+TEST_F(OfflineEngineTest, MusicClockFollowsTheTempoOfWhatPlaysAndStartTimeMapsToNow) {
+    auto segment = loadBytes("steady.mid", steadySong(40, 600'000)); // 100 BPM
+    render(0.5);
+    auto state = performance_->playSegment(*segment);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->startTime(), musicNow());
+    EXPECT_EQ(performance_->musicToReferenceTime(state->startTime()), referenceNow());
+    render(10.0);
+    EXPECT_NEAR(musicNow() - state->startTime(), 12800, 1); // 10 s at 100 BPM
+    // Music time of the play converts back along the song's own tempo.
+    EXPECT_EQ(performance_->musicToReferenceTime(state->startTime() + 1280),
+              performance_->musicToReferenceTime(state->startTime()) + kSecond);
+}
+
+TEST_F(OfflineEngineTest, PlayPauseResumeAddsUpPlayTimeAndMusicTime) {
+    auto segment = loadBytes("steady.mid", steadySong(40, 600'000));
+    auto first = performance_->playSegment(*segment);
+    const ReferenceTime firstStart = performance_->musicToReferenceTime(first->startTime());
+    render(10.0);
+    performance_->stop();
+    ReferenceTime pausedAt = 0;
+    MusicTime pausedMusic = 0;
+    performance_->getTime(&pausedAt, &pausedMusic);
+    const MusicTime covered = pausedMusic - first->startTime();
+    ReferenceTime played = pausedAt - firstStart;
+    render(3.0); // paused: nothing plays
+    segment->setStartPoint(covered);
+    auto second = performance_->playSegment(*segment);
+    const ReferenceTime secondStart = performance_->musicToReferenceTime(second->startTime());
+    render(5.0);
+    performance_->stop();
+    ReferenceTime now = 0;
+    MusicTime music = 0;
+    performance_->getTime(&now, &music);
+    played += now - secondStart;
+    EXPECT_EQ(played, 15 * kSecond);
+    EXPECT_NEAR(covered + (music - second->startTime()), 19200, 2); // 15 s at 100 BPM
+}
+
+TEST_F(OfflineEngineTest, StartPointReplaysProgramsControllersAndPitchBendBeforeIt) {
+    TrackBuilder track = DrySetup();
+    track
+        .event(0, {0xC0, 73})       // flute
+        .event(0, {0xB0, 10, 0})    // hard left
+        .event(0, {0xB0, 7, 70})    // quieter
+        .event(0, {0xE0, 0, 0x60}); // bent up
+    track.note(384, 0, 67, 100).note(192, 0, 67, 0).end();
+    auto segment = loadBytes("chase.mid", Smf(0, 96, {track}));
+
+    auto playFrom = [&](MusicTime startPoint, double seconds) {
+        performance_->stop();
+        segment->setStartPoint(startPoint);
+        performance_->playSegment(*segment);
+        return render(seconds);
+    };
+    const Audio whole = playFrom(0, 2.6);
+    const Audio chased = playFrom(3 * kTicksPerQuarter, 1.1); // from half a second before the note
+    ASSERT_GT(Peak(whole.left) + Peak(whole.right), 0.01f);
+    const double wholeBalance = Energy(whole.right) / Energy(whole.left);
+    EXPECT_NEAR(Energy(chased.right) / Energy(chased.left), wholeBalance, 0.1 * wholeBalance);
+    EXPECT_NEAR(Peak(chased.right), Peak(whole.right), 0.2 * Peak(whole.right));
+}
+
+TEST_F(OfflineEngineTest, StopSilencesEverythingWithinOneBlock) {
+    TrackBuilder track; // reverb and chorus left on
+    track.event(0, {0xC0, 19}).note(0, 0, 60, 127).note(0, 0, 64, 127).note(7680, 0, 60, 0).end();
+    auto segment = loadBytes("organ.mid", Smf(0, 96, {track}));
+    performance_->playSegment(*segment);
+    ASSERT_GT(Peak(render(1.0).left), 0.05f);
+    performance_->stop();
+    render(engine::kBlockFrames / 44100.0); // the rest of the block under way
+    const Audio after = render(0.5);
+    EXPECT_EQ(Peak(after.left), 0.0f);
+    EXPECT_EQ(Peak(after.right), 0.0f);
+}
+
+TEST_F(OfflineEngineTest, NothingOneSongSetsLeaksIntoTheNext) {
+    TrackBuilder setup = DrySetup();
+    setup
+        .event(0, {0xB0, 0, 1})  // bank select
+        .event(0, {0xC0, 50})    // program
+        .event(0, {0xB0, 7, 10}) // volume
+        .event(0, {0xE0, 0, 0})  // bend
+        .event(0, {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x11, 0x15, 0x01, 0x19, 0xF7})
+        .note(0, 0, 60, 100)
+        .end(960);
+    auto first = loadBytes("setup.mid", Smf(0, 96, {setup}));
+    TrackBuilder plain = DrySetup();
+    plain.note(0, 0, 60, 100).note(192, 0, 60, 0).end();
+    auto second = loadBytes("plain.mid", Smf(0, 96, {plain}));
+
+    performance_->playSegment(*second);
+    const Audio clean = render(1.0);
+    performance_->stop();
+    performance_->playSegment(*first);
+    render(1.0);
+    performance_->stop();
+    performance_->playSegment(*second);
+    const Audio afterSetup = render(1.0);
+
+    ASSERT_GT(Peak(clean.left), 0.01f);
+    const int rate = performance_->sampleRate();
+    EXPECT_LT(
+        EnvelopeDifference(Envelope(clean.left, rate, 0.5), Envelope(afterSetup.left, rate, 0.5)),
+        0.1);
+    EXPECT_NEAR(Peak(afterSetup.left), Peak(clean.left), 0.1 * Peak(clean.left));
+}
+
+TEST_F(OfflineEngineTest, SegmentPlaysUntilItsEndHasPassed) {
+    auto segment = loadBytes("two-beats.mid", steadySong(2)); // 1 s at 120 BPM
+    EXPECT_EQ(segment->length(), 2 * kTicksPerQuarter);
+    EXPECT_FALSE(performance_->isPlaying(*segment));
+    performance_->playSegment(*segment);
+    EXPECT_TRUE(performance_->isPlaying(*segment));
+    render(0.99);
+    EXPECT_TRUE(performance_->isPlaying(*segment));
+    render(0.02);
+    EXPECT_FALSE(performance_->isPlaying(*segment));
+    performance_->playSegment(*segment);
+    performance_->stop();
+    EXPECT_FALSE(performance_->isPlaying(*segment));
+}
+
+TEST_F(OfflineEngineTest, LoaderCachesByPathUntilReleased) {
+    const std::string path = writeFile("Tunelet.tmp", steadySong(4));
+    std::shared_ptr<ISegment> first;
+    ASSERT_EQ(loader_->getObject(path, first), EngineResult::Ok);
+    writeFile("Tunelet.tmp", steadySong(8));
+    std::shared_ptr<ISegment> again;
+    ASSERT_EQ(loader_->getObject(path, again), EngineResult::Ok);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again->length(), 4 * kTicksPerQuarter);
+
+    EXPECT_EQ(loader_->releaseObject(*first), EngineResult::Ok);
+    std::shared_ptr<ISegment> fresh;
+    ASSERT_EQ(loader_->getObject(path, fresh), EngineResult::Ok);
+    EXPECT_NE(fresh, first);
+    EXPECT_EQ(fresh->length(), 8 * kTicksPerQuarter);
+}
+
+TEST_F(OfflineEngineTest, LoaderAnswersPartialLoadAndFailure) {
+    std::shared_ptr<ISegment> segment;
+    Bytes partial = steadySong(4);
+    partial.resize(partial.size() - 4);
+    EXPECT_EQ(loader_->getObject(writeFile("partial.mid", partial), segment),
+              EngineResult::PartialLoad);
+    EXPECT_NE(segment, nullptr);
+    EXPECT_EQ(loader_->getObject(writeFile("text.mid", Bytes{'h', 'i'}), segment),
+              EngineResult::Failed);
+    EXPECT_EQ(segment, nullptr);
+    EXPECT_EQ(loader_->getObject((folder_ / "missing.mid").string(), segment),
+              EngineResult::Failed);
+}
+
+TEST_F(OfflineEngineTest, RmiAndKarFilesPlay) {
+    TrackBuilder words;
+    words.text(0, 0x01, "@KMIDI KARAOKE FILE").text(0, 0x05, "La").end();
+    TrackBuilder notes = DrySetup();
+    notes.note(0, 0, 60, 100).note(192, 0, 60, 0).end();
+    for (const auto& [name, bytes] : {std::pair{"song.rmi", Rmid(Smf(1, 96, {notes}))},
+                                      std::pair{"song.kar", Smf(1, 96, {words, notes})}}) {
+        auto segment = loadBytes(name, bytes);
+        ASSERT_NE(segment, nullptr) << name;
+        performance_->stop();
+        performance_->playSegment(*segment);
+        EXPECT_GT(Peak(render(0.5).left), 0.01f) << name;
+    }
+}
+
+TEST_F(OfflineEngineTest, OutsideSuiteRendersFromTheStartAndFromNearTheEnd) {
+    for (const auto& entry : std::filesystem::directory_iterator(TUNELET_TEST_MIDI_DIR)) {
+        if (entry.path().extension() == ".md") {
+            continue;
+        }
+        std::shared_ptr<ISegment> loaded;
+        const EngineResult result = loader_->getObject(entry.path().string(), loaded);
+        if (result == EngineResult::Failed) {
+            continue;
+        }
+        auto segment = std::dynamic_pointer_cast<engine::Segment>(loaded);
+        ASSERT_NE(segment, nullptr);
+        segment->download(*performance_);
+        performance_->playSegment(*segment);
+        render(1.5);
+        performance_->stop();
+        segment->setStartPoint(std::max(0, segment->length() - kTicksPerQuarter));
+        performance_->playSegment(*segment);
+        render(1.0);
+        EXPECT_FALSE(performance_->isPlaying(*segment)) << entry.path();
+        performance_->stop();
+        segment->unload(*performance_);
+        loader_->releaseObject(*segment);
+    }
+}
+
+TEST(EngineCreationTest, NoSoundFontThatLoadsMeansNoPerformance) {
+    engine::OfflineEngineFactory factory({"/nonexistent/none.sf2"});
+    EXPECT_EQ(factory.createPerformance(), nullptr);
+    auto real = engine::CreateEngineFactory({"file", "/dev/null", "/nonexistent/none.sf2"});
+    EXPECT_EQ(real->createPerformance(), nullptr);
+}
+
+TEST(EngineCreationTest, DefaultPortFailsWhenNoDriverStarts) {
+    for (const char* driver : {"alsa", "no-such-driver"}) {
+        auto factory = engine::CreateEngineFactory({driver, "", ""});
+        auto performance = factory->createPerformance();
+        ASSERT_NE(performance, nullptr);
+        EXPECT_EQ(performance->init(), EngineResult::Ok);
+        EXPECT_EQ(performance->addDefaultPort(), EngineResult::Failed) << driver;
+        EXPECT_EQ(performance->closeDown(), EngineResult::Ok);
+    }
+}
+
+TEST(EngineCreationTest, FileDriverWritesTheWaveInRealTime) {
+    char pattern[] = "/tmp/tunelet-wave-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string wave = std::string(pattern) + "/out.wav";
+    {
+        auto factory = engine::CreateEngineFactory({"file", wave, ""});
+        auto performance = factory->createPerformance();
+        ASSERT_NE(performance, nullptr);
+        ASSERT_EQ(performance->addDefaultPort(), EngineResult::Ok);
+        const auto begin = std::chrono::steady_clock::now();
+        ReferenceTime now = 0;
+        while (now < kSecond / 5 &&
+               std::chrono::steady_clock::now() - begin < std::chrono::seconds(5)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            performance->getTime(&now, nullptr);
+        }
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        EXPECT_GE(now, kSecond / 5);
+        EXPECT_GT(wall, 0.1); // paced, not as fast as it can
+        performance->closeDown();
+    }
+    EXPECT_GT(std::filesystem::file_size(wave), 44u + 4u * 8000u);
+    std::filesystem::remove_all(pattern);
+}
+
+} // namespace
+} // namespace tunelet::testing

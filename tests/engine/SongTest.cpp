@@ -1,0 +1,75 @@
+#include "engine/Song.h"
+
+#include "engine/TempoMap.h"
+#include "tests/engine/MidiBuilder.h"
+
+#include <gtest/gtest.h>
+
+namespace tunelet::engine {
+namespace {
+
+using testing::TrackBuilder;
+
+Song songOf(int format, std::uint16_t division, const std::vector<TrackBuilder>& tracks) {
+    const ReadResult read = ReadMidi(testing::Smf(format, division, tracks));
+    EXPECT_NE(read.status, ReadStatus::Failed);
+    return Song(read.file);
+}
+
+TEST(TempoMapTest, ConvertsBothWaysAcrossTempoChanges) {
+    TempoMap tempo(480);
+    tempo.addTempo(960, 1'000'000); // 60 BPM from beat 2
+    tempo.addTempo(1920, 250'000);  // 240 BPM from beat 4
+    tempo.addTempo(1920, 0);        // nothing
+    EXPECT_DOUBLE_EQ(tempo.secondsAt(960), 1.0);
+    EXPECT_DOUBLE_EQ(tempo.secondsAt(1920), 3.0);
+    EXPECT_DOUBLE_EQ(tempo.secondsAt(2400), 3.25);
+    for (double tick : {0.0, 100.5, 960.0, 1500.0, 1920.0, 5000.0}) {
+        EXPECT_NEAR(tempo.tickAt(tempo.secondsAt(tick)), tick, 1e-9);
+    }
+}
+
+TEST(SongTest, LengthIsTheLastEventOfTheLongestTrackInMusicTime) {
+    TrackBuilder shortTrack;
+    shortTrack.note(0, 0, 60, 100).note(480, 0, 60, 0).end(0);
+    TrackBuilder longTrack;
+    longTrack.tempo(0, 1'000'000).note(240, 1, 64, 100).end(1200); // end-of-track counts
+    const Song song = songOf(1, 480, {shortTrack, longTrack});
+    EXPECT_EQ(song.length(), 1440 * 768 / 480);
+    EXPECT_DOUBLE_EQ(song.durationSeconds(), 3.0);
+    EXPECT_EQ(song.stats().notes, 2u);
+}
+
+TEST(SongTest, DivisionsThatDoNotDivide768AreScaled) {
+    TrackBuilder track;
+    track.note(0, 0, 60, 100).end(1000);
+    EXPECT_EQ(songOf(0, 480, {track}).length(), 1600);
+    EXPECT_EQ(songOf(0, 96, {track}).length(), 8000);
+}
+
+TEST(SongTest, FormatTwoPlaysItsTracksOneAfterTheOther) {
+    TrackBuilder first;
+    first.note(0, 0, 60, 100).note(96, 0, 60, 0).end(0);
+    TrackBuilder second;
+    second.note(0, 0, 62, 100).note(192, 0, 62, 0).end(0);
+    const Song song = songOf(2, 96, {first, second});
+    EXPECT_EQ(song.length(), (96 + 192) * 8);
+    ASSERT_EQ(song.events().size(), 4u);
+    EXPECT_DOUBLE_EQ(song.events()[2].tick, 96.0);
+}
+
+TEST(SongTest, PresetsFollowBankSelectProgramChangesAndTheDrumChannel) {
+    TrackBuilder track;
+    track.event(0, {0xB0, 0, 8})
+        .event(0, {0xC0, 25})
+        .note(0, 0, 60, 100)
+        .note(0, 9, 36, 100)
+        .note(0, 2, 60, 100)
+        .end();
+    const Song song = songOf(0, 96, {track});
+    const std::vector<PresetRef> expected{{0, 0}, {0, 25}, {8, 25}, {128, 0}};
+    EXPECT_EQ(song.presets(), expected);
+}
+
+} // namespace
+} // namespace tunelet::engine
