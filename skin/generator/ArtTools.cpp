@@ -128,14 +128,14 @@ void FillMarble(QPainter& painter, const QRectF& area, QColor base, unsigned see
     std::uniform_real_distribution<double> x(area.left(), area.right());
     std::uniform_real_distribution<double> y(area.top(), area.bottom());
     std::uniform_real_distribution<double> size(4, 22);
-    std::uniform_int_distribution<int> shade(-14, 14);
+    std::uniform_int_distribution<int> shade(-22, 22);
     painter.setPen(Qt::NoPen);
     for (int blot = 0; blot < 90; ++blot) {
         const QPointF at(x(random), y(random));
         const double r = size(random);
         QColor tint = base.lighter(100 + shade(random));
         QColor clear = tint;
-        tint.setAlpha(70);
+        tint.setAlpha(120);
         clear.setAlpha(0);
         QRadialGradient soft(at, r);
         soft.setColorAt(0, tint);
@@ -152,7 +152,7 @@ void FillMarble(QPainter& painter, const QRectF& area, QColor base, unsigned see
             line.lineTo(last + QPointF(6 + step(random), step(random) * 1.5));
         }
         QColor veinColour = base.darker(112);
-        veinColour.setAlpha(90);
+        veinColour.setAlpha(140);
         painter.strokePath(line, QPen(veinColour, 0.6));
     }
     painter.restore();

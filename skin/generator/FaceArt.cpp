@@ -111,8 +111,7 @@ QPainterPath LeftChannel(double margin) {
 void DrawDarkLeds(QPainter& painter, const QTransform& side) {
     for (int index = 0; index < kLedCount; ++index) {
         const QPainterPath segment = side.map(LeftLedSegment(index));
-        QColor dark = LedColour(index).darker(900);
-        painter.fillPath(segment, dark);
+        painter.fillPath(segment, LedColour(index).darker(900));
     }
 }
 
