@@ -3,6 +3,7 @@
 #include "skin/SkinPictures.h"
 #include "support/LangUnit.h"
 #include "support/ShortName.h"
+#include "support/WindowDragger.h"
 #include "windows/PlaylistFile.h"
 #include "windows/PlaylistSort.h"
 
@@ -15,7 +16,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QWindow>
 #include <cmath>
 
 namespace tunelet {
@@ -65,6 +65,7 @@ QRegion PLEditorShape() {
 TPLEditor::TPLEditor(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     CreateComponents();
     CreateDialogs();
+    dragger_ = new WindowDragger(this);
     FormCreate();
 }
 
@@ -339,32 +340,7 @@ void TPLEditor::mousePressEvent(QMouseEvent* event) {
         QDialog::mousePressEvent(event);
         return;
     }
-    StartWindowDrag(event->globalPosition().toPoint());
-}
-
-void TPLEditor::StartWindowDrag(const QPoint& globalPress) {
-    QWindow* handle = windowHandle();
-    if (handle && handle->startSystemMove()) {
-        return;
-    }
-    followingPointer_ = true;
-    dragOffset_ = globalPress - pos();
-}
-
-void TPLEditor::mouseMoveEvent(QMouseEvent* event) {
-    if (followingPointer_) {
-        move(event->globalPosition().toPoint() - dragOffset_);
-        return;
-    }
-    QDialog::mouseMoveEvent(event);
-}
-
-void TPLEditor::mouseReleaseEvent(QMouseEvent* event) {
-    if (followingPointer_ && event->button() == Qt::LeftButton) {
-        followingPointer_ = false;
-        return;
-    }
-    QDialog::mouseReleaseEvent(event);
+    dragger_->begin(event->globalPosition().toPoint());
 }
 
 } // namespace tunelet

@@ -7,7 +7,6 @@
 #include "support/Config.h"
 
 #include <QDialog>
-#include <QPoint>
 #include <QRegion>
 #include <QString>
 #include <QStringList>
@@ -18,6 +17,8 @@ class QListWidget;
 class QPushButton;
 
 namespace tunelet {
+
+class WindowDragger;
 
 class TPLEditor : public QDialog {
     Q_OBJECT
@@ -68,8 +69,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void FormCreate();
@@ -87,13 +86,10 @@ private:
     QString RunDialog(QFileDialog* dialog, const QString& initialFolder);
     void ShowErrorBox(const char* text);
 
-    void StartWindowDrag(const QPoint& globalPress);
-
     QString addDir_;
     QString openDir_;
     QString saveDir_;
-    bool followingPointer_ = false;
-    QPoint dragOffset_;
+    WindowDragger* dragger_ = nullptr;
 };
 
 // The window's outline: the title tab joined with the body, both with rounded corners.

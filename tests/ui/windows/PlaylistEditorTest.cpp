@@ -507,15 +507,26 @@ TEST_F(PlaylistEditorTest, DialogsCarryTheirFiltersAndOptions) {
     EXPECT_EQ(editor->PLLoadDialog->nameFilters().value(0), QStringLiteral("M3U (*.m3u)"));
 }
 
-TEST_F(PlaylistEditorTest, LooksFinished) {
+// Also leaves a picture of the window among the build's artifacts.
+TEST_F(PlaylistEditorTest, ShowsTheLinesInLimeOnBlack) {
     SetLanguage(kLangEnglish);
     createWith({"/music/Sonata in C.mid", QStringLiteral("/музыка/Калинка.kar"), "/x/reel.rmi"});
     editor->show();
     editor->PLList->setCurrentRow(1);
-    QDir().mkpath(QStringLiteral(TUNELET_ARTIFACTS_DIR));
     const QImage shot = editor->grab().toImage();
-    EXPECT_EQ(shot.size(), QSize(240, 320));
+    ASSERT_EQ(shot.size(), QSize(240, 320));
+    QDir().mkpath(QStringLiteral(TUNELET_ARTIFACTS_DIR));
     shot.save(QStringLiteral(TUNELET_ARTIFACTS_DIR "/playlist-editor.png"));
+
+    EXPECT_EQ(shot.pixelColor(210, 200), QColor(Qt::black)) << "below the lines";
+    int lime = 0;
+    for (int y = 20; y < 34; ++y) {
+        for (int x = 10; x < 228; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            lime += c.green() > 200 && c.red() < 60 && c.blue() < 60;
+        }
+    }
+    EXPECT_GT(lime, 20) << "the first line's letters";
 }
 
 } // namespace
