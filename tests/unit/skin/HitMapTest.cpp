@@ -104,6 +104,24 @@ TEST_F(HitMapTest, EachAreaAnswersItsColourAndButton) {
     }
 }
 
+// The drawn buttons lie inside the areas that answer for them.
+TEST_F(HitMapTest, EverySectorButtonsRectangleLiesInItsOwnArea) {
+    const TSkinButtons buttons = InitialButtons();
+    for (int id = btPlay; id <= btOpen; ++id) {
+        const SkinRect& r = buttons[id].Rect;
+        for (int y = r.Top; y < r.Bottom; ++y) {
+            for (int x = r.Left; x < r.Right; ++x) {
+                ASSERT_EQ(ButtonIdForColour(HitColourAt(map, x, y)), id)
+                    << "button " << id << " at (" << x << ", " << y << ")";
+            }
+        }
+    }
+    const SkinRect& menu = buttons[btMenu].Rect;
+    EXPECT_EQ(ButtonIdForColour(
+                  HitColourAt(map, (menu.Left + menu.Right) / 2, (menu.Top + menu.Bottom) / 2)),
+              btMenu);
+}
+
 TEST_F(HitMapTest, HoldsOnlyTheFlatColoursOfTheTable) {
     for (int y = 0; y < 150; ++y) {
         for (int x = 0; x < 150; ++x) {
