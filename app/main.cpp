@@ -3,12 +3,9 @@
 #include "engine/FluidEngine.h"
 #include "playback/MidiPlayback.h"
 #include "player/MainWindow.h"
+#include "player/ProgramWindows.h"
 #include "support/QtMessageBoxPresenter.h"
-#include "windows/AboutBox.h"
-#include "windows/InfoWindow.h"
-#include "windows/PlaylistEditor.h"
 
-#include <QAction>
 #include <QApplication>
 #include <cstdlib>
 #include <memory>
@@ -40,7 +37,6 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tunelet"));
-    QApplication::setQuitOnLastWindowClosed(false);
     QtMessageBoxPresenter messageBoxes;
     SetMessageBoxPresenter(&messageBoxes);
     const auto engineFactory =

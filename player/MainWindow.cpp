@@ -185,8 +185,6 @@ void TForm1::FormClose(QCloseEvent* event) {
         }
     }
     event->accept();
-    // The other windows must not keep the program alive once the main window has closed.
-    QCoreApplication::exit(0);
 }
 
 void TForm1::FormDestroy() {

@@ -18,6 +18,10 @@ ProgramWindows::ProgramWindows() {
     Form4 = aboutBox_.get();
     playlistEditor_ = std::make_unique<TPLEditor>(Form1);
     PLEditor = playlistEditor_.get();
+    // Closing the main window ends the program, whatever else is open.
+    for (QWidget* companion : std::initializer_list<QWidget*>{IWForm, Form4, PLEditor}) {
+        companion->setAttribute(Qt::WA_QuitOnClose, false);
+    }
 }
 
 ProgramWindows::~ProgramWindows() {

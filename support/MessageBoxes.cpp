@@ -3,6 +3,7 @@
 #include "support/LangUnit.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 
@@ -35,8 +36,12 @@ void ShowFatalError(const QString& msg) {
     presenter().present(MessageBoxKind::Fatal, ErrTexts[4], msg);
     fatalErrorRaised = true;
     // The engine is created before the message loop runs: a queued exit ends the loop as soon
-    // as it starts.
-    QTimer::singleShot(0, [] { QCoreApplication::exit(kFatalExitStatus); });
+    // as it starts. Outside any loop (events processed by hand) there is nothing to end.
+    QTimer::singleShot(0, [] {
+        if (QThread::currentThread()->loopLevel() > 0) {
+            QCoreApplication::exit(kFatalExitStatus);
+        }
+    });
 }
 
 void ShowWarning(const QString& msg) {

@@ -1,6 +1,7 @@
 #include "support/QtMessageBoxPresenter.h"
 
-#include <QIcon>
+#include "skin/SkinPictures.h"
+
 #include <QMessageBox>
 #include <cstdio>
 
@@ -12,7 +13,7 @@ void QtMessageBoxPresenter::present(MessageBoxKind, const QString& caption, cons
         std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
     }
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner_);
-    box.setIconPixmap(QIcon(QStringLiteral(":/skin/ERRICON.png")).pixmap(32, 32));
+    box.setIconPixmap(skin::ErrIcon());
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

@@ -22,14 +22,18 @@
 
 namespace tunelet::testing {
 
-// Runs `answer` on the next modal dialog as soon as it is up.
+// Runs `answer` on the next dialog of that kind as soon as it is up.
 template <typename Dialog> void AnswerNextDialog(std::function<void(Dialog*)> answer) {
     auto* poll = new QTimer(qApp);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
-        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-            poll->deleteLater();
-            poll->stop();
-            answer(dialog);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<Dialog*>(window);
+            if (dialog && dialog->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                answer(dialog);
+                return;
+            }
         }
     });
     poll->start(5);

@@ -6,16 +6,18 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 
 namespace tunelet::testing {
 namespace {
 
 using TrackLoading = PlayerTest;
 
+// Types the path into the dialog's name field and confirms, as a user would.
 void chooseInOpenDialog(const QString& path) {
     AnswerNextDialog<QFileDialog>([path](QFileDialog* dialog) {
-        dialog->selectFile(path);
-        dialog->accept();
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+        QMetaObject::invokeMethod(dialog, "accept");
     });
 }
 
