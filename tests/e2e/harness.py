@@ -224,7 +224,9 @@ class Tunelet:
         try:
             return self.process.wait(timeout=timeout_s)
         except subprocess.TimeoutExpired:
-            raise AssertionError(f"Tunelet still runs {timeout_s:.0f} s after it was told to end")
+            raise AssertionError(
+                f"Tunelet still runs {timeout_s:.0f} s after it was told to end"
+            ) from None
 
     def wave(self):
         path = self.session.audio_file
