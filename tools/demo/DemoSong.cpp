@@ -1,5 +1,6 @@
 #include "tools/demo/DemoSong.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -150,17 +151,14 @@ std::vector<TuneNote> tune(int firstBar) {
     return notes;
 }
 
-// The note of the C major scale two steps below a note of the scale.
+// The note of the C major scale two steps below a note of the scale (the tune has no other).
 int thirdBelow(int key) {
     static constexpr std::array<int, 7> kScale{0, 2, 4, 5, 7, 9, 11};
-    const int octave = key / 12;
-    int degree = 0;
-    while (kScale[static_cast<std::size_t>(degree)] != key % 12) {
-        ++degree;
-    }
+    const auto degree =
+        static_cast<int>(std::find(kScale.begin(), kScale.end(), key % 12) - kScale.begin());
     const int lower = degree - 2;
-    return lower >= 0 ? octave * 12 + kScale[static_cast<std::size_t>(lower)]
-                      : (octave - 1) * 12 + kScale[static_cast<std::size_t>(lower + 7)];
+    const int octave = key / 12 - (lower < 0 ? 1 : 0);
+    return octave * 12 + kScale[static_cast<std::size_t>((lower + 7) % 7)];
 }
 
 // Plays the tune from a bar, each note a little shorter than its value so repeats re-strike.
