@@ -95,6 +95,7 @@ ReferenceTime Performance::musicToReferenceTime(MusicTime time) {
 }
 
 EngineResult Performance::stop() {
+    dropRetired();
     retire(sequencer_.postStop());
     play_.reset();
     return EngineResult::Ok;
@@ -127,7 +128,6 @@ void Performance::render(std::size_t frames, std::span<float> left, std::span<fl
     }
     const bool keep = left.size() >= frames && right.size() >= frames;
     sequencer_.render(keep ? left.data() : nullptr, keep ? right.data() : nullptr, frames);
-    dropRetired();
 }
 
 // The song that played stays alive until the audio thread has taken the command replacing it.

@@ -38,8 +38,9 @@ public:
     Synthesizer& synthesizer() { return *synthesizer_; }
     int sampleRate() const { return synthesizer_->sampleRate(); }
 
-    // Offline only: renders the frames on this thread. Either span may be empty to discard the
-    // audio; otherwise each must hold the frames.
+    // Offline only: renders the frames on the calling thread, which takes the audio thread's
+    // part (any one thread, beside the one that makes the other calls). Either span may be
+    // empty to discard the audio; otherwise each must hold the frames.
     void render(std::size_t frames, std::span<float> left = {}, std::span<float> right = {});
 
     ReferenceTime referenceTimeOfFrames(std::int64_t frames) const;

@@ -142,6 +142,26 @@ TEST_F(OfflineEngineTest, NothingOneSongSetsLeaksIntoTheNext) {
     EXPECT_NEAR(Peak(afterSetup.left), Peak(clean.left), 0.1 * Peak(clean.left));
 }
 
+TEST_F(OfflineEngineTest, SysExReachesTheSynthesizer) {
+    // Volume down to nothing, then a GM System On, which resets every controller.
+    auto song = [](bool reset) {
+        TrackBuilder track = DrySetup();
+        track.event(0, {0xB0, 7, 0});
+        if (reset) {
+            track.event(0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}).event(0, {0xB0, 91, 0});
+        }
+        track.note(96, 0, 60, 100).note(96, 0, 60, 0).end();
+        return Smf(0, 96, {track});
+    };
+    auto muted = loadBytes("muted.mid", song(false));
+    auto reset = loadBytes("reset.mid", song(true));
+    performance_->playSegment(*muted);
+    EXPECT_LT(Peak(render(1.0).left), 1e-4f);
+    performance_->stop();
+    performance_->playSegment(*reset);
+    EXPECT_GT(Peak(render(1.0).left), 0.01f);
+}
+
 TEST_F(OfflineEngineTest, SegmentPlaysUntilItsEndHasPassed) {
     auto segment = loadBytes("two-beats.mid", steadySong(2)); // 1 s at 120 BPM
     EXPECT_EQ(segment->length(), 2 * kTicksPerQuarter);

@@ -1,0 +1,53 @@
+// Loading a typical MIDI file into a segment and downloading its instruments.
+
+#include "engine/FluidEngine.h"
+#include "engine/Loader.h"
+#include "engine/Performance.h"
+#include "engine/Segment.h"
+
+#include <benchmark/benchmark.h>
+#include <string>
+
+namespace {
+
+using namespace tunelet;
+
+const std::string kTypicalFile = std::string(TUNELET_TEST_MIDI_DIR) + "/test-all-gm-sounds.mid";
+
+void BM_LoadAndDownload(benchmark::State& state) {
+    engine::OfflineEngineFactory factory({});
+    auto performance = factory.createPerformance();
+    engine::Loader loader;
+    for (auto _ : state) {
+        std::shared_ptr<ISegment> segment;
+        if (loader.getObject(kTypicalFile, segment) == EngineResult::Failed) {
+            state.SkipWithError("the file did not load");
+            break;
+        }
+        segment->download(*performance);
+        segment->unload(*performance);
+        loader.releaseObject(*segment);
+    }
+}
+BENCHMARK(BM_LoadAndDownload)->Unit(benchmark::kMillisecond);
+
+void BM_FirstLoadAndDownloadOfAFreshEngine(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        engine::OfflineEngineFactory factory({});
+        auto performance = factory.createPerformance();
+        engine::Loader loader;
+        state.ResumeTiming();
+        std::shared_ptr<ISegment> segment;
+        loader.getObject(kTypicalFile, segment);
+        segment->download(*performance);
+        state.PauseTiming();
+        segment->unload(*performance);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstLoadAndDownloadOfAFreshEngine)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+BENCHMARK_MAIN();
