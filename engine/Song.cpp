@@ -56,6 +56,17 @@ std::vector<TimedEvent> mergeTracks(const MidiFile& file) {
 
 } // namespace
 
+std::optional<DrumPartChange> GsDrumPartChange(std::span<const std::uint8_t> sysex) {
+    if (sysex.size() != 9 || sysex[0] != 0x41 || sysex[2] != 0x42 || sysex[3] != 0x12 ||
+        sysex[4] != 0x40 || (sysex[5] & 0xF0u) != 0x10 || sysex[6] != 0x15) {
+        return std::nullopt;
+    }
+    // Blocks count the parts 10, 1 to 9, then 11 to 16.
+    const int block = sysex[5] & 0x0F;
+    const int channel = block == 0 ? kDrumChannel : block <= 9 ? block - 1 : block;
+    return DrumPartChange{channel, sysex[7] != 0};
+}
+
 bool SongEvent::setsLastingState() const {
     if (kind == EventKind::SysEx) {
         return true;
@@ -121,9 +132,11 @@ std::size_t Song::firstEventFrom(double tick) const {
 void Song::collectPresets() {
     std::array<int, 16> bank{};
     std::array<int, 16> program{};
+    std::array<bool, 16> drums{};
+    drums[kDrumChannel] = true;
     std::set<PresetRef> used;
     auto use = [&](int channel) {
-        if (channel == kDrumChannel) {
+        if (drums[channel]) {
             used.insert({kDrumBank, program[channel]});
             used.insert({kDrumBank, 0});
         } else {
@@ -132,7 +145,10 @@ void Song::collectPresets() {
         }
     };
     for (const SongEvent& event : events_) {
-        if (event.kind != EventKind::Channel) {
+        if (event.kind == EventKind::SysEx) {
+            if (const auto change = GsDrumPartChange(payloadOf(event))) {
+                drums[change->channel] = change->drums;
+            }
             continue;
         }
         const int channel = event.status & 0x0F;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -37,6 +38,14 @@ struct PresetRef {
 
 inline constexpr int kDrumBank = 128;
 inline constexpr int kDrumChannel = 9;
+
+// A GS "use for rhythm part" message (40 1x 15): the channel it names, and whether that
+// channel plays drums from now on. FluidSynth 2.3 ignores the message, so the engine acts on it.
+struct DrumPartChange {
+    int channel;
+    bool drums;
+};
+std::optional<DrumPartChange> GsDrumPartChange(std::span<const std::uint8_t> sysex);
 
 struct SongStats {
     std::size_t tracks = 0;

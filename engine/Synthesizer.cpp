@@ -109,6 +109,9 @@ void Synthesizer::send(const SongEvent& event, std::span<const std::uint8_t> pay
     if (event.kind == EventKind::SysEx) {
         fluid_synth_sysex(synth_, reinterpret_cast<const char*>(payload.data()),
                           static_cast<int>(payload.size()), nullptr, nullptr, nullptr, 0);
+        if (const auto change = GsDrumPartChange(payload)) {
+            applyDrumPartChange(change->channel, change->drums);
+        }
         return;
     }
     const int channel = event.status & 0x0F;
@@ -137,6 +140,17 @@ void Synthesizer::send(const SongEvent& event, std::span<const std::uint8_t> pay
     default:
         break;
     }
+}
+
+// The part keeps its program but takes it from the drum bank, or back from the melodic one.
+void Synthesizer::applyDrumPartChange(int channel, bool drums) {
+    int soundFont = 0;
+    int bank = 0;
+    int program = 0;
+    fluid_synth_get_program(synth_, channel, &soundFont, &bank, &program);
+    fluid_synth_set_channel_type(synth_, channel, drums ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
+    fluid_synth_bank_select(synth_, channel, drums ? kDrumBank : 0);
+    fluid_synth_program_change(synth_, channel, program);
 }
 
 void Synthesizer::silenceAndReset() {

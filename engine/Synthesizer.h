@@ -64,6 +64,7 @@ public:
 
 private:
     Synthesizer() = default;
+    void applyDrumPartChange(int channel, bool drums);
 
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;

@@ -85,6 +85,7 @@ TEST_F(OfflineEngineTest, StartPointReplaysProgramsControllersAndPitchBendBefore
 
     auto playFrom = [&](MusicTime startPoint, double seconds) {
         performance_->stop();
+        render(engine::kBlockFrames / 44100.0); // the rest of the block under way
         segment->setStartPoint(startPoint);
         performance_->playSegment(*segment);
         return render(seconds);
@@ -94,7 +95,11 @@ TEST_F(OfflineEngineTest, StartPointReplaysProgramsControllersAndPitchBendBefore
     ASSERT_GT(Peak(whole.left) + Peak(whole.right), 0.01f);
     const double wholeBalance = Energy(whole.right) / Energy(whole.left);
     EXPECT_NEAR(Energy(chased.right) / Energy(chased.left), wholeBalance, 0.1 * wholeBalance);
-    EXPECT_NEAR(Peak(chased.right), Peak(whole.right), 0.2 * Peak(whole.right));
+    EXPECT_NEAR(Peak(chased.right), Peak(whole.right), 0.05 * Peak(whole.right));
+    const int rate = performance_->sampleRate();
+    EXPECT_LT(
+        EnvelopeDifference(Envelope(whole.right, rate, 0.5), Envelope(chased.right, rate, 0.5)),
+        0.15);
 }
 
 TEST_F(OfflineEngineTest, StopSilencesEverythingWithinOneBlock) {
@@ -160,6 +165,33 @@ TEST_F(OfflineEngineTest, SysExReachesTheSynthesizer) {
     performance_->stop();
     performance_->playSegment(*reset);
     EXPECT_GT(Peak(render(1.0).left), 0.01f);
+}
+
+TEST_F(OfflineEngineTest, GsDrumPartChangeReachesTheSynthesizer) {
+    // Part 1 (channel 0) becomes a drum part, so key 38 plays a snare instead of a piano note.
+    auto song = [](bool drumPart) {
+        TrackBuilder track = DrySetup();
+        if (drumPart) {
+            track.event(0,
+                        {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x11, 0x15, 0x01, 0x19, 0xF7});
+            track.event(0, {0xC0, 0});
+        }
+        track.note(96, 0, 38, 100).note(96, 0, 38, 0).end();
+        return Smf(0, 96, {track});
+    };
+    auto piano = loadBytes("piano.mid", song(false));
+    auto drum = loadBytes("drum.mid", song(true));
+    performance_->playSegment(*piano);
+    const Audio pianoNote = render(1.0);
+    performance_->stop();
+    render(engine::kBlockFrames / 44100.0); // the rest of the block under way
+    performance_->playSegment(*drum);
+    const Audio drumNote = render(1.0);
+    ASSERT_GT(Peak(drumNote.left), 0.001f);
+    const int rate = performance_->sampleRate();
+    EXPECT_GT(
+        EnvelopeDifference(Envelope(pianoNote.left, rate, 0.5), Envelope(drumNote.left, rate, 0.5)),
+        0.3);
 }
 
 TEST_F(OfflineEngineTest, SegmentPlaysUntilItsEndHasPassed) {

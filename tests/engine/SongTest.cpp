@@ -58,16 +58,18 @@ TEST(SongTest, FormatTwoPlaysItsTracksOneAfterTheOther) {
     EXPECT_DOUBLE_EQ(song.events()[2].tick, 96.0);
 }
 
-TEST(SongTest, PresetsFollowBankSelectProgramChangesAndTheDrumChannel) {
+TEST(SongTest, PresetsFollowBankSelectProgramChangesAndDrumParts) {
     TrackBuilder track;
     track.event(0, {0xB0, 0, 8})
         .event(0, {0xC0, 25})
         .note(0, 0, 60, 100)
         .note(0, 9, 36, 100)
         .note(0, 2, 60, 100)
+        .event(0, {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x13, 0x15, 0x01, 0x17, 0xF7})
+        .event(0, {0xC2, 5}) // channel 2 is a drum part now
         .end();
     const Song song = songOf(0, 96, {track});
-    const std::vector<PresetRef> expected{{0, 0}, {0, 25}, {8, 25}, {128, 0}};
+    const std::vector<PresetRef> expected{{0, 0}, {0, 25}, {8, 25}, {128, 0}, {128, 5}};
     EXPECT_EQ(song.presets(), expected);
 }
 
