@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -323,7 +324,9 @@ void TPLEditor::PLSaveDialogFolderChange(const QString& folder) {
 }
 
 QString TPLEditor::RunDialog(QFileDialog* dialog, const QString& initialFolder) {
-    dialog->setDirectory(initialFolder.isEmpty() ? QDir::currentPath() : initialFolder);
+    // No folder, or one that is gone: the platform's default, the current directory.
+    const bool usable = QFileInfo(initialFolder).isDir();
+    dialog->setDirectory(usable ? initialFolder : QDir::currentPath());
     if (dialog->exec() != QDialog::Accepted) {
         return {};
     }

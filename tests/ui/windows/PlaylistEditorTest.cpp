@@ -388,6 +388,20 @@ TEST_F(PlaylistEditorTest, EachDialogReopensWhereTheUserLastWasInIt) {
     EXPECT_EQ(reopenedIn, root + "/add");
 }
 
+TEST_F(PlaylistEditorTest, AMissingInitialFolderOpensTheCurrentOneAndStaysRemembered) {
+    const QString gone = files.filePath(QStringLiteral("gone"));
+    writeSettings("[PLEditor]\nAddDir=" + QFile::encodeName(gone) + "\n");
+    create();
+    QString openedIn;
+    AnswerNextModal<QFileDialog>([&](QFileDialog* shown) {
+        openedIn = shown->directory().absolutePath();
+        shown->reject();
+    });
+    editor->AddButtonClick();
+    EXPECT_EQ(openedIn, QDir::currentPath());
+    EXPECT_EQ(editor->CurrentConfig().AddDir, gone);
+}
+
 TEST_F(PlaylistEditorTest, TakesItsPlaceFromTheSettingsAndReportsWhereItIs) {
     EXPECT_EQ(create().CurrentConfig(), PLEditorConfig{}) << "no settings: the defaults";
     writeSettings("[PLEditor]\nLeft=300\nTop=40\n");
