@@ -2,6 +2,9 @@
 
 #include "engine/WaveFile.h"
 
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+#include <alsa/asoundlib.h>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -50,6 +53,12 @@ class Sdl2Output final : public AudioOutput {
 public:
     static std::unique_ptr<AudioOutput> Start(Synthesizer& synthesizer, Sequencer& sequencer) {
         std::unique_ptr<Sdl2Output> output(new Sdl2Output(sequencer));
+        // FluidSynth leaves starting SDL's audio to the program.
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            std::fprintf(stderr, "tunelet: SDL audio: %s\n", SDL_GetError());
+            return nullptr;
+        }
+        output->sdlAudioStarted_ = true;
         output->fluidSequencer_ = new_fluid_sequencer2(0);
         if (!output->fluidSequencer_ ||
             fluid_sequencer_register_fluidsynth(output->fluidSequencer_, synthesizer.synth()) ==
@@ -79,6 +88,9 @@ public:
         if (timer_) {
             delete_fluid_event(timer_);
         }
+        if (sdlAudioStarted_) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
     }
     std::int64_t leadFrames() const override { return 1024; }
 
@@ -98,6 +110,7 @@ private:
     fluid_seq_id_t clientId_ = -1;
     fluid_event_t* timer_ = nullptr;
     fluid_audio_driver_t* driver_ = nullptr;
+    bool sdlAudioStarted_ = false;
 };
 
 // Renders a period at a time and waits until the wall clock has caught up with it, so that the
@@ -169,6 +182,9 @@ std::unique_ptr<AudioOutput> startDriver(const std::string& driver, const Output
     return CallbackDriverOutput::Start(synthesizer, sequencer);
 }
 
+// ALSA writes its own complaints to standard error; FluidSynth's one line says enough.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
 } // namespace
 
 std::vector<std::string> DefaultAudioDrivers() {
@@ -177,6 +193,7 @@ std::vector<std::string> DefaultAudioDrivers() {
 
 std::unique_ptr<AudioOutput> StartAudioOutput(const OutputOptions& options,
                                               Synthesizer& synthesizer, Sequencer& sequencer) {
+    snd_lib_error_set_handler(ignoreAlsaError);
     const std::vector<std::string> drivers =
         options.driver.empty() ? DefaultAudioDrivers() : std::vector{options.driver};
     for (const std::string& driver : drivers) {

@@ -1,9 +1,7 @@
 #include "engine/Loader.h"
 #include "tests/engine/EngineTestSupport.h"
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace tunelet::testing {
 namespace {
@@ -279,50 +277,6 @@ TEST_F(OfflineEngineTest, OutsideSuiteRendersFromTheStartAndFromNearTheEnd) {
         segment->unload(*performance_);
         loader_->releaseObject(*segment);
     }
-}
-
-TEST(EngineCreationTest, NoSoundFontThatLoadsMeansNoPerformance) {
-    engine::OfflineEngineFactory factory({"/nonexistent/none.sf2"});
-    EXPECT_EQ(factory.createPerformance(), nullptr);
-    auto real = engine::CreateEngineFactory({"file", "/dev/null", "/nonexistent/none.sf2"});
-    EXPECT_EQ(real->createPerformance(), nullptr);
-}
-
-TEST(EngineCreationTest, DefaultPortFailsWhenNoDriverStarts) {
-    for (const char* driver : {"alsa", "no-such-driver"}) {
-        auto factory = engine::CreateEngineFactory({driver, "", ""});
-        auto performance = factory->createPerformance();
-        ASSERT_NE(performance, nullptr);
-        EXPECT_EQ(performance->init(), EngineResult::Ok);
-        EXPECT_EQ(performance->addDefaultPort(), EngineResult::Failed) << driver;
-        EXPECT_EQ(performance->closeDown(), EngineResult::Ok);
-    }
-}
-
-TEST(EngineCreationTest, FileDriverWritesTheWaveInRealTime) {
-    char pattern[] = "/tmp/tunelet-wave-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string wave = std::string(pattern) + "/out.wav";
-    {
-        auto factory = engine::CreateEngineFactory({"file", wave, ""});
-        auto performance = factory->createPerformance();
-        ASSERT_NE(performance, nullptr);
-        ASSERT_EQ(performance->addDefaultPort(), EngineResult::Ok);
-        const auto begin = std::chrono::steady_clock::now();
-        ReferenceTime now = 0;
-        while (now < kSecond / 5 &&
-               std::chrono::steady_clock::now() - begin < std::chrono::seconds(5)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            performance->getTime(&now, nullptr);
-        }
-        const double wall =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        EXPECT_GE(now, kSecond / 5);
-        EXPECT_GT(wall, 0.1); // paced, not as fast as it can
-        performance->closeDown();
-    }
-    EXPECT_GT(std::filesystem::file_size(wave), 44u + 4u * 8000u);
-    std::filesystem::remove_all(pattern);
 }
 
 } // namespace

@@ -1,0 +1,128 @@
+// The audio outputs on a machine without a sound card: ALSA's null device stands in for a card
+// behind a render-callback driver, SDL's dummy driver for the sdl2 one.
+
+#include "engine/FluidEngine.h"
+#include "engine/Performance.h"
+#include "engine/Segment.h"
+#include "tests/engine/MidiBuilder.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace tunelet::testing {
+namespace {
+
+constexpr ReferenceTime kSecond = kReferenceUnitsPerSecond;
+
+class AudioOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tunelet-output-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    // Plays a one-second song through the driver and waits, at most a few seconds, for its end.
+    void playsThrough(const std::string& driver, const std::string& wave = "") {
+        auto factory = engine::CreateEngineFactory({driver, wave, ""});
+        auto performance = factory->createPerformance();
+        ASSERT_NE(performance, nullptr);
+        ASSERT_EQ(performance->addDefaultPort(), EngineResult::Ok) << driver;
+        auto loader = factory->createLoader();
+        TrackBuilder track;
+        track.note(0, 0, 60, 100).note(96, 0, 64, 100).note(96, 0, 60, 0).end();
+        const Bytes bytes = Smf(0, 96, {track});
+        const std::string path = (folder_ / "song.mid").string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        std::shared_ptr<ISegment> segment;
+        ASSERT_EQ(loader->getObject(path, segment), EngineResult::Ok);
+        segment->download(*performance);
+        auto state = performance->playSegment(*segment);
+        ASSERT_NE(state, nullptr);
+        const ReferenceTime start = performance->musicToReferenceTime(state->startTime());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (performance->isPlaying(*segment) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_FALSE(performance->isPlaying(*segment)) << driver;
+        ReferenceTime now = 0;
+        performance->getTime(&now, nullptr);
+        EXPECT_GE(now - start, kSecond) << driver;
+        performance->stop();
+        segment->unload(*performance);
+        performance->closeDown();
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(AudioOutputTest, RenderCallbackDriverPlaysTheSong) {
+    setenv("ALSA_CONFIG_PATH", TUNELET_FIXTURES_DIR "/engine/asound-null.conf", 1);
+    playsThrough("alsa");
+}
+
+TEST_F(AudioOutputTest, Sdl2DriverPlaysTheSongThroughFluidSynthsSequencer) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    playsThrough("sdl2");
+}
+
+TEST_F(AudioOutputTest, FileDriverWritesTheWaveInRealTime) {
+    const std::string wave = (folder_ / "out.wav").string();
+    const auto begin = std::chrono::steady_clock::now();
+    playsThrough("file", wave);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_GT(wall, 0.9); // paced, not as fast as it can
+    EXPECT_GT(std::filesystem::file_size(wave), 44u + 4u * 44100u);
+    std::ifstream in(wave, std::ios::binary);
+    char riff[4];
+    in.read(riff, 4);
+    EXPECT_EQ(std::string(riff, 4), "RIFF");
+}
+
+TEST(AudioOutputFailureTest, DefaultPortFailsWhenNoDriverStarts) {
+    for (const char* driver : {"alsa", "jack", "oss", "no-such-driver"}) {
+        auto factory = engine::CreateEngineFactory({driver, "", ""});
+        auto performance = factory->createPerformance();
+        ASSERT_NE(performance, nullptr);
+        EXPECT_EQ(performance->init(), EngineResult::Ok);
+        EXPECT_EQ(performance->addDefaultPort(), EngineResult::Failed) << driver;
+        EXPECT_EQ(performance->closeDown(), EngineResult::Ok);
+    }
+}
+
+TEST(AudioOutputFailureTest, FileDriverFailsWhenTheFileCannotBeWritten) {
+    auto factory = engine::CreateEngineFactory({"file", "/nonexistent/folder/out.wav", ""});
+    auto performance = factory->createPerformance();
+    ASSERT_NE(performance, nullptr);
+    EXPECT_EQ(performance->addDefaultPort(), EngineResult::Failed);
+}
+
+TEST(AudioOutputFailureTest, NoSoundFontThatLoadsMeansNoPerformance) {
+    engine::OfflineEngineFactory offline({"/nonexistent/none.sf2"});
+    EXPECT_EQ(offline.createPerformance(), nullptr);
+    auto real = engine::CreateEngineFactory({"file", "/dev/null", "/nonexistent/none.sf2"});
+    EXPECT_EQ(real->createPerformance(), nullptr);
+}
+
+TEST(EngineSettingsTest, ComeFromTheEnvironment) {
+    setenv("TUNELET_AUDIO_DRIVER", "sdl2", 1);
+    setenv("TUNELET_AUDIO_FILE", "/tmp/x.wav", 1);
+    setenv("TUNELET_SOUNDFONT", "/tmp/y.sf2", 1);
+    const engine::EngineSettings settings = engine::EngineSettings::FromEnvironment();
+    EXPECT_EQ(settings.audioDriver, "sdl2");
+    EXPECT_EQ(settings.audioFile, "/tmp/x.wav");
+    EXPECT_EQ(settings.soundFont, "/tmp/y.sf2");
+    unsetenv("TUNELET_SOUNDFONT");
+    EXPECT_EQ(engine::EngineSettings::FromEnvironment().soundFont, "");
+}
+
+} // namespace
+} // namespace tunelet::testing
