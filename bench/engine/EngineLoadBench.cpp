@@ -6,13 +6,21 @@
 #include "engine/Segment.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <string>
 
 namespace {
 
 using namespace tunelet;
 
-const std::string kTypicalFile = std::string(TUNELET_TEST_MIDI_DIR) + "/test-all-gm-sounds.mid";
+// TUNELET_BENCH_MIDI names the typical file to measure (a song of a dozen instruments, say);
+// without it, the outside suite's file that uses every General MIDI program, the worst case.
+std::string typicalFile() {
+    const char* named = std::getenv("TUNELET_BENCH_MIDI");
+    return named ? named : std::string(TUNELET_TEST_MIDI_DIR) + "/test-all-gm-sounds.mid";
+}
+
+const std::string kTypicalFile = typicalFile();
 
 void BM_LoadAndDownload(benchmark::State& state) {
     engine::OfflineEngineFactory factory({});

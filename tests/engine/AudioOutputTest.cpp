@@ -1,5 +1,6 @@
 // The audio outputs on a machine without a sound card: ALSA's null device stands in for a card
-// behind a render-callback driver, SDL's dummy driver for the sdl2 one.
+// behind a render-callback driver, SDL's dummy driver for the sdl2 one. The failures come first:
+// ALSA keeps the configuration it has read for the rest of the process.
 
 #include "engine/FluidEngine.h"
 #include "engine/Performance.h"
@@ -17,6 +18,31 @@ namespace tunelet::testing {
 namespace {
 
 constexpr ReferenceTime kSecond = kReferenceUnitsPerSecond;
+
+TEST(AudioOutputFailureTest, DefaultPortFailsWhenNoDriverStarts) {
+    for (const char* driver : {"alsa", "jack", "oss", "no-such-driver"}) {
+        auto factory = engine::CreateEngineFactory({driver, "", ""});
+        auto performance = factory->createPerformance();
+        ASSERT_NE(performance, nullptr);
+        EXPECT_EQ(performance->init(), EngineResult::Ok);
+        EXPECT_EQ(performance->addDefaultPort(), EngineResult::Failed) << driver;
+        EXPECT_EQ(performance->closeDown(), EngineResult::Ok);
+    }
+}
+
+TEST(AudioOutputFailureTest, FileDriverFailsWhenTheFileCannotBeWritten) {
+    auto factory = engine::CreateEngineFactory({"file", "/nonexistent/folder/out.wav", ""});
+    auto performance = factory->createPerformance();
+    ASSERT_NE(performance, nullptr);
+    EXPECT_EQ(performance->addDefaultPort(), EngineResult::Failed);
+}
+
+TEST(AudioOutputFailureTest, NoSoundFontThatLoadsMeansNoPerformance) {
+    engine::OfflineEngineFactory offline({"/nonexistent/none.sf2"});
+    EXPECT_EQ(offline.createPerformance(), nullptr);
+    auto real = engine::CreateEngineFactory({"file", "/dev/null", "/nonexistent/none.sf2"});
+    EXPECT_EQ(real->createPerformance(), nullptr);
+}
 
 class AudioOutputTest : public ::testing::Test {
 protected:
@@ -66,6 +92,7 @@ protected:
 TEST_F(AudioOutputTest, RenderCallbackDriverPlaysTheSong) {
     setenv("ALSA_CONFIG_PATH", TUNELET_FIXTURES_DIR "/engine/asound-null.conf", 1);
     playsThrough("alsa");
+    unsetenv("ALSA_CONFIG_PATH");
 }
 
 TEST_F(AudioOutputTest, Sdl2DriverPlaysTheSongThroughFluidSynthsSequencer) {
@@ -85,31 +112,6 @@ TEST_F(AudioOutputTest, FileDriverWritesTheWaveInRealTime) {
     char riff[4];
     in.read(riff, 4);
     EXPECT_EQ(std::string(riff, 4), "RIFF");
-}
-
-TEST(AudioOutputFailureTest, DefaultPortFailsWhenNoDriverStarts) {
-    for (const char* driver : {"alsa", "jack", "oss", "no-such-driver"}) {
-        auto factory = engine::CreateEngineFactory({driver, "", ""});
-        auto performance = factory->createPerformance();
-        ASSERT_NE(performance, nullptr);
-        EXPECT_EQ(performance->init(), EngineResult::Ok);
-        EXPECT_EQ(performance->addDefaultPort(), EngineResult::Failed) << driver;
-        EXPECT_EQ(performance->closeDown(), EngineResult::Ok);
-    }
-}
-
-TEST(AudioOutputFailureTest, FileDriverFailsWhenTheFileCannotBeWritten) {
-    auto factory = engine::CreateEngineFactory({"file", "/nonexistent/folder/out.wav", ""});
-    auto performance = factory->createPerformance();
-    ASSERT_NE(performance, nullptr);
-    EXPECT_EQ(performance->addDefaultPort(), EngineResult::Failed);
-}
-
-TEST(AudioOutputFailureTest, NoSoundFontThatLoadsMeansNoPerformance) {
-    engine::OfflineEngineFactory offline({"/nonexistent/none.sf2"});
-    EXPECT_EQ(offline.createPerformance(), nullptr);
-    auto real = engine::CreateEngineFactory({"file", "/dev/null", "/nonexistent/none.sf2"});
-    EXPECT_EQ(real->createPerformance(), nullptr);
 }
 
 TEST(EngineSettingsTest, ComeFromTheEnvironment) {

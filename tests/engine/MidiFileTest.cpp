@@ -93,7 +93,7 @@ Bytes withTrackLength(std::uint32_t claimed, const Bytes& body) {
 }
 
 Bytes cutShort(Bytes bytes, std::size_t drop) {
-    bytes.resize(bytes.size() - drop);
+    bytes.resize(bytes.size() > drop ? bytes.size() - drop : 0);
     return bytes;
 }
 
