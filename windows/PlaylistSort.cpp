@@ -64,14 +64,28 @@ struct NameGroup {
         entries.pop_back();
         return entry;
     }
-    // The first entry moves to `position`, which lies after the first position.
+    // The first entry moves to `position`, which lies after the first position. The entries
+    // in between shift from whichever end is nearer, so moving it behind all the others, the
+    // usual case, costs nothing.
     void moveFirstTo(qsizetype position) {
-        const auto first = positions.begin() + static_cast<std::ptrdiff_t>(positionFront);
-        *first = position;
+        const auto first = positions.begin() + std::ptrdiff_t(positionFront);
         const auto slot = std::lower_bound(first + 1, positions.end(), position);
-        const auto firstEntry = entries.begin() + static_cast<std::ptrdiff_t>(entryFront);
-        std::rotate(firstEntry, firstEntry + 1, firstEntry + (slot - first));
-        std::rotate(first, first + 1, slot);
+        const std::ptrdiff_t before = slot - first;
+        if (before <= positions.end() - slot) {
+            *first = position;
+            std::rotate(first, first + 1, slot);
+            const auto firstEntry = entries.begin() + std::ptrdiff_t(entryFront);
+            std::rotate(firstEntry, firstEntry + 1, firstEntry + before);
+            return;
+        }
+        // Appending may move the vectors, so the slot is kept as a count from the front.
+        const std::ptrdiff_t after = std::ptrdiff_t(positions.size()) - (positionFront + before);
+        positions.push_back(position);
+        entries.push_back(entries[entryFront]);
+        std::rotate(positions.end() - after - 1, positions.end() - 1, positions.end());
+        std::rotate(entries.end() - after - 1, entries.end() - 1, entries.end());
+        ++positionFront;
+        ++entryFront;
     }
 };
 

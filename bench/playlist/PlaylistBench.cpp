@@ -19,10 +19,12 @@ namespace {
 
 constexpr int kLines = 100'000;
 
-enum class Names { Distinct, Albums, OneName };
+enum class Names { Distinct, Albums, OneName, HalfOneName };
 
 // Distinct: every file its own name. Albums: 1,000 folders of the same 100 track names.
-// OneName: every path ends in the same name, the exchanges' worst case.
+// OneName: every path ends in the same name, the exchanges' worst case. HalfOneName: the first
+// half all one name that sorts after every name of the second half, so each step moves one of
+// that half's entries behind all the others.
 QStringList Paths(int count, Names names) {
     std::mt19937 random(7);
     const QStringList words = {"Moon",    "sonata", "Dance", "of",    "the",   "Hours",  "Калинка",
@@ -42,6 +44,9 @@ QStringList Paths(int count, Names names) {
             break;
         case Names::OneName:
             name = QStringLiteral("song.mid");
+            break;
+        case Names::HalfOneName:
+            name = i < count / 2 ? QStringLiteral("zz.mid") : QStringLiteral("a %1.mid").arg(i);
             break;
         }
         paths.append(folder + name);
@@ -132,7 +137,9 @@ void BM_Realign(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Realign<RealignFullNames>)
-    ->ArgsProduct({{kLines}, {int(Names::Distinct), int(Names::Albums), int(Names::OneName)}})
+    ->ArgsProduct({{kLines},
+                   {int(Names::Distinct), int(Names::Albums), int(Names::OneName),
+                    int(Names::HalfOneName)}})
     ->ArgNames({"lines", "names"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Realign<testing::RealignByExchanges>)

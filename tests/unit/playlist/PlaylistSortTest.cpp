@@ -107,5 +107,20 @@ TEST(RealignFullNames, MatchesTheExchangesOnRandomLists) {
     }
 }
 
+// One name over the first half that sorts after all the others: every step moves one of its
+// entries behind the rest.
+TEST(RealignFullNames, MatchesTheExchangesWhenOneNameFillsHalfTheList) {
+    QStringList fullNames;
+    for (int i = 0; i < 1500; ++i) {
+        fullNames.append(i < 750 ? QStringLiteral("/%1/zz.mid").arg(i)
+                                 : QStringLiteral("/x/a %1.mid").arg(i % 7));
+    }
+    const QStringList lines = SortShortNames(ShortNames(fullNames));
+    QStringList expected = fullNames;
+    testing::RealignByExchanges(lines, expected);
+    RealignFullNames(lines, fullNames);
+    EXPECT_EQ(fullNames, expected);
+}
+
 } // namespace
 } // namespace tunelet
