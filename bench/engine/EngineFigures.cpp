@@ -176,22 +176,24 @@ void measureTiming(const std::string& folder, OfflineEngineFactory& factory) {
     }
 }
 
-// Sixteen channels changing program every quarter of a second, through every preset of the
-// bank every two seconds.
+// Four channels changing program ten times a second, each time with a short note, so that every
+// preset of the bank is selected again and again; polyphony stays low, so the time a block takes
+// shows what a program change costs.
 testing::Bytes programChangeFile() {
+    constexpr int kChannels = 4;
     testing::TrackBuilder track;
-    for (int step = 0; step < 120; ++step) {
-        for (int channel = 0; channel < 16; ++channel) {
-            const auto program = static_cast<std::uint8_t>((step * 16 + channel) % 128);
+    for (int step = 0; step < 512; ++step) {
+        for (int channel = 0; channel < kChannels; ++channel) {
+            const auto program = static_cast<std::uint8_t>((step * kChannels + channel) % 128);
             track.event(0, {static_cast<std::uint8_t>(0xC0 | channel), program});
-            track.note(0, channel, 48 + channel * 2, 90);
+            track.note(0, channel, 60 + channel * 3, 90);
         }
-        for (int channel = 0; channel < 16; ++channel) {
-            track.note(channel == 0 ? 24 : 0, channel, 48 + channel * 2, 0);
+        for (int channel = 0; channel < kChannels; ++channel) {
+            track.note(channel == 0 ? 5 : 0, channel, 60 + channel * 3, 0);
         }
-        track.delta(24).raw({0xFF, 0x01, 0x00});
+        track.delta(5).raw({0xFF, 0x01, 0x00});
     }
-    return testing::Smf(0, 96, {track.end()});
+    return testing::Smf(0, 48, {track.end()});
 }
 
 // Renders the file in the given render sizes and reports the slowest one against its own
