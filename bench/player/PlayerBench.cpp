@@ -1,0 +1,97 @@
+// What the main window spends on its own work: one track load (the silence between two tracks
+// at the end-of-track advance, beyond the polling) and one status tick while music plays.
+
+#include "engine/FluidEngine.h"
+#include "engine/Performance.h"
+#include "player/MainWindow.h"
+#include "player/ProgramWindows.h"
+#include "playback/MidiPlayback.h"
+#include "support/MessageBoxes.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace tunelet {
+namespace {
+
+class SilentBoxes final : public MessageBoxPresenter {
+public:
+    void present(MessageBoxKind, const QString&, const QString& text) override {
+        qFatal("unexpected message box: %s", qUtf8Printable(text));
+    }
+};
+
+// The program's windows over the offline engine, with settings and temporary files kept apart.
+class Player {
+public:
+    Player() {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder_.path()));
+        qputenv("TMPDIR", QFile::encodeName(folder_.path()));
+        SetMessageBoxPresenter(&boxes_);
+        PlaybackModuleStartUp();
+        SetEngineFactory(&engine_);
+        windows_ = std::make_unique<ProgramWindows>();
+    }
+    ~Player() {
+        windows_.reset();
+        PlaybackModuleEnd();
+        SetEngineFactory(nullptr);
+        SetMessageBoxPresenter(nullptr);
+    }
+
+    engine::Performance& performance() { return *engine_.performance(); }
+
+private:
+    QTemporaryDir folder_;
+    SilentBoxes boxes_;
+    engine::OfflineEngineFactory engine_{engine::OfflineSettings{}};
+    std::unique_ptr<ProgramWindows> windows_;
+};
+
+const QString kDemoSong = QStringLiteral(TUNELET_SOURCE_DIR "/app/demo/tunelet-demo.mid");
+const QString kSuiteSong =
+    QStringLiteral(TUNELET_TEST_MIDI_DIR "/test-multichannel-chords-3.mid");
+
+void BM_LoadTrack(benchmark::State& state, const QString& path) {
+    Player player;
+    for (auto _ : state) {
+        Form1->LoadTrack(path);
+    }
+    if (MidiState != msStopped) {
+        state.SkipWithError("the track did not load");
+    }
+}
+BENCHMARK_CAPTURE(BM_LoadTrack, demo_song, kDemoSong)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadTrack, suite_file, kSuiteSong)->Unit(benchmark::kMillisecond);
+
+void BM_StatusTickWhilePlaying(benchmark::State& state) {
+    Player player;
+    Form1->LoadTrack(kDemoSong);
+    Form1->DoPlay();
+    constexpr int kFramesPerTick = 4851; // 110 ms at 44.1 kHz
+    for (auto _ : state) {
+        state.PauseTiming();
+        player.performance().render(kFramesPerTick);
+        state.ResumeTiming();
+        Form1->Timer1Timer();
+    }
+}
+// Each tick renders its 110 ms of music first, untimed; a fixed count keeps the run short.
+BENCHMARK(BM_StatusTickWhilePlaying)->Unit(benchmark::kMicrosecond)->Iterations(400);
+
+} // namespace
+} // namespace tunelet
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
