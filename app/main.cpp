@@ -4,6 +4,7 @@
 #include "playback/MidiPlayback.h"
 #include "player/MainWindow.h"
 #include "player/ProgramWindows.h"
+#include "support/PathBytes.h"
 #include "support/QtMessageBoxPresenter.h"
 
 #include <QApplication>
@@ -28,6 +29,15 @@ void preferX11OnWayland(int argc, char** argv) {
     }
 }
 
+// The arguments Qt left, as the exact bytes of the names the shell passed.
+QStringList fileArguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << tunelet::DecodePathBytes(argv[i]);
+    }
+    return arguments;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -42,7 +52,7 @@ int main(int argc, char** argv) {
     const auto engineFactory =
         engine::CreateEngineFactory(engine::EngineSettings::FromEnvironment());
     SetEngineFactory(engineFactory.get());
-    SetCommandLineArguments(QApplication::arguments().mid(1));
+    SetCommandLineArguments(fileArguments(argc, argv));
 
     int status = kFatalExitStatus;
     {

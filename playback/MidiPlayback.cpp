@@ -2,8 +2,7 @@
 
 #include "support/LangUnit.h"
 #include "support/MessageBoxes.h"
-
-#include <QFile>
+#include "support/PathBytes.h"
 
 namespace tunelet {
 
@@ -110,8 +109,7 @@ void LoadMusic(const QString& FileName, const QString& DisplayName) {
     PlayedTime = 0;
     StartPoint = 0;
 
-    const EngineResult result =
-        Loader->getObject(QFile::encodeName(FileName).toStdString(), Segment);
+    const EngineResult result = Loader->getObject(EncodePathBytes(FileName).toStdString(), Segment);
     if ((result != EngineResult::Ok && result != EngineResult::PartialLoad) || !Segment) {
         Segment.reset();
         ShowWarning(ErrTexts[3] + DisplayName);

@@ -9,6 +9,7 @@
 #include "support/Config.h"
 #include "support/LangUnit.h"
 #include "support/MessageBoxes.h"
+#include "support/PathBytes.h"
 #include "support/ShortName.h"
 #include "support/TrayIcon.h"
 #include "support/WindowDragger.h"
@@ -21,7 +22,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <sys/stat.h>
 
 namespace tunelet {
 
@@ -56,8 +57,8 @@ constexpr int kEndOfTrackIntervalMs = 1000;
 const QColor kLime(0, 255, 0);
 
 bool fileExists(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir();
+    struct stat info {};
+    return ::stat(EncodePathBytes(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 FaceMouseButton faceButton(Qt::MouseButton button) {

@@ -1,7 +1,8 @@
 #include "player/TemporaryCopy.h"
 
+#include "support/PathBytes.h"
+
 #include <QDir>
-#include <QFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -90,7 +91,7 @@ TemporaryCopy::TemporaryCopy(const QString& systemTempFolder) {
 }
 
 bool TemporaryCopy::ensurePrivateFolder() const {
-    const QByteArray folder = QFile::encodeName(folder_);
+    const QByteArray folder = EncodePathBytes(folder_);
     if (::mkdir(folder.constData(), kPrivateFolderMode) != 0 && errno != EEXIST) {
         return false;
     }
@@ -109,11 +110,11 @@ bool TemporaryCopy::copyFrom(const QString& source) const {
     if (!ensurePrivateFolder()) {
         return false;
     }
-    const QByteArray target = QFile::encodeName(path_);
+    const QByteArray target = EncodePathBytes(path_);
     if (!copyPathIsFree(target)) {
         return false;
     }
-    FileDescriptor from(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor from(::open(EncodePathBytes(source).constData(), O_RDONLY | O_CLOEXEC));
     if (!from.valid()) {
         return false;
     }
@@ -133,7 +134,7 @@ bool TemporaryCopy::remove() const {
     if (!ensurePrivateFolder()) {
         return false;
     }
-    const QByteArray target = QFile::encodeName(path_);
+    const QByteArray target = EncodePathBytes(path_);
     struct stat info {};
     return ::lstat(target.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
            ::unlink(target.constData()) == 0;

@@ -17,11 +17,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// File names are bytes. Valid UTF-8 decodes as usual; every byte that is not part of a valid
-// sequence becomes the lone surrogate U+DC80 + (byte - 0x80), so any bytes come back exact.
-QString DecodePathBytes(QByteArrayView bytes);
-QByteArray EncodePathBytes(const QString& path);
-
 QStringList ParsePlaylist(const QByteArray& bytes);
 QByteArray SerializePlaylist(const QStringList& paths);
 

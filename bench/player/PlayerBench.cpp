@@ -3,14 +3,13 @@
 
 #include "engine/FluidEngine.h"
 #include "engine/Performance.h"
+#include "playback/MidiPlayback.h"
 #include "player/MainWindow.h"
 #include "player/ProgramWindows.h"
-#include "playback/MidiPlayback.h"
 #include "support/MessageBoxes.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -52,8 +51,7 @@ private:
 };
 
 const QString kDemoSong = QStringLiteral(TUNELET_SOURCE_DIR "/app/demo/tunelet-demo.mid");
-const QString kSuiteSong =
-    QStringLiteral(TUNELET_TEST_MIDI_DIR "/test-multichannel-chords-3.mid");
+const QString kSuiteSong = QStringLiteral(TUNELET_TEST_MIDI_DIR "/test-multichannel-chords-3.mid");
 
 void BM_LoadTrack(benchmark::State& state, const QString& path) {
     Player player;

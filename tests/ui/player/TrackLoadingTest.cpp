@@ -1,12 +1,14 @@
 #include "PlayerFixture.h"
 #include "player/TemporaryCopy.h"
 #include "support/LangUnit.h"
+#include "support/PathBytes.h"
 #include "windows/InfoWindow.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <cstdio>
 
 namespace tunelet::testing {
 namespace {
@@ -34,6 +36,17 @@ TEST_F(TrackLoading, OneArgumentPlaysAtOnceEvenWithAutoPlayOff) {
     EXPECT_EQ(Form1->Buttons[btPlay].State, bstDisabled);
     EXPECT_EQ(Form1->Buttons[btStop].State, bstUp);
     EXPECT_TRUE(Form1->miPause->isEnabled());
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(TrackLoading, ANameThatIsNotUtf8LoadsByItsExactBytes) {
+    const QByteArray name = QFile::encodeName(media.path()) + "/caf\xe9.mid";
+    std::FILE* file = std::fopen(name.constData(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("fake:7680", file);
+    std::fclose(file);
+    start({DecodePathBytes(name)});
+    EXPECT_EQ(MidiState, msPlaying);
     EXPECT_TRUE(boxes.shown.empty());
 }
 

@@ -1,6 +1,7 @@
 #include "windows/PlaylistEditor.h"
 
 #include "support/LangUnit.h"
+#include "support/PathBytes.h"
 #include "support/ShortName.h"
 #include "tests/support/QtPrinters.h"
 #include "windows/PlaylistFile.h"

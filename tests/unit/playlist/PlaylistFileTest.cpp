@@ -1,5 +1,6 @@
 #include "windows/PlaylistFile.h"
 
+#include "support/PathBytes.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
