@@ -6,6 +6,7 @@
 #include "support/WindowDragger.h"
 #include "windows/PlaylistFile.h"
 #include "windows/PlaylistSort.h"
+#include "windows/RoundRectRegion.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -36,30 +37,11 @@ QFont PixelFont(const QString& family, int pixels) {
     return font;
 }
 
-// A rounded-rectangle region as the platform's regions take it: `rect` with its right and
-// bottom edges exclusive, each corner cut by a quarter of an ellipse of the given size,
-// built row by row so that every pixel is decided exactly.
-QRegion RoundRectRegion(const QRect& rect, int ellipseWidth, int ellipseHeight) {
-    const double a = ellipseWidth / 2.0;
-    const double b = ellipseHeight / 2.0;
-    QRegion region;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        const double rowCentre = y + 0.5;
-        const double fromTop = rect.top() + b - rowCentre;
-        const double fromBottom = rowCentre - (rect.bottom() + 1 - b);
-        const double dy = std::max({fromTop, fromBottom, 0.0});
-        const double dx = a * std::sqrt(std::max(0.0, 1.0 - (dy * dy) / (b * b)));
-        const int inset = static_cast<int>(std::lround(a - dx));
-        region += QRect(rect.left() + inset, y, rect.width() - 2 * inset, 1);
-    }
-    return region;
-}
-
 } // namespace
 
 QRegion PLEditorShape() {
-    const QRegion tab = RoundRectRegion(QRect(QPoint(40, 0), QPoint(200, 19)), 20, 20);
-    const QRegion body = RoundRectRegion(QRect(QPoint(0, 10), QPoint(239, 319)), 10, 10);
+    const QRegion tab = RoundRectRegion(40, 0, 201, 20, 20, 20);
+    const QRegion body = RoundRectRegion(0, 10, 240, 320, 10, 10);
     return body.united(tab);
 }
 
