@@ -3,6 +3,7 @@
 #include "support/LangUnit.h"
 #include "support/PathBytes.h"
 #include "support/ShortName.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtPrinters.h"
 #include "windows/PlaylistFile.h"
 
@@ -271,27 +272,7 @@ TEST_F(PlaylistEditorTest, LoadTakesEveryKindOfLineEndAndKeepsForeignBytes) {
               QByteArray("/a/one.mid\r\n/b/caf\xe9.mid\r\n/c/three.mid\r\nlast\r\n"));
 }
 
-// Holds writes to a few bytes per file, as a full disk would, also for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = nullptr;
-};
+using testing::FileSizeLimit;
 
 TEST_F(PlaylistEditorTest, AFailedSaveShowsTheErrorAndKeepsTheOldFileAndTheLists) {
     const QByteArray old = "/old/one.mid\r\n/old/two.mid\r\n";

@@ -1,6 +1,7 @@
 #include "windows/PlaylistFile.h"
 
 #include "support/PathBytes.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
@@ -181,27 +182,7 @@ TEST_F(PlaylistFiles, WriteErrorsNameTheFile) {
     ExpectFailureNaming([&] { WritePlaylistFile(underProc, {"a"}); }, underProc);
 }
 
-// Holds writes to a few bytes per file, as a full disk would, also for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = nullptr;
-};
+using testing::FileSizeLimit;
 
 TEST_F(PlaylistFiles, AFailedWriteLeavesTheOldFileWhole) {
     const QString path = dir.filePath(QStringLiteral("list.m3u"));
