@@ -28,7 +28,11 @@ public:
         output->leadFrames_ = periodSize;
         return output;
     }
-    ~CallbackDriverOutput() override { delete_fluid_audio_driver(driver_); }
+    ~CallbackDriverOutput() override {
+        if (driver_) {
+            delete_fluid_audio_driver(driver_);
+        }
+    }
     std::int64_t leadFrames() const override { return leadFrames_; }
 
 private:
