@@ -135,9 +135,7 @@ public:
     ~WaveFileOutput() override {
         running_.store(false);
         thread_.join();
-        if (std::fseek(file_, 0, SEEK_SET) == 0) {
-            WriteWaveHeader(file_, sequencer_.sampleRate(), dataBytes_);
-        }
+        refreshHeader();
         std::fclose(file_);
     }
     std::int64_t leadFrames() const override { return kPeriodFrames; }
@@ -158,15 +156,31 @@ private:
                 dataBytes_ += kPeriodFrames * 4;
             }
             frames += kPeriodFrames;
+            // A program that is killed still leaves a file that players read up to the last
+            // second.
+            if (frames % sequencer_.sampleRate() < kPeriodFrames) {
+                refreshHeader();
+            }
             std::this_thread::sleep_until(
                 begin + std::chrono::microseconds(frames * 1'000'000 / sequencer_.sampleRate()));
         }
     }
 
+    void refreshHeader() {
+        if (std::fseek(file_, 0, SEEK_SET) == 0) {
+            // A WAV file can't tell of more than 4 GiB (some six and a half hours).
+            constexpr std::uint64_t kLargestData = 0xFFFFFFFFu - 36;
+            WriteWaveHeader(file_, sequencer_.sampleRate(),
+                            static_cast<std::uint32_t>(std::min(dataBytes_, kLargestData)));
+        }
+        std::fseek(file_, 0, SEEK_END);
+        std::fflush(file_);
+    }
+
     std::FILE* file_;
     Sequencer& sequencer_;
     std::atomic<bool> running_{true};
-    std::uint32_t dataBytes_ = 0; // written by the thread, read after it has been joined
+    std::uint64_t dataBytes_ = 0; // the thread's own until it has been joined
     std::thread thread_;
 };
 

@@ -114,6 +114,29 @@ TEST_F(AudioOutputTest, FileDriverWritesTheWaveInRealTime) {
     EXPECT_EQ(std::string(riff, 4), "RIFF");
 }
 
+std::uint32_t waveDataBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[44] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    return header[40] | header[41] << 8 | header[42] << 16 | std::uint32_t(header[43]) << 24;
+}
+
+TEST_F(AudioOutputTest, TheWaveHeaderKeepsUpWhileTheFileIsWritten) {
+    const std::string wave = (folder_ / "out.wav").string();
+    auto factory = engine::CreateEngineFactory({"file", wave, ""});
+    auto performance = factory->createPerformance();
+    ASSERT_NE(performance, nullptr);
+    ASSERT_EQ(performance->addDefaultPort(), EngineResult::Ok);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (waveDataBytes(wave) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Killed now, the program would leave a file that says how much sound it holds.
+    EXPECT_GE(waveDataBytes(wave), 4u * 44100u);
+    EXPECT_LE(waveDataBytes(wave) + 44u, std::filesystem::file_size(wave));
+    performance->closeDown();
+}
+
 TEST(EngineSettingsTest, ComeFromTheEnvironment) {
     setenv("TUNELET_AUDIO_DRIVER", "sdl2", 1);
     setenv("TUNELET_AUDIO_FILE", "/tmp/x.wav", 1);
