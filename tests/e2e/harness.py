@@ -5,6 +5,7 @@ own WAV file (the engine's file driver), and cleans all of it up, also on failur
 polls with a deadline, so a test fails with a message instead of hanging.
 """
 
+import array
 import configparser
 import ctypes
 import math
@@ -47,6 +48,17 @@ def wait_until(probe, what, timeout_s=WINDOW_TIMEOUT_S, interval_s=POLL_INTERVAL
             return value
         if time.monotonic() >= deadline:
             raise AssertionError(f"timed out after {timeout_s:.0f} s waiting for {what}")
+        time.sleep(interval_s)
+
+
+def holds_for(probe, what, duration_s, interval_s=POLL_INTERVAL_S):
+    """Calls probe for duration_s and fails the first time it answers something false."""
+    deadline = time.monotonic() + duration_s
+    while True:
+        if not probe():
+            raise AssertionError(f"{what} no longer holds")
+        if time.monotonic() >= deadline:
+            return
         time.sleep(interval_s)
 
 
@@ -119,6 +131,10 @@ class Image:
             self.pixel(x, y) for y in range(top, top + height) for x in range(left, left + width)
         }
 
+    def differing(self, other, points):
+        """The points, in screen pixels, where this picture and another of the same screen differ."""
+        return [point for point in points if self.pixel(*point) != other.pixel(*point)]
+
 
 # ---- Sound ----------------------------------------------------------------------------------
 
@@ -156,8 +172,11 @@ class Wave:
                 available = len(data) - body
                 length = size if 0 < size <= available else available
                 length -= length % (2 * channels)
-                count = length // 2
-                return Wave(rate, channels, struct.unpack_from(f"<{count}h", data, body))
+                samples = array.array("h")
+                samples.frombytes(data[body : body + length])
+                if sys.byteorder != "little":
+                    samples.byteswap()
+                return Wave(rate, channels, samples)
             at = body + size + (size & 1)
         return None
 
@@ -165,14 +184,28 @@ class Wave:
     def seconds(self):
         return len(self.samples) / (self.rate * self.channels)
 
-    def rms_windows(self, window_ms=50):
-        """RMS of every whole window_ms window, all channels together, full scale 32768."""
+    def _sample_index(self, seconds):
+        return min(len(self.samples), max(0, round(seconds * self.rate)) * self.channels)
+
+    def _windows(self, window_ms, from_s, to_s):
         step = self.rate * self.channels * window_ms // 1000
-        levels = []
-        for start in range(0, len(self.samples) - step + 1, step):
-            window = self.samples[start : start + step]
-            levels.append(math.sqrt(sum(s * s for s in window) / step))
-        return levels
+        first = self._sample_index(from_s)
+        last = len(self.samples) if to_s is None else self._sample_index(to_s)
+        for start in range(first, last - step + 1, step):
+            yield self.samples[start : start + step]
+
+    def rms_windows(self, window_ms=50, from_s=0.0, to_s=None):
+        """RMS of every whole window_ms window from from_s on, all channels together, full scale
+        32768."""
+        return [
+            math.sqrt(sum(s * s for s in window) / len(window))
+            for window in self._windows(window_ms, from_s, to_s)
+        ]
+
+    def peak_windows(self, window_ms=10, from_s=0.0, to_s=None):
+        """The largest magnitude of every whole window_ms window from from_s on; 0 is digital
+        silence."""
+        return [max(max(window), -min(window)) for window in self._windows(window_ms, from_s, to_s)]
 
 
 # ---- The session ----------------------------------------------------------------------------
@@ -219,6 +252,24 @@ class Tunelet:
             return fresh[0] if fresh else None
 
         return wait_until(probe, "a new window", timeout_s)
+
+    def wait_for_window_gone(self, window, timeout_s=WINDOW_TIMEOUT_S):
+        wait_until(
+            lambda: window not in self.visible_windows(), f"window {window} to close", timeout_s
+        )
+
+    def open_menu(self, window, x, y):
+        """Right-clicks the face at (x, y) and returns the popup menu that opens."""
+        known = set(self.visible_windows())
+        self.session.click(window, x, y, button=3)
+        return self.wait_for_new_window(known)
+
+    def choose_from_menu(self, window, x, y, *keys):
+        """Opens the menu on the face and picks an item with the keyboard (the menu opens with
+        nothing selected: Down reaches the first item, Up the last); waits for it to close."""
+        menu = self.open_menu(window, x, y)
+        self.session.key(*keys, "Return", window=menu)
+        self.wait_for_window_gone(menu)
 
     def wait_exit(self, timeout_s=EXIT_TIMEOUT_S):
         try:
@@ -415,6 +466,47 @@ class Session:
         """A click at a point given in the window's own pixels."""
         self.xdotool("mousemove", "--window", str(window), str(x), str(y))
         self.xdotool("click", str(button))
+
+    def press(self, window, x, y, button=1):
+        """Moves the pointer to a point in the window's own pixels and holds a button down there."""
+        self.xdotool("mousemove", "--sync", "--window", str(window), str(x), str(y))
+        self.xdotool("mousedown", str(button))
+
+    def release(self, button=1):
+        self.xdotool("mouseup", str(button))
+
+    def pointer(self):
+        """The pointer's X and Y on the screen."""
+        shell = self.xdotool("getmouselocation", "--shell")
+        values = dict(re.findall(r"^(\w+)=(-?\d+)$", shell, re.MULTILINE))
+        return int(values["X"]), int(values["Y"])
+
+    def move_pointer_by(self, dx, dy, steps=10):
+        """Moves the pointer by (dx, dy) in steps, as a hand would, ending exactly there."""
+        start_x, start_y = self.pointer()
+        for step in range(1, steps + 1):
+            x = start_x + round(dx * step / steps)
+            y = start_y + round(dy * step / steps)
+            self.xdotool("mousemove", "--sync", str(x), str(y))
+
+    def drag(self, window, x, y, dx, dy, steps=10):
+        """A left-button drag from a point in the window's own pixels by (dx, dy)."""
+        self.press(window, x, y)
+        self.move_pointer_by(dx, dy, steps)
+        self.release()
+
+    def window_position(self, window):
+        geometry = self.window_geometry(window)
+        return geometry["X"], geometry["Y"]
+
+    def wait_for_position(self, window, position, timeout_s=WINDOW_TIMEOUT_S):
+        """Waits for the window to stand at position; fails naming where it stands instead."""
+        try:
+            wait_until(lambda: self.window_position(window) == position, f"{position}", timeout_s)
+        except AssertionError:
+            raise AssertionError(
+                f"the window stands at {self.window_position(window)}, not at {position}"
+            ) from None
 
     def focus(self, window):
         self.xdotool("windowfocus", "--sync", str(window))

@@ -1,0 +1,97 @@
+"""The end-of-track advance: a one-entry list with auto-repeat on plays its track again after a
+short silence; the silence is measured in the WAV file and printed."""
+
+import os
+import struct
+
+import harness
+
+TICKS_PER_QUARTER = 480
+QUARTER_S = 0.5  # the default tempo, 120 quarters a minute
+NOTES = (60, 64, 67, 72, 76)
+# The track ends with its last note; 2.5 s keeps the end away from the 1 s poll's own beat.
+TRACK_S = QUARTER_S * len(NOTES)
+WINDOW_MS = 10
+SILENCE_FLOOR = 20
+RETURN_LIMIT_S = 3.0
+
+
+def variable_length(number):
+    groups = [number & 0x7F]
+    number >>= 7
+    while number:
+        groups.append(0x80 | (number & 0x7F))
+        number >>= 7
+    return bytes(reversed(groups))
+
+
+def write_piano_notes(path):
+    """A type-0 MIDI file of one piano note per quarter, the end of track on the last note-off."""
+    events = variable_length(0) + bytes([0xC0, 0])
+    for note in NOTES:
+        events += variable_length(0) + bytes([0x90, note, 100])
+        events += variable_length(TICKS_PER_QUARTER) + bytes([0x80, note, 64])
+    events += variable_length(0) + b"\xff\x2f\x00"
+    header = b"MThd" + struct.pack(">IHHH", 6, 0, 1, TICKS_PER_QUARTER)
+    with open(path, "wb") as file:
+        file.write(header + b"MTrk" + struct.pack(">I", len(events)) + events)
+
+
+def window_start(index):
+    return index * WINDOW_MS / 1000
+
+
+def first(levels, start, test):
+    return next((i for i in range(start, len(levels)) if test(levels[i])), None)
+
+
+def second_play(levels):
+    """Window indices of the first sound, the last sound of the first play, and the first sound
+    of the second play; None for what the WAV does not hold yet."""
+    onset = first(levels, 0, lambda level: level > SILENCE_FLOOR)
+    if onset is None:
+        return None
+    track_end = onset + round(TRACK_S * 1000 / WINDOW_MS)
+    quiet = first(levels, track_end, lambda level: level <= SILENCE_FLOOR)
+    if quiet is None:
+        return None
+    again = first(levels, quiet, lambda level: level > SILENCE_FLOOR)
+    if again is None:
+        return None
+    return onset, quiet, again
+
+
+def test_a_one_entry_list_plays_again_after_a_short_silence(binary):
+    with harness.Session(binary) as session:
+        song = os.path.join(session.temp_dir, "notes.mid")
+        write_piano_notes(song)
+        app = session.start_tunelet(song)
+        title = "Tunelet ver.2.02 - notes.mid [0]"
+        app.wait_for_window(title)
+
+        def probe():
+            wave = app.wave()
+            if wave is None:
+                return None
+            found = second_play(wave.rms_windows(WINDOW_MS))
+            if found is None and wave.seconds > TRACK_S + RETURN_LIMIT_S + 1:
+                raise AssertionError(
+                    f"no second play within {RETURN_LIMIT_S} s after the track's end"
+                )
+            return found
+
+        onset, quiet, again = harness.wait_until(probe, "the track to play again")
+        silent_s = window_start(again) - window_start(quiet)
+        after_end_s = window_start(again) - window_start(onset) - TRACK_S
+        print(
+            f"Between two plays: {silent_s * 1000:.0f} ms below the silence floor; "
+            f"the second play starts {after_end_s * 1000:.0f} ms after the first one's end",
+            flush=True,
+        )
+        assert 0 < after_end_s <= RETURN_LIMIT_S, after_end_s
+        assert app.windows_titled(title), "the title changed at the advance"
+        assert app.running()
+
+
+if __name__ == "__main__":
+    harness.main([test_a_one_entry_list_plays_again_after_a_short_silence])
