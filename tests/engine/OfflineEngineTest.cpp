@@ -2,6 +2,7 @@
 #include "tests/engine/EngineTestSupport.h"
 
 #include <filesystem>
+#include <fluidsynth.h>
 
 namespace tunelet::testing {
 namespace {
@@ -90,6 +91,16 @@ TEST_F(OfflineEngineTest, StartPointReplaysProgramsControllersAndPitchBendBefore
     };
     const Audio whole = playFrom(0, 2.6);
     const Audio chased = playFrom(3 * kTicksPerQuarter, 1.1); // from half a second before the note
+    fluid_synth_t* synth = performance_->synthesizer().synth();
+    int soundFont = 0, bank = 0, program = 0, pan = 0, volume = 0, bend = 0;
+    fluid_synth_get_program(synth, 0, &soundFont, &bank, &program);
+    fluid_synth_get_cc(synth, 0, 10, &pan);
+    fluid_synth_get_cc(synth, 0, 7, &volume);
+    fluid_synth_get_pitch_bend(synth, 0, &bend);
+    EXPECT_EQ(program, 73);
+    EXPECT_EQ(pan, 0);
+    EXPECT_EQ(volume, 70);
+    EXPECT_EQ(bend, 0x60 << 7);
     ASSERT_GT(Peak(whole.left) + Peak(whole.right), 0.01f);
     const double wholeBalance = Energy(whole.right) / Energy(whole.left);
     EXPECT_NEAR(Energy(chased.right) / Energy(chased.left), wholeBalance, 0.1 * wholeBalance);
