@@ -36,7 +36,9 @@ protected:
 
     // Moves both clocks forward as the engine would while music plays.
     void advance(MusicTime ticks) {
-        engine.clock.music += ticks;
+        // The engine's tick counter wraps around.
+        engine.clock.music = static_cast<MusicTime>(static_cast<std::uint32_t>(engine.clock.music) +
+                                                    static_cast<std::uint32_t>(ticks));
         engine.clock.reference += static_cast<ReferenceTime>(ticks) * engine.referenceUnitsPerTick;
     }
 

@@ -87,7 +87,9 @@ protected:
 
     // Moves the fake engine's clocks as if the music had played for the given ticks.
     void play(MusicTime ticks) {
-        engine.clock.music += ticks;
+        // The engine's tick counter wraps around.
+        engine.clock.music = static_cast<MusicTime>(static_cast<std::uint32_t>(engine.clock.music) +
+                                                    static_cast<std::uint32_t>(ticks));
         engine.clock.reference += static_cast<ReferenceTime>(ticks) * engine.referenceUnitsPerTick;
     }
 
