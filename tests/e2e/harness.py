@@ -142,8 +142,9 @@ class Image:
 class Wave:
     """The 16-bit PCM samples of a WAV file as far as they have been written.
 
-    While the engine writes, the header's sizes are still 0, so the data chunk runs to the end
-    of what is on disk, cut to whole frames.
+    While the engine writes, the header's sizes lag behind (they are brought up to date only now
+    and then), so the data chunk, the file's last, runs to the end of what is on disk, cut to
+    whole frames.
     """
 
     def __init__(self, rate, channels, samples):
@@ -169,8 +170,7 @@ class Wave:
                 if audio_format != 1 or bits != 16:
                     raise ValueError("not 16-bit PCM")
             elif chunk_id == b"data" and rate:
-                available = len(data) - body
-                length = size if 0 < size <= available else available
+                length = len(data) - body
                 length -= length % (2 * channels)
                 samples = array.array("h")
                 samples.frombytes(data[body : body + length])
