@@ -168,6 +168,7 @@ private:
     void createTrayIcon();
     QAction* addMenuItem(const QString& caption, void (TForm1::*handler)());
 
+    std::uint8_t ButtonIdAt(const QPoint& facePoint) const;
     void SetLook(TransportLook look);
     void FirstPaintCheck();
     void RunFaceCommand(FaceCommand command, const QPoint& facePoint);
