@@ -4,6 +4,7 @@
 #include "playback/MidiPlayback.h"
 #include "player/MainWindow.h"
 #include "player/ProgramWindows.h"
+#include "skin/SkinPictures.h"
 #include "support/PathBytes.h"
 #include "support/QtMessageBoxPresenter.h"
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tunelet"));
+    QApplication::setWindowIcon(skin::TrayIcon());
     QtMessageBoxPresenter messageBoxes;
     SetMessageBoxPresenter(&messageBoxes);
     const auto engineFactory =
