@@ -131,6 +131,13 @@ class Image:
             self.pixel(x, y) for y in range(top, top + height) for x in range(left, left + width)
         }
 
+    def area(self, left, top, width, height):
+        """The RGB bytes of a rectangle, row after row, for comparing two pictures' areas."""
+        return b"".join(
+            self.rgb[3 * (y * self.width + left) : 3 * (y * self.width + left + width)]
+            for y in range(top, top + height)
+        )
+
     def differing(self, other, points):
         """The points, in screen pixels, where this picture and another of the same screen differ."""
         return [point for point in points if self.pixel(*point) != other.pixel(*point)]

@@ -1,5 +1,5 @@
 """The face under the mouse: the ring drags the window, the rest of the face does not; the right
-button opens the popup menu on the face but not on the ring."""
+button opens the popup menu on the face but not on the ring, and the Menu button opens it once."""
 
 import harness
 
@@ -61,10 +61,24 @@ def test_right_click_opens_the_menu_on_the_face_not_on_the_ring(binary):
         assert app.running()
 
 
+def test_the_menu_button_opens_the_menu_once(binary):
+    with harness.Session(binary) as session:
+        app = session.start_tunelet()
+        window = app.wait_for_window("Tunelet 2.02")
+        known = set(app.visible_windows())
+        session.click(window, *MENU_DISC)
+        menu = app.wait_for_new_window(known)
+        session.key("Escape", window=menu)
+        app.wait_for_window_gone(menu)
+        assert_no_new_window(app, known, NO_MENU_WATCH_S)
+        assert app.running()
+
+
 if __name__ == "__main__":
     harness.main(
         [
             test_the_ring_drags_the_window_and_the_face_does_not,
             test_right_click_opens_the_menu_on_the_face_not_on_the_ring,
+            test_the_menu_button_opens_the_menu_once,
         ]
     )

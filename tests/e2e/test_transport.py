@@ -69,6 +69,16 @@ def silence_onset(wave, mark):
     return (sounding[-1] + 1 if sounding else 0) * window_ms / 1000
 
 
+def longest_silence(wave, mark):
+    """Seconds of the longest digital silence from mark to the end of the wave."""
+    window_ms = 10
+    longest = run = 0
+    for peak in wave.peak_windows(window_ms, from_s=mark):
+        run = run + 1 if peak == 0 else 0
+        longest = max(longest, run)
+    return longest * window_ms / 1000
+
+
 def sound_onset(wave, mark):
     """Seconds from mark to the first sample that is not silent, or None."""
     window_ms = 10
@@ -91,8 +101,18 @@ def test_pause_play_and_stop_on_the_face(binary):
             "sound in the WAV file",
         )
 
-        playing = harness.wait_until(
+        lit_playing = harness.wait_until(
             lambda: lit_gauge_pixels(session, dark, points), "the gauges to light up"
+        )
+
+        # Pressed on Pause and released over Stop: neither runs.
+        session.press(window, *PAUSE)
+        session.move_pointer_by(STOP[0] - PAUSE[0], STOP[1] - PAUSE[1])
+        mark = app.wave().seconds
+        session.release()
+        wave = wave_after(app, mark, OBSERVED_S)
+        assert longest_silence(wave, mark) < 0.1, (
+            "the music stopped after a press on Pause and a release over Stop"
         )
 
         mark = click_marking_the_wave(session, app, window, PAUSE)
@@ -100,11 +120,9 @@ def test_pause_play_and_stop_on_the_face(binary):
         assert sound_onset(wave, mark - 0.2) == 0, "no sound right before Pause"
         to_silence = silence_onset(wave, mark)
         print(f"Pause to digital silence: {to_silence * 1000:.0f} ms of the WAV", flush=True)
-        assert to_silence <= SILENCE_LIMIT_S, (
-            f"still sounding {to_silence:.2f} s after Pause"
-        )
-        paused = session.screenshot().differing(dark, points)
-        assert len(paused) >= playing, "the gauges fell at Pause"
+        assert to_silence <= SILENCE_LIMIT_S, f"still sounding {to_silence:.2f} s after Pause"
+        lit_paused = lit_gauge_pixels(session, dark, points)
+        assert lit_paused >= lit_playing, "the gauges fell at Pause"
 
         mark = click_marking_the_wave(session, app, window, PLAY)
         wave = wave_after(app, mark, OBSERVED_S)
@@ -112,7 +130,7 @@ def test_pause_play_and_stop_on_the_face(binary):
         assert back is not None, "no sound within a second after Play"
         print(f"Play to sound: {back * 1000:.0f} ms of the WAV", flush=True)
         harness.wait_until(
-            lambda: lit_gauge_pixels(session, dark, points) > len(paused),
+            lambda: lit_gauge_pixels(session, dark, points) > lit_paused,
             "the gauges to rise further",
         )
 
