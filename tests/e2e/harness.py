@@ -353,7 +353,8 @@ class Session:
         screen = f"{SCREEN[0]}x{SCREEN[1]}x24"
         # A white root lets a test see where a window leaves the screen undrawn.
         command = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-wr"]
-        command += ["-nolisten", "tcp", "-auth", self._authority]
+        # Without -noreset the server starts over whenever its last client leaves.
+        command += ["-nolisten", "tcp", "-noreset", "-auth", self._authority]
         try:
             server = self._spawn(
                 command,
@@ -375,6 +376,13 @@ class Session:
             ["xauth", "-q", "-f", self._authority, "add", self.display, ".", cookie],
             check=True,
             timeout=COMMAND_TIMEOUT_S,
+        )
+        # Clients come only once the server answers one.
+        wait_until(
+            lambda: self.xdotool("getdisplaygeometry", check=False).split()
+            == [str(n) for n in SCREEN],
+            "the display to answer",
+            XVFB_TIMEOUT_S,
         )
 
     def x_environment(self):
@@ -419,13 +427,18 @@ class Session:
         """trayer along the top edge; returns its window once it is on screen."""
         command = ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request"]
         command += ["--height", "24", "--transparent", "false", "--tint", "0x000000"]
-        host = self._spawn(
-            command,
-            self.x_environment(),
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
-        )
-        return wait_until(lambda: self.visible_windows_of(host.pid), "the tray host's window")[0]
+        log_path = os.path.join(self.root, "trayer.log")
+        with open(log_path, "wb") as log:
+            host = self._spawn(command, self.x_environment(), stdout=log, stderr=log)
+
+        def probe():
+            if host.poll() is not None:
+                with open(log_path, "rb") as log:
+                    text = log.read().decode("utf-8", "replace").strip()
+                raise AssertionError(f"trayer ended ({host.returncode}): {text}")
+            return self.visible_windows_of(host.pid)
+
+        return wait_until(probe, "the tray host's window")[0]
 
     def visible_windows_of(self, pid):
         found = self.xdotool("search", "--onlyvisible", "--pid", str(pid), check=False)
