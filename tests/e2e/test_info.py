@@ -79,7 +79,12 @@ def test_the_status_and_the_time_follow_play_pause_and_stop(binary):
         )
 
         session.click(window, *PLAY)
-        display.wait_for(ELAPSED_TIME, lambda seen: seen != held, "the time to count again")
+
+        def counting_on(seen):
+            assert seen != zero_time, "the time started over at Play after Pause"
+            return seen != held
+
+        display.wait_for(ELAPSED_TIME, counting_on, "the time to count on")
         assert display.read(STATUS_LINE) == playing, "the status after Play differs from before"
 
         session.click(window, *STOP)
@@ -99,11 +104,12 @@ def test_the_info_window_drags_alone_and_shows_below_the_main_window(binary):
         session.drag(info, 75, 50, 200, 30)
         session.wait_for_position(info, (200, INFO_BELOW + 30))
         assert session.window_position(window) == (0, 0), "the main window moved with it"
+        session.drag(window, *RING, 300, 100)
+        session.wait_for_position(window, (300, 100))
+        assert session.window_position(info) == (200, INFO_BELOW + 30), "it followed the main one"
 
         app.choose_from_menu(window, *FACE, *INFORMATION)
         app.wait_for_window_gone(info)
-        session.drag(window, *RING, 300, 100)
-        session.wait_for_position(window, (300, 100))
         app.choose_from_menu(window, *FACE, *INFORMATION)
         assert_below(session, the_info_window(app, window), window)
 

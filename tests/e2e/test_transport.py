@@ -129,10 +129,13 @@ def test_pause_play_and_stop_on_the_face(binary):
         back = sound_onset(wave, mark)
         assert back is not None, "no sound within a second after Play"
         print(f"Play to sound: {back * 1000:.0f} ms of the WAV", flush=True)
-        harness.wait_until(
-            lambda: lit_gauge_pixels(session, dark, points) > lit_paused,
-            "the gauges to rise further",
-        )
+
+        def risen():
+            lit = lit_gauge_pixels(session, dark, points)
+            assert lit >= lit_paused, "the gauges fell after Play: it did not resume"
+            return lit > lit_paused
+
+        harness.wait_until(risen, "the gauges to rise further")
 
         mark = click_marking_the_wave(session, app, window, STOP)
         harness.wait_until(
