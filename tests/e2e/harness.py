@@ -139,7 +139,7 @@ class Image:
         )
 
     def differing(self, other, points):
-        """The points, in screen pixels, where this picture and another of the same screen differ."""
+        """The points, in screen pixels, at which this screenshot and another one differ."""
         return [point for point in points if self.pixel(*point) != other.pixel(*point)]
 
 
@@ -489,7 +489,7 @@ class Session:
 
     def press(self, window, x, y, button=1):
         """Moves the pointer to a point in the window's own pixels and holds a button down there."""
-        self.xdotool("mousemove", "--sync", "--window", str(window), str(x), str(y))
+        self.point_at(window, x, y)
         self.xdotool("mousedown", str(button))
 
     def release(self, button=1):
@@ -501,13 +501,23 @@ class Session:
         values = dict(re.findall(r"^(\w+)=(-?\d+)$", shell, re.MULTILINE))
         return int(values["X"]), int(values["Y"])
 
+    def move_pointer_to(self, x, y):
+        """Moves the pointer to a screen point and returns once it is there."""
+        # xdotool's --sync waits for a motion, and there is none to a point already reached.
+        if self.pointer() != (x, y):
+            self.xdotool("mousemove", "--sync", str(x), str(y))
+
+    def point_at(self, window, x, y):
+        """Moves the pointer to a point in the window's own pixels."""
+        left, top = self.window_position(window)
+        self.move_pointer_to(left + x, top + y)
+
     def move_pointer_by(self, dx, dy, steps=10):
         """Moves the pointer by (dx, dy) in steps, as a hand would, ending exactly there."""
         start_x, start_y = self.pointer()
         for step in range(1, steps + 1):
-            x = start_x + round(dx * step / steps)
-            y = start_y + round(dy * step / steps)
-            self.xdotool("mousemove", "--sync", str(x), str(y))
+            fraction = step / steps
+            self.move_pointer_to(start_x + round(dx * fraction), start_y + round(dy * fraction))
 
     def drag(self, window, x, y, dx, dy, steps=10):
         """A left-button drag from a point in the window's own pixels by (dx, dy)."""

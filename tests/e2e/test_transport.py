@@ -47,7 +47,7 @@ def dark_face_reference(session):
 
 def click_marking_the_wave(session, app, window, point):
     """Clicks a face point and answers how far the WAV had run when the button went down."""
-    session.xdotool("mousemove", "--sync", "--window", str(window), *map(str, point))
+    session.point_at(window, *point)
     mark = app.wave().seconds
     session.xdotool("click", "1")
     return mark
