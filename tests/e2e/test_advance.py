@@ -1,5 +1,5 @@
 """The end-of-track advance: a one-entry list with auto-repeat on plays its track again after a
-short silence; the silence is measured in the WAV file and printed."""
+short silence, measured in the WAV file and printed; with auto-repeat off it plays once."""
 
 import os
 import struct
@@ -93,5 +93,30 @@ def test_a_one_entry_list_plays_again_after_a_short_silence(binary):
         assert app.running()
 
 
+def test_without_auto_repeat_the_track_plays_once(binary):
+    with harness.Session(binary) as session:
+        session.write_settings("[MainWindow]\nAutoRepeat=0\n")
+        song = os.path.join(session.temp_dir, "notes.mid")
+        write_piano_notes(song)
+        app = session.start_tunelet(song)
+        app.wait_for_window("Tunelet ver.2.02 - notes.mid [0]")
+
+        def levels_past_the_limit():
+            wave = app.wave()
+            if wave is None or wave.seconds < TRACK_S + RETURN_LIMIT_S + 1:
+                return None
+            return wave.rms_windows(WINDOW_MS)
+
+        levels = harness.wait_until(levels_past_the_limit, "the time a second play would take")
+        assert first(levels, 0, lambda level: level > SILENCE_FLOOR) is not None, "no sound"
+        assert second_play(levels) is None, "the track played again with auto-repeat off"
+        assert app.running()
+
+
 if __name__ == "__main__":
-    harness.main([test_a_one_entry_list_plays_again_after_a_short_silence])
+    harness.main(
+        [
+            test_a_one_entry_list_plays_again_after_a_short_silence,
+            test_without_auto_repeat_the_track_plays_once,
+        ]
+    )
