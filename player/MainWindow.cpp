@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThread>
 #include <QTimer>
 #include <sys/stat.h>
 
@@ -185,6 +187,11 @@ void TForm1::FormClose(QCloseEvent* event) {
         }
     }
     event->accept();
+    // Qt ends the program when its last visible window closes; a main window hidden to the
+    // tray is not visible, so the program ends here, from whatever loop the close came in.
+    if (QThread::currentThread()->loopLevel() > 0) {
+        QCoreApplication::exit(0);
+    }
 }
 
 void TForm1::FormDestroy() {
