@@ -9,6 +9,9 @@ namespace {
 
 constexpr int kSettleBlocks = 4;
 
+// What a reset selects: the first program of the melodic bank, and the standard drum kit.
+const std::vector<PresetRef> kResetPresets = {{0, 0}, {kDrumBank, 0}};
+
 void logToStandardError(int level, const char* message, void*) {
     std::fprintf(stderr, "tunelet: fluidsynth %s: %s\n", level == FLUID_PANIC ? "panic" : "error",
                  message);
@@ -66,6 +69,8 @@ std::unique_ptr<Synthesizer> Synthesizer::Create(const SynthesizerOptions& optio
         if (id != FLUID_FAILED) {
             synthesizer->soundFontId_ = id;
             synthesizer->soundFontPath_ = path;
+            // Every reset selects these on the audio thread, so they stay loaded for good.
+            synthesizer->pin(kResetPresets);
             return synthesizer;
         }
     }

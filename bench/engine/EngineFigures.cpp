@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fluidsynth.h>
 #include <fstream>
 #include <string>
@@ -31,6 +32,19 @@ constexpr int kRate = 44100;
 
 double secondsSince(Clock::time_point begin) {
     return std::chrono::duration<double>(Clock::now() - begin).count();
+}
+
+// The calling thread's own processor time: what rendering costs, without the time the system
+// gave to other work meanwhile.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double longestFraction(std::vector<double>& times, double budget) {
+    std::sort(times.begin(), times.end());
+    return times.back() / budget;
 }
 
 std::string temporaryFolder() {
@@ -204,19 +218,23 @@ void measureRenders(Performance& performance, Segment& segment, int frames, cons
     std::vector<float> left(static_cast<std::size_t>(frames));
     std::vector<float> right(static_cast<std::size_t>(frames));
     std::vector<double> times;
+    std::vector<double> processorTimes;
     const auto count = static_cast<int>(segment.song()->durationSeconds() * kRate / frames);
     for (int i = 0; i < count; ++i) {
         const auto begin = Clock::now();
+        const double processorBegin = threadSeconds();
         performance.render(left.size(), left, right);
+        processorTimes.push_back(threadSeconds() - processorBegin);
         times.push_back(secondsSince(begin));
     }
-    std::sort(times.begin(), times.end());
     const double budget = frames / double{kRate};
+    const double longestProcessor = longestFraction(processorTimes, budget);
+    std::sort(times.begin(), times.end());
     std::printf("render %-18s %5d x %4d frames: longest %.3f ms = %5.1f%% of its %.2f ms "
-                "(99.9th percentile %.1f%%, median %.1f%%)\n",
+                "(99.9th percentile %.1f%%, median %.1f%%; longest in processor time %.1f%%)\n",
                 label, count, frames, times.back() * 1e3, 100 * times.back() / budget, budget * 1e3,
                 100 * times[times.size() * 999 / 1000] / budget,
-                100 * times[times.size() / 2] / budget);
+                100 * times[times.size() / 2] / budget, 100 * longestProcessor);
 }
 
 void measureDropOuts(const std::string& folder) {
