@@ -130,6 +130,29 @@ TEST_F(TrackLoading, OpeningTheSameFileTwicePutsItInTheListTwice) {
     EXPECT_EQ(CurTrack, 1);
 }
 
+TEST_F(TrackLoading, TheOpenDialogReopensInTheFolderLastVisitedAndTheSettingsKeepIt) {
+    writeSettings("[MainWindow]\nWorkDir=" + QFile::encodeName(media.path()) + "\n");
+    start();
+    QString shownFolder;
+    AnswerNextDialog<QFileDialog>([&shownFolder, this](QFileDialog* dialog) {
+        shownFolder = dialog->directory().absolutePath();
+        dialog->setDirectory(temp.path());
+        Q_EMIT dialog->directoryEntered(temp.path());
+        dialog->reject();
+    });
+    Form1->miOpenClick();
+    EXPECT_EQ(shownFolder, QDir(media.path()).absolutePath());
+    EXPECT_EQ(Form1->OpenDialogFolder(), temp.path())
+        << "kept even though the dialog was cancelled";
+
+    Form1->close();
+    QFile file(settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_TRUE(written.contains("WorkDir=" + QFile::encodeName(temp.path()) + "\n"))
+        << written.toStdString();
+}
+
 TEST_F(TrackLoading, ACancelledDialogChangesNothing) {
     start();
     AnswerNextDialog<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
