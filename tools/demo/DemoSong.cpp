@@ -89,36 +89,21 @@ struct TuneNote {
 
 constexpr int C5 = 72, D5 = 74, E5 = 76, F5 = 77, G5 = 79, G4 = 67;
 
-constexpr std::array<TuneNote, 15> kPhraseOne{{{E5, 2},
-                                               {E5, 2},
-                                               {F5, 2},
-                                               {G5, 2},
-                                               {G5, 2},
-                                               {F5, 2},
-                                               {E5, 2},
-                                               {D5, 2},
-                                               {C5, 2},
-                                               {C5, 2},
-                                               {D5, 2},
-                                               {E5, 2},
-                                               {E5, 3},
-                                               {D5, 1},
-                                               {D5, 4}}};
-constexpr std::array<TuneNote, 15> kPhraseTwo{{{E5, 2},
-                                               {E5, 2},
-                                               {F5, 2},
-                                               {G5, 2},
-                                               {G5, 2},
-                                               {F5, 2},
-                                               {E5, 2},
-                                               {D5, 2},
-                                               {C5, 2},
-                                               {C5, 2},
-                                               {D5, 2},
-                                               {E5, 2},
-                                               {D5, 3},
-                                               {C5, 1},
-                                               {C5, 4}}};
+// Both phrases of the theme open alike and differ only in their cadence.
+constexpr std::array<TuneNote, 12> kPhraseOpening{{{E5, 2},
+                                                   {E5, 2},
+                                                   {F5, 2},
+                                                   {G5, 2},
+                                                   {G5, 2},
+                                                   {F5, 2},
+                                                   {E5, 2},
+                                                   {D5, 2},
+                                                   {C5, 2},
+                                                   {C5, 2},
+                                                   {D5, 2},
+                                                   {E5, 2}}};
+constexpr std::array<TuneNote, 3> kHalfCadence{{{E5, 3}, {D5, 1}, {D5, 4}}};
+constexpr std::array<TuneNote, 3> kFullCadence{{{D5, 3}, {C5, 1}, {C5, 4}}};
 constexpr std::array<TuneNote, 17> kBridge{{{D5, 2},
                                             {D5, 2},
                                             {E5, 2},
@@ -143,11 +128,14 @@ std::vector<TuneNote> tune(int firstBar) {
         notes.insert(notes.end(), phrase.begin(), phrase.end());
     };
     if (firstBar == kThemeBar) {
-        add(kPhraseOne);
-        add(kPhraseTwo);
+        add(kPhraseOpening);
+        add(kHalfCadence);
+        add(kPhraseOpening);
+        add(kFullCadence);
     }
     add(kBridge);
-    add(kPhraseTwo);
+    add(kPhraseOpening);
+    add(kFullCadence);
     return notes;
 }
 
