@@ -5,7 +5,7 @@
 #include "engine/FluidEngine.h"
 #include "engine/Performance.h"
 #include "engine/Segment.h"
-#include "tests/engine/MidiBuilder.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -46,12 +46,7 @@ TEST(AudioOutputFailureTest, NoSoundFontThatLoadsMeansNoPerformance) {
 
 class AudioOutputTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tunelet-output-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void SetUp() override { ASSERT_TRUE(folder_.valid()); }
 
     // Plays a one-second song through the driver and waits, at most a few seconds, for its end.
     void playsThrough(const std::string& driver, const std::string& wave = "") {
@@ -86,7 +81,7 @@ protected:
         performance->closeDown();
     }
 
-    std::filesystem::path folder_;
+    TemporaryFolder folder_;
 };
 
 TEST_F(AudioOutputTest, RenderCallbackDriverPlaysTheSong) {

@@ -71,18 +71,38 @@ inline double EnvelopeDifference(const std::vector<double>& expected,
     return peak > 0 ? worst / peak : 1.0;
 }
 
+// A folder of the test's own, removed with all it holds when the test ends.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        char pattern[] = "/tmp/tunelet-engine-test-XXXXXX";
+        if (mkdtemp(pattern)) {
+            path_ = pattern;
+        }
+    }
+    ~TemporaryFolder() {
+        if (!path_.empty()) {
+            std::filesystem::remove_all(path_);
+        }
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    bool valid() const { return !path_.empty(); }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
 class OfflineEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tunelet-engine-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        ASSERT_TRUE(folder_.valid());
         performance_ = std::dynamic_pointer_cast<engine::Performance>(factory_.createPerformance());
         ASSERT_NE(performance_, nullptr) << "no SoundFont loads";
         loader_ = factory_.createLoader();
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
     std::string writeFile(const std::string& name, const Bytes& bytes) {
         const std::string path = (folder_ / name).string();
         std::ofstream(path, std::ios::binary)
@@ -132,7 +152,7 @@ protected:
     engine::OfflineEngineFactory factory_{engine::OfflineSettings{}};
     std::shared_ptr<engine::Performance> performance_;
     std::shared_ptr<ILoader> loader_;
-    std::filesystem::path folder_;
+    TemporaryFolder folder_;
 };
 
 // One channel set up with reverb and chorus off, so a note's sound is its own.

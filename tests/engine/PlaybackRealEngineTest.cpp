@@ -40,7 +40,6 @@ protected:
         FreeMusic();
         PlaybackModuleEnd();
         SetEngineFactory(nullptr);
-        OfflineEngineTest::TearDown();
     }
 
     void loadSong(const testing::Bytes& bytes) {
