@@ -56,15 +56,15 @@ int main(int argc, char** argv) {
     SetEngineFactory(engineFactory.get());
     SetCommandLineArguments(fileArguments(argc, argv));
 
-    int status = kFatalExitStatus;
-    {
+    // The windows are destroyed when the loop has ended, before the modules' end steps.
+    const int status = [&messageBoxes] {
         const ProgramWindows windows;
         messageBoxes.setOwner(Form1);
         if (!FatalErrorRaised()) {
             Form1->show();
         }
-        status = QApplication::exec();
-    }
+        return QApplication::exec();
+    }();
     SetMessageBoxPresenter(nullptr);
     PlaybackModuleEnd();
     return status;
