@@ -18,7 +18,6 @@ public:
 
     // Starts a move of the grabber's window for a left press at the global point.
     void begin(const QPoint& globalPress);
-    bool following() const { return following_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
