@@ -33,6 +33,6 @@ function(tunelet_add_test name)
         DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# The outside MIDI test suite sits beside the repository.
-set(TUNELET_TEST_MIDI_DIR "${PROJECT_SOURCE_DIR}/../shared/testdata/test-midi-files"
+# The outside MIDI test suite (MIT licence, kept with it) is one of the test fixtures.
+set(TUNELET_TEST_MIDI_DIR "${PROJECT_SOURCE_DIR}/tests/fixtures/test-midi-files"
     CACHE PATH "The folder of the outside MIDI test suite")
