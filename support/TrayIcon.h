@@ -1,8 +1,8 @@
 #pragma once
 
 // The program's icon in the desktop's notification area, with a tool tip. It knows nothing of
-// the program that uses it: a double click asks for the main window to be hidden or shown, a
-// right click asks for a menu at the pointer.
+// the program that uses it and only asks: a double click for the program's window to be hidden
+// or shown, a right click for a menu at the pointer.
 
 #include <QIcon>
 #include <QObject>

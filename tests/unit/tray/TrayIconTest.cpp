@@ -21,25 +21,23 @@ QIcon SolidIcon(Qt::GlobalColor colour) {
     return QIcon(pixmap);
 }
 
-// The icon as the desktop's tray gets it.
-QSystemTrayIcon& DesktopIcon(TrayIcon& tray) {
-    auto* icon = tray.findChild<QSystemTrayIcon*>();
-    EXPECT_NE(icon, nullptr);
-    return *icon;
-}
-
 class TrayIconTest : public ::testing::Test {
 protected:
-    QSystemTrayIcon& desktop() { return DesktopIcon(tray); }
+    void SetUp() override {
+        desktop = tray.findChild<QSystemTrayIcon*>();
+        ASSERT_NE(desktop, nullptr);
+    }
 
     TrayIcon tray;
+    // The icon as the desktop's tray gets it.
+    QSystemTrayIcon* desktop = nullptr;
 };
 
 TEST_F(TrayIconTest, StartsInactiveEmptyAndOutOfTheTray) {
     EXPECT_FALSE(tray.active());
     EXPECT_TRUE(tray.icon().isNull());
     EXPECT_TRUE(tray.toolTip().isEmpty());
-    EXPECT_FALSE(desktop().isVisible());
+    EXPECT_FALSE(desktop->isVisible());
 }
 
 TEST_F(TrayIconTest, ToolTipKeepsItsFirst62Characters) {
@@ -56,9 +54,9 @@ TEST_F(TrayIconTest, ToolTipKeepsItsFirst62Characters) {
 
     tray.setIcon(SolidIcon(Qt::blue));
     tray.setActive(true);
-    EXPECT_EQ(desktop().toolTip(), exactly62);
+    EXPECT_EQ(desktop->toolTip(), exactly62);
     tray.setToolTip(eighty);
-    EXPECT_EQ(desktop().toolTip(), eighty.left(62));
+    EXPECT_EQ(desktop->toolTip(), eighty.left(62));
 }
 
 TEST_F(TrayIconTest, ToolTipCutNeverSplitsACharacter) {
@@ -74,36 +72,36 @@ TEST_F(TrayIconTest, ActiveTwiceShowsOneIconThatOneInactiveRemoves) {
     tray.setToolTip(QStringLiteral("Tunelet"));
     tray.setActive(true);
     tray.setActive(true);
-    EXPECT_TRUE(desktop().isVisible());
-    EXPECT_EQ(desktop().toolTip(), QStringLiteral("Tunelet"));
+    EXPECT_TRUE(desktop->isVisible());
+    EXPECT_EQ(desktop->toolTip(), QStringLiteral("Tunelet"));
 
     // Showing twice is not counted: one removal takes the icon away.
     tray.setActive(false);
     EXPECT_FALSE(tray.active());
-    EXPECT_FALSE(desktop().isVisible());
+    EXPECT_FALSE(desktop->isVisible());
     tray.setActive(false);
-    EXPECT_FALSE(desktop().isVisible());
+    EXPECT_FALSE(desktop->isVisible());
 
     tray.setActive(true);
-    EXPECT_TRUE(desktop().isVisible());
+    EXPECT_TRUE(desktop->isVisible());
 }
 
 TEST_F(TrayIconTest, WritesWhileInactiveWaitForTheIconToBeShown) {
     tray.setToolTip(QStringLiteral("later"));
     const QIcon image = SolidIcon(Qt::red);
     tray.setIcon(image);
-    EXPECT_TRUE(desktop().toolTip().isEmpty());
-    EXPECT_TRUE(desktop().icon().isNull());
+    EXPECT_TRUE(desktop->toolTip().isEmpty());
+    EXPECT_TRUE(desktop->icon().isNull());
     EXPECT_EQ(tray.icon().cacheKey(), image.cacheKey());
 
     tray.setActive(true);
-    EXPECT_TRUE(desktop().isVisible());
-    EXPECT_EQ(desktop().toolTip(), QStringLiteral("later"));
-    EXPECT_EQ(desktop().icon().cacheKey(), image.cacheKey());
+    EXPECT_TRUE(desktop->isVisible());
+    EXPECT_EQ(desktop->toolTip(), QStringLiteral("later"));
+    EXPECT_EQ(desktop->icon().cacheKey(), image.cacheKey());
 
     tray.setActive(false);
     tray.setToolTip(QStringLiteral("hidden"));
-    EXPECT_EQ(desktop().toolTip(), QStringLiteral("later"));
+    EXPECT_EQ(desktop->toolTip(), QStringLiteral("later"));
 }
 
 TEST_F(TrayIconTest, WritesWhileShownUpdateTheTrayAtOnce) {
@@ -112,19 +110,19 @@ TEST_F(TrayIconTest, WritesWhileShownUpdateTheTrayAtOnce) {
     tray.setActive(true);
 
     tray.setToolTip(QStringLiteral("two"));
-    EXPECT_EQ(desktop().toolTip(), QStringLiteral("two"));
+    EXPECT_EQ(desktop->toolTip(), QStringLiteral("two"));
     const QIcon image = SolidIcon(Qt::green);
     tray.setIcon(image);
-    EXPECT_EQ(desktop().icon().cacheKey(), image.cacheKey());
-    EXPECT_TRUE(desktop().isVisible());
+    EXPECT_EQ(desktop->icon().cacheKey(), image.cacheKey());
+    EXPECT_TRUE(desktop->isVisible());
 }
 
 TEST_F(TrayIconTest, AnIconShownWithoutAPictureAppearsWithItsFirstPicture) {
     tray.setToolTip(QStringLiteral("Tunelet"));
     tray.setActive(true);
-    EXPECT_FALSE(desktop().isVisible());
+    EXPECT_FALSE(desktop->isVisible());
     tray.setIcon(SolidIcon(Qt::blue));
-    EXPECT_TRUE(desktop().isVisible());
+    EXPECT_TRUE(desktop->isVisible());
 }
 
 using Activation = std::pair<QSystemTrayIcon::ActivationReason, milliseconds>;
@@ -178,7 +176,10 @@ TEST(TrayDoubleClick, TriggersPairIntoDoubleClicksWithinTheInterval) {
 
 class TrayActivationTest : public TrayIconTest {
 protected:
-    void SetUp() override { ShowInTray(tray); }
+    void SetUp() override {
+        TrayIconTest::SetUp();
+        ShowInTray(tray);
+    }
 
     void activate(const std::vector<Activation>& activations) { Activate(tray, activations); }
 
@@ -221,8 +222,8 @@ TEST_F(TrayActivationTest, MiddleClicksAndAnInactiveIconAskForNothing) {
 }
 
 TEST_F(TrayActivationTest, TheDesktopIconsActivationsReachTheRequests) {
-    Q_EMIT desktop().activated(QSystemTrayIcon::DoubleClick);
-    Q_EMIT desktop().activated(QSystemTrayIcon::Context);
+    Q_EMIT desktop->activated(QSystemTrayIcon::DoubleClick);
+    Q_EMIT desktop->activated(QSystemTrayIcon::Context);
     EXPECT_EQ(toggles.count(), 1);
     EXPECT_EQ(menus.count(), 1);
 }
