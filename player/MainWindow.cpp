@@ -283,12 +283,12 @@ void TForm1::createTimers() {
 }
 
 void TForm1::createTrayIcon() {
-    TrayIcon1 = new TTrayIcon(this);
+    TrayIcon1 = new TrayIcon(this);
     TrayIcon1->setIcon(skin::TrayIcon());
     TrayIcon1->setToolTip(QLatin1String(kApplicationTitle));
-    TrayIcon1->OnDblClick = [this](QObject*) { TrayIcon1DblClick(); };
-    TrayIcon1->OnRightClick = [this](QObject*, Qt::MouseButton button, Qt::KeyboardModifiers, int x,
-                                     int y) { TrayIcon1RightClick(button, x, y); };
+    connect(TrayIcon1, &TrayIcon::toggleRequested, this, &TForm1::TrayIcon1DblClick);
+    connect(TrayIcon1, &TrayIcon::menuRequested, this,
+            [this](QPoint at) { TrayIcon1RightClick(Qt::RightButton, at.x(), at.y()); });
     TrayIcon1->setActive(true);
 }
 

@@ -23,7 +23,7 @@ class QTimer;
 
 namespace tunelet {
 
-class TTrayIcon;
+class TrayIcon;
 class TIWForm;
 class TForm4;
 class TPLEditor;
@@ -128,7 +128,7 @@ public:
     QMenu* PopupMenu1 = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
-    TTrayIcon* TrayIcon1 = nullptr;
+    TrayIcon* TrayIcon1 = nullptr;
 
     QAction* miAbout = nullptr;
     QAction* miPlayList = nullptr;

@@ -1,10 +1,7 @@
 #include "support/TrayIcon.h"
 
-#include "support/QtTrayShellPort.h"
-
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QWidget>
+#include <QApplication>
+#include <QCursor>
 
 namespace tunelet {
 
@@ -19,130 +16,85 @@ QString cutToTipLength(const QString& tip) {
     return tip.left(length);
 }
 
+std::chrono::milliseconds steadyNow() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
 } // namespace
 
-TTrayIcon::TTrayIcon(QObject* owner, TrayShellPort* port, ComponentState state)
-    : QObject(owner), port_(port), state_(state) {
-    if (!port_) {
-        ownedPort_ = std::make_unique<QtTrayShellPort>();
-        port_ = ownedPort_.get();
-    }
+TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
+    connect(&systemTrayIcon_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) { activate(reason, steadyNow()); });
 }
 
-TTrayIcon::~TTrayIcon() {
-    if (shown()) {
-        DeleteIcon();
-    }
-}
-
-bool TTrayIcon::shown() const {
-    return designing() ? showDesigning_ : active_;
-}
-
-void TTrayIcon::setActive(bool value) {
-    if (value == active_) {
+void TrayIcon::setActive(bool active) {
+    if (active == active_) {
         return;
     }
-    active_ = value;
-    if (designing()) {
-        return;
-    }
-    if (value) {
-        AddIcon();
+    active_ = active;
+    if (active_) {
+        showCurrent();
     } else {
-        DeleteIcon();
+        systemTrayIcon_.hide();
     }
 }
 
-void TTrayIcon::setShowDesigning(bool value) {
-    if (!designing() || value == showDesigning_) {
-        return;
-    }
-    showDesigning_ = value;
-    if (value) {
-        AddIcon();
-    } else {
-        DeleteIcon();
-    }
-}
-
-void TTrayIcon::setIcon(const QIcon& icon) {
+void TrayIcon::setIcon(const QIcon& icon) {
     icon_ = icon;
-    ModifyIcon();
+    if (active_) {
+        showCurrent();
+    }
 }
 
-void TTrayIcon::setToolTip(const QString& tip) {
+void TrayIcon::setToolTip(const QString& tip) {
     toolTip_ = cutToTipLength(tip);
-    ModifyIcon();
-}
-
-void TTrayIcon::UpdateIconData() {
-    IconData.window = this;
-    IconData.id = 0;
-    IconData.flags = kTrayFlagMessage | kTrayFlagIcon | kTrayFlagTip;
-    IconData.callbackMessage = kTrayCallbackMessage;
-    IconData.icon = icon_;
-    IconData.tip = toolTip_;
-}
-
-bool TTrayIcon::AddIcon() {
-    UpdateIconData();
-    const bool added = port_->Notify(TrayNotify::Add, IconData);
-    if (toolTip_.isEmpty()) {
-        PostToolTipRefresh();
+    if (active_) {
+        showCurrent();
     }
-    return added;
 }
 
-bool TTrayIcon::ModifyIcon() {
-    UpdateIconData();
-    return active_ ? port_->Notify(TrayNotify::Modify, IconData) : true;
+// The tray shows nothing sensible for an icon without a picture, so the icon waits for one.
+void TrayIcon::showCurrent() {
+    systemTrayIcon_.setIcon(icon_);
+    systemTrayIcon_.setToolTip(toolTip_);
+    systemTrayIcon_.setVisible(!icon_.isNull());
 }
 
-bool TTrayIcon::DeleteIcon() {
-    return port_->Notify(TrayNotify::Delete, IconData);
-}
-
-// An icon added before its tip was known gets the tip once the event loop runs.
-void TTrayIcon::PostToolTipRefresh() {
-    QMetaObject::invokeMethod(
-        this, [this] { setToolTip(toolTip_); }, Qt::QueuedConnection);
-}
-
-void TTrayIcon::TrayWndProc(TrayMouseMessage message) {
-    switch (message) {
-    case TrayMouseMessage::LeftButtonUp:
-        if (OnClick) {
-            OnClick(this);
+void TrayIcon::activate(QSystemTrayIcon::ActivationReason reason, std::chrono::milliseconds at) {
+    if (!active_) {
+        return;
+    }
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        if (completesDoubleClick(at)) {
+            Q_EMIT toggleRequested();
         }
         break;
-    case TrayMouseMessage::LeftButtonDoubleClick:
-        if (OnDblClick) {
-            OnDblClick(this);
-        }
+    case QSystemTrayIcon::DoubleClick:
+        trayReportsDoubleClicks_ = true;
+        Q_EMIT toggleRequested();
         break;
-    case TrayMouseMessage::RightButtonUp:
-        HandleRightClick();
+    case QSystemTrayIcon::Context:
+        Q_EMIT menuRequested(QCursor::pos());
         break;
-    default:
+    case QSystemTrayIcon::MiddleClick:
+    case QSystemTrayIcon::Unknown:
         break;
     }
 }
 
-void TTrayIcon::HandleRightClick() {
-    const QPoint cursor = port_->CursorPos();
-    if (PopupMenu) {
-        // The menu's window comes forward first, so that the menu closes when focus leaves it.
-        QWidget* owner = PopupMenu->parentWidget() ? PopupMenu->parentWidget()->window() : nullptr;
-        if (owner && owner->isVisible()) {
-            owner->activateWindow();
-        }
-        QCoreApplication::processEvents();
-        PopupMenu->exec(cursor);
+bool TrayIcon::completesDoubleClick(std::chrono::milliseconds at) {
+    if (trayReportsDoubleClicks_) {
+        return false;
     }
-    if (OnRightClick) {
-        OnRightClick(this, Qt::RightButton, Qt::NoModifier, cursor.x(), cursor.y());
+    const std::chrono::milliseconds interval(QApplication::doubleClickInterval());
+    if (lastTrigger_ && at - *lastTrigger_ <= interval) {
+        lastTrigger_.reset();
+        return true;
     }
+    lastTrigger_ = at;
+    return false;
 }
 
 } // namespace tunelet

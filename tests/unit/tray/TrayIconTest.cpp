@@ -1,23 +1,19 @@
 #include "support/TrayIcon.h"
 
 #include "tests/support/QtPrinters.h"
-#include "tests/unit/tray/RecordingTrayShellPort.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QImage>
-#include <QMenu>
+#include <QCursor>
 #include <QPixmap>
-#include <QTimer>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
-#include <memory>
-#include <string>
+#include <utility>
 #include <vector>
 
 namespace tunelet {
 namespace {
 
-using testing::RecordingTrayShellPort;
+using std::chrono::milliseconds;
 
 QIcon SolidIcon(Qt::GlobalColor colour) {
     QPixmap pixmap(16, 16);
@@ -27,254 +23,209 @@ QIcon SolidIcon(Qt::GlobalColor colour) {
 
 class TrayIconTest : public ::testing::Test {
 protected:
-    void makeIcon(ComponentState state = ComponentState::Running) {
-        tray = std::make_unique<TTrayIcon>(nullptr, &port, state);
+    void SetUp() override {
+        desktop = tray.findChild<QSystemTrayIcon*>();
+        ASSERT_NE(desktop, nullptr);
     }
 
-    void SetUp() override { makeIcon(); }
-
-    std::vector<TrayNotify> actions() const {
-        std::vector<TrayNotify> result;
-        for (const auto& call : port.calls) {
-            result.push_back(call.action);
-        }
-        return result;
-    }
-
-    RecordingTrayShellPort port;
-    std::unique_ptr<TTrayIcon> tray;
+    TrayIcon tray;
+    // The icon as the desktop's tray gets it.
+    QSystemTrayIcon* desktop = nullptr;
 };
 
-TEST_F(TrayIconTest, StartsHiddenAndEmptyWithoutAShellCall) {
-    EXPECT_FALSE(tray->active());
-    EXPECT_FALSE(tray->showDesigning());
-    EXPECT_TRUE(tray->icon().isNull());
-    EXPECT_TRUE(tray->toolTip().isEmpty());
-    EXPECT_TRUE(port.calls.empty());
+TEST_F(TrayIconTest, StartsInactiveEmptyAndOutOfTheTray) {
+    EXPECT_FALSE(tray.active());
+    EXPECT_TRUE(tray.icon().isNull());
+    EXPECT_TRUE(tray.toolTip().isEmpty());
+    EXPECT_FALSE(desktop->isVisible());
 }
 
 TEST_F(TrayIconTest, ToolTipKeepsItsFirst62Characters) {
     const QString eighty(80, QLatin1Char('x'));
-    tray->setToolTip(eighty);
-    EXPECT_EQ(tray->toolTip(), eighty.left(62));
+    tray.setToolTip(eighty);
+    EXPECT_EQ(tray.toolTip(), eighty.left(62));
 
     QString exactly62;
     for (int i = 0; i < 62; ++i) {
         exactly62 += QChar(u'a' + i % 26);
     }
-    tray->setToolTip(exactly62);
-    EXPECT_EQ(tray->toolTip(), exactly62);
+    tray.setToolTip(exactly62);
+    EXPECT_EQ(tray.toolTip(), exactly62);
 
-    tray->setActive(true);
-    ASSERT_EQ(port.calls.size(), 1u);
-    EXPECT_EQ(port.calls[0].data.tip, exactly62);
-    EXPECT_LT(port.calls[0].data.tip.size(), kTrayTipFieldSize);
+    tray.setIcon(SolidIcon(Qt::blue));
+    tray.setActive(true);
+    EXPECT_EQ(desktop->toolTip(), exactly62);
+    tray.setToolTip(eighty);
+    EXPECT_EQ(desktop->toolTip(), eighty.left(62));
 }
 
 TEST_F(TrayIconTest, ToolTipCutNeverSplitsACharacter) {
     // 61 letters, then a character of two UTF-16 units that would straddle the cut.
     const QString tip = QString(61, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x8E\xB5") +
                         QStringLiteral("tail");
-    tray->setToolTip(tip);
-    EXPECT_EQ(tray->toolTip(), QString(61, QLatin1Char('a')));
+    tray.setToolTip(tip);
+    EXPECT_EQ(tray.toolTip(), QString(61, QLatin1Char('a')));
 }
 
-TEST_F(TrayIconTest, ActiveAddsOnceRemovesOnceAndFillsTheRecord) {
-    tray->setToolTip(QStringLiteral("Tunelet"));
-    tray->setActive(true);
-    tray->setActive(true);
-    EXPECT_EQ(actions(), std::vector<TrayNotify>{TrayNotify::Add});
-    const TrayIconData& added = port.calls[0].data;
-    EXPECT_EQ(added.window, tray.get());
-    EXPECT_EQ(added.id, 0u);
-    EXPECT_EQ(added.flags, 7u);
-    EXPECT_EQ(added.callbackMessage, 1025u);
-    EXPECT_EQ(added.tip, QStringLiteral("Tunelet"));
+TEST_F(TrayIconTest, ActiveTwiceShowsOneIconThatOneInactiveRemoves) {
+    tray.setIcon(SolidIcon(Qt::blue));
+    tray.setToolTip(QStringLiteral("Tunelet"));
+    tray.setActive(true);
+    tray.setActive(true);
+    EXPECT_TRUE(desktop->isVisible());
+    EXPECT_EQ(desktop->toolTip(), QStringLiteral("Tunelet"));
 
-    tray->setActive(false);
-    tray->setActive(false);
-    EXPECT_EQ(actions(), (std::vector<TrayNotify>{TrayNotify::Add, TrayNotify::Delete}));
-    EXPECT_FALSE(tray->active());
+    // Showing twice is not counted: one removal takes the icon away.
+    tray.setActive(false);
+    EXPECT_FALSE(tray.active());
+    EXPECT_FALSE(desktop->isVisible());
+    tray.setActive(false);
+    EXPECT_FALSE(desktop->isVisible());
+
+    tray.setActive(true);
+    EXPECT_TRUE(desktop->isVisible());
 }
 
-TEST_F(TrayIconTest, WritesWhileInactiveWaitForTheAdd) {
-    tray->setToolTip(QStringLiteral("later"));
-    tray->setIcon(SolidIcon(Qt::red));
-    EXPECT_TRUE(port.calls.empty());
+TEST_F(TrayIconTest, WritesWhileInactiveWaitForTheIconToBeShown) {
+    tray.setToolTip(QStringLiteral("later"));
+    const QIcon image = SolidIcon(Qt::red);
+    tray.setIcon(image);
+    EXPECT_TRUE(desktop->toolTip().isEmpty());
+    EXPECT_TRUE(desktop->icon().isNull());
+    EXPECT_EQ(tray.icon().cacheKey(), image.cacheKey());
 
-    tray->setActive(true);
-    ASSERT_EQ(actions(), std::vector<TrayNotify>{TrayNotify::Add});
-    EXPECT_EQ(port.calls[0].data.tip, QStringLiteral("later"));
-    EXPECT_EQ(port.calls[0].data.icon.cacheKey(), tray->icon().cacheKey());
-    EXPECT_FALSE(port.calls[0].data.icon.isNull());
+    tray.setActive(true);
+    EXPECT_TRUE(desktop->isVisible());
+    EXPECT_EQ(desktop->toolTip(), QStringLiteral("later"));
+    EXPECT_EQ(desktop->icon().cacheKey(), image.cacheKey());
+
+    tray.setActive(false);
+    tray.setToolTip(QStringLiteral("hidden"));
+    EXPECT_EQ(desktop->toolTip(), QStringLiteral("later"));
 }
 
-TEST_F(TrayIconTest, WritesWhileShownModifyAtOnce) {
-    tray->setToolTip(QStringLiteral("one"));
-    tray->setActive(true);
-    tray->setToolTip(QStringLiteral("two"));
+TEST_F(TrayIconTest, WritesWhileShownUpdateTheTrayAtOnce) {
+    tray.setIcon(SolidIcon(Qt::red));
+    tray.setToolTip(QStringLiteral("one"));
+    tray.setActive(true);
+
+    tray.setToolTip(QStringLiteral("two"));
+    EXPECT_EQ(desktop->toolTip(), QStringLiteral("two"));
     const QIcon image = SolidIcon(Qt::green);
-    tray->setIcon(image);
-    ASSERT_EQ(actions(),
-              (std::vector<TrayNotify>{TrayNotify::Add, TrayNotify::Modify, TrayNotify::Modify}));
-    EXPECT_EQ(port.calls[1].data.tip, QStringLiteral("two"));
-    EXPECT_EQ(port.calls[2].data.icon.cacheKey(), image.cacheKey());
-    EXPECT_EQ(tray->icon().cacheKey(), image.cacheKey());
+    tray.setIcon(image);
+    EXPECT_EQ(desktop->icon().cacheKey(), image.cacheKey());
+    EXPECT_TRUE(desktop->isVisible());
 }
 
-TEST_F(TrayIconTest, AnAddWithoutATipRefreshesTheTipOnceTheLoopRuns) {
-    tray->setActive(true);
-    tray->setToolTip(QStringLiteral("arrived later"));
-    const std::size_t before = port.calls.size();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(port.calls.size(), before + 1);
-    EXPECT_EQ(port.calls.back().action, TrayNotify::Modify);
-    EXPECT_EQ(port.calls.back().data.tip, QStringLiteral("arrived later"));
+TEST_F(TrayIconTest, AnIconShownWithoutAPictureAppearsWithItsFirstPicture) {
+    tray.setToolTip(QStringLiteral("Tunelet"));
+    tray.setActive(true);
+    EXPECT_FALSE(desktop->isVisible());
+    tray.setIcon(SolidIcon(Qt::blue));
+    EXPECT_TRUE(desktop->isVisible());
 }
 
-TEST_F(TrayIconTest, AnAddWithATipPostsNothing) {
-    tray->setToolTip(QStringLiteral("Tunelet"));
-    tray->setActive(true);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(actions(), std::vector<TrayNotify>{TrayNotify::Add});
+using Activation = std::pair<QSystemTrayIcon::ActivationReason, milliseconds>;
+
+void ShowInTray(TrayIcon& tray) {
+    tray.setIcon(SolidIcon(Qt::blue));
+    tray.setToolTip(QStringLiteral("Tunelet"));
+    tray.setActive(true);
 }
 
-TEST_F(TrayIconTest, TheRefreshIsDroppedWhenTheComponentIsGone) {
-    tray->setActive(true);
-    tray.reset();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(actions(), (std::vector<TrayNotify>{TrayNotify::Add, TrayNotify::Delete}));
+void Activate(TrayIcon& tray, const std::vector<Activation>& activations) {
+    for (const auto& [reason, at] : activations) {
+        tray.activate(reason, at);
+    }
 }
 
-TEST_F(TrayIconTest, AFailedShellCallIsIgnored) {
-    port.answer = false;
-    tray->setToolTip(QStringLiteral("Tunelet"));
-    tray->setActive(true);
-    EXPECT_TRUE(tray->active());
-    tray->setToolTip(QStringLiteral("again"));
-    EXPECT_EQ(actions(), (std::vector<TrayNotify>{TrayNotify::Add, TrayNotify::Modify}));
+TEST(TrayDoubleClick, TriggersPairIntoDoubleClicksWithinTheInterval) {
+    struct Case {
+        const char* name;
+        std::vector<Activation> activations;
+        int toggles;
+    };
+    const milliseconds interval{QApplication::doubleClickInterval()};
+    const milliseconds start{10'000};
+    const auto trigger = QSystemTrayIcon::Trigger;
+    const Case cases[] = {
+        {"one trigger", {{trigger, start}}, 0},
+        {"two within the interval", {{trigger, start}, {trigger, start + interval / 2}}, 1},
+        {"two exactly the interval apart", {{trigger, start}, {trigger, start + interval}}, 1},
+        {"two further apart", {{trigger, start}, {trigger, start + interval + milliseconds(1)}}, 0},
+        // A third quick trigger starts a new pair rather than making a second double click.
+        {"three quick",
+         {{trigger, start}, {trigger, start + interval}, {trigger, start + interval * 3 / 2}},
+         1},
+        {"four quick",
+         {{trigger, start},
+          {trigger, start + milliseconds(50)},
+          {trigger, start + milliseconds(100)},
+          {trigger, start + milliseconds(150)}},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrayIcon tray;
+        ShowInTray(tray);
+        QSignalSpy toggles(&tray, &TrayIcon::toggleRequested);
+        Activate(tray, c.activations);
+        EXPECT_EQ(toggles.count(), c.toggles);
+    }
 }
 
-TEST_F(TrayIconTest, ShowDesigningAtRunTimeIsIgnoredEntirely) {
-    tray->setShowDesigning(true);
-    EXPECT_FALSE(tray->showDesigning());
-    EXPECT_TRUE(port.calls.empty());
-}
-
-TEST_F(TrayIconTest, InTheDesignerShowDesigningShowsAndActiveOnlyStores) {
-    makeIcon(ComponentState::Designing);
-    tray->setActive(true);
-    EXPECT_TRUE(tray->active());
-    EXPECT_TRUE(port.calls.empty());
-
-    tray->setShowDesigning(true);
-    tray->setShowDesigning(true);
-    tray->setShowDesigning(false);
-    EXPECT_EQ(actions(), (std::vector<TrayNotify>{TrayNotify::Add, TrayNotify::Delete}));
-}
-
-TEST_F(TrayIconTest, DestructionRemovesAShownIconOnly) {
-    tray.reset();
-    EXPECT_TRUE(port.calls.empty());
-
-    makeIcon();
-    tray->setToolTip(QStringLiteral("Tunelet"));
-    tray->setActive(true);
-    tray.reset();
-    EXPECT_EQ(actions(), (std::vector<TrayNotify>{TrayNotify::Add, TrayNotify::Delete}));
-}
-
-class TrayMouseTest : public TrayIconTest {
+class TrayActivationTest : public TrayIconTest {
 protected:
     void SetUp() override {
         TrayIconTest::SetUp();
-        tray->OnClick = [this](QObject* sender) {
-            EXPECT_EQ(sender, tray.get());
-            events.push_back("click");
-        };
-        tray->OnDblClick = [this](QObject* sender) {
-            EXPECT_EQ(sender, tray.get());
-            events.push_back("double");
-        };
+        ShowInTray(tray);
     }
 
-    std::vector<std::string> events;
+    void activate(const std::vector<Activation>& activations) { Activate(tray, activations); }
+
+    const milliseconds start{10'000};
+    QSignalSpy toggles{&tray, &TrayIcon::toggleRequested};
+    QSignalSpy menus{&tray, &TrayIcon::menuRequested};
 };
 
-TEST_F(TrayMouseTest, ADoubleClickGivesAClickPerReleaseAndOneDoubleClick) {
-    for (TrayMouseMessage message :
-         {TrayMouseMessage::LeftButtonDown, TrayMouseMessage::LeftButtonUp,
-          TrayMouseMessage::LeftButtonDoubleClick, TrayMouseMessage::LeftButtonUp}) {
-        tray->TrayWndProc(message);
-    }
-    EXPECT_EQ(events, (std::vector<std::string>{"click", "double", "click"}));
+TEST_F(TrayActivationTest, ATrayThatReportsDoubleClicksIsTakenAtItsWord) {
+    // An embedded tray reports the first press, then the double click.
+    activate({{QSystemTrayIcon::Trigger, start},
+              {QSystemTrayIcon::DoubleClick, start + milliseconds(100)}});
+    EXPECT_EQ(toggles.count(), 1);
+    // From then on quick single presses are single clicks.
+    activate({{QSystemTrayIcon::Trigger, start + milliseconds(10'000)},
+              {QSystemTrayIcon::Trigger, start + milliseconds(10'050)}});
+    EXPECT_EQ(toggles.count(), 1);
+    EXPECT_EQ(menus.count(), 0);
 }
 
-TEST_F(TrayMouseTest, OtherMouseMessagesDoNothing) {
-    tray->OnRightClick = [this](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-        events.push_back("right");
-    };
-    for (TrayMouseMessage message :
-         {TrayMouseMessage::Move, TrayMouseMessage::LeftButtonDown,
-          TrayMouseMessage::RightButtonDown, TrayMouseMessage::RightButtonDoubleClick,
-          TrayMouseMessage::MiddleButtonUp}) {
-        tray->TrayWndProc(message);
-    }
-    EXPECT_TRUE(events.empty());
-}
-
-TEST_F(TrayMouseTest, ClicksWithoutHandlersAreHarmless) {
-    tray->OnClick = nullptr;
-    tray->OnDblClick = nullptr;
-    tray->TrayWndProc(TrayMouseMessage::LeftButtonUp);
-    tray->TrayWndProc(TrayMouseMessage::LeftButtonDoubleClick);
-    tray->TrayWndProc(TrayMouseMessage::RightButtonUp);
-    EXPECT_TRUE(events.empty());
-}
-
-TEST_F(TrayMouseTest, RightClickHandlerGetsTheRightButtonNoShiftAndTheCursor) {
-    port.cursor = QPoint(321, 45);
-    int calls = 0;
-    tray->OnRightClick = [&](QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                             int x, int y) {
-        ++calls;
-        EXPECT_EQ(sender, tray.get());
-        EXPECT_EQ(button, Qt::RightButton);
-        EXPECT_EQ(shift, Qt::NoModifier);
-        EXPECT_EQ(QPoint(x, y), QPoint(321, 45));
-    };
-    tray->TrayWndProc(TrayMouseMessage::RightButtonUp);
-    EXPECT_EQ(calls, 1);
+TEST_F(TrayActivationTest, ContextAsksForTheMenuAtThePointerAndOpensNone) {
+    QCursor::setPos(321, 45);
+    ASSERT_EQ(QCursor::pos(), QPoint(321, 45));
+    activate({{QSystemTrayIcon::Context, start}});
+    ASSERT_EQ(menus.count(), 1);
+    EXPECT_EQ(menus.at(0).at(0).toPoint(), QPoint(321, 45));
+    EXPECT_EQ(toggles.count(), 0);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
-TEST_F(TrayMouseTest, RightClickPopsTheMenuAtTheCursorBeforeTheHandler) {
-    QMenu menu;
-    menu.addAction(QStringLiteral("Item"));
-    QPoint shownAt;
-    QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&] {
-        events.push_back("menu");
-        QTimer::singleShot(0, &menu, [&] {
-            shownAt = menu.pos();
-            menu.close();
-        });
-    });
-    tray->PopupMenu = &menu;
-    tray->OnRightClick = [this](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-        events.push_back("right");
-    };
-    port.cursor = QPoint(100, 80);
-    tray->TrayWndProc(TrayMouseMessage::RightButtonUp);
-    EXPECT_EQ(events, (std::vector<std::string>{"menu", "right"}));
-    EXPECT_EQ(shownAt, QPoint(100, 80));
+TEST_F(TrayActivationTest, MiddleClicksAndAnInactiveIconAskForNothing) {
+    activate({{QSystemTrayIcon::MiddleClick, start}, {QSystemTrayIcon::Unknown, start}});
+    tray.setActive(false);
+    activate({{QSystemTrayIcon::DoubleClick, start + milliseconds(10'000)},
+              {QSystemTrayIcon::Trigger, start + milliseconds(20'000)},
+              {QSystemTrayIcon::Trigger, start + milliseconds(20'050)},
+              {QSystemTrayIcon::Context, start + milliseconds(30'000)}});
+    EXPECT_EQ(toggles.count(), 0);
+    EXPECT_EQ(menus.count(), 0);
 }
 
-TEST_F(TrayMouseTest, AMenuDestroyedFirstIsForgotten) {
-    auto menu = std::make_unique<QMenu>();
-    tray->PopupMenu = menu.get();
-    menu.reset();
-    EXPECT_EQ(tray->PopupMenu, nullptr);
-    tray->TrayWndProc(TrayMouseMessage::RightButtonUp);
+TEST_F(TrayActivationTest, TheDesktopIconsActivationsReachTheRequests) {
+    Q_EMIT desktop->activated(QSystemTrayIcon::DoubleClick);
+    Q_EMIT desktop->activated(QSystemTrayIcon::Context);
+    EXPECT_EQ(toggles.count(), 1);
+    EXPECT_EQ(menus.count(), 1);
 }
 
 } // namespace
