@@ -23,15 +23,6 @@ MusicTime StartPoint = 0;
 ReferenceTime StartRefTime = 0;
 ReferenceTime PlayedTime = 0;
 
-// Music time wraps like the engine's 32-bit tick counter instead of overflowing.
-MusicTime wrappingAdd(MusicTime a, MusicTime b) {
-    return static_cast<MusicTime>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-MusicTime wrappingSub(MusicTime a, MusicTime b) {
-    return static_cast<MusicTime>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-
 void stopPerformance() {
     Performance->stop();
 }
@@ -44,7 +35,6 @@ void releasePreviousSegment() {
         stopPerformance();
     }
     Segment->unload(*Performance);
-    Loader->releaseObject(*Segment);
     Segment.reset();
 }
 
@@ -86,7 +76,6 @@ void InitMusic() {
         ShowFatalError(ErrTexts[0]);
         return;
     }
-    Performance->init();
     if (Performance->addDefaultPort() != EngineResult::Ok) {
         ShowFatalError(ErrTexts[1]);
         return;
@@ -117,7 +106,6 @@ void LoadMusic(const QString& FileName, const QString& DisplayName) {
         MusicLength = 0;
         return;
     }
-    Segment->markStandardMidiFile(*Performance);
     Segment->download(*Performance);
     MusicLength = Segment->length();
     Segment->setStartPoint(0);
@@ -161,7 +149,7 @@ void PauseMusic() {
     MusicTime musicNow = 0;
     Performance->getTime(&referenceNow, &musicNow);
     PlayedTime += referenceNow - StartRefTime;
-    StartPoint = wrappingAdd(StartPoint, wrappingSub(musicNow, SegStartTime));
+    StartPoint = WrappedMusicTime(std::int64_t{StartPoint} + musicNow - SegStartTime);
     Segment->setStartPoint(StartPoint);
     SegmentState.reset();
     MidiState = msPaused;
@@ -171,7 +159,7 @@ MusicTime GetMusicPos() {
     if (MidiState == msPlaying) {
         MusicTime musicNow = 0;
         Performance->getTime(nullptr, &musicNow);
-        return wrappingAdd(wrappingSub(musicNow, SegStartTime), StartPoint);
+        return WrappedMusicTime(std::int64_t{musicNow} - SegStartTime + StartPoint);
     }
     if (MidiState == msPaused) {
         return StartPoint;

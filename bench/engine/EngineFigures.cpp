@@ -288,7 +288,6 @@ void measureSpeed(const std::vector<std::string>& files, OfflineEngineFactory& f
         oursAudio += seconds;
         oursWall += wall;
         theirsWall += fluidWall * seconds / fluidAudio;
-        loader.releaseObject(*segment);
     }
     if (oursWall > 0 && theirsWall > 0) {
         std::printf("speed  %zu files, %.1f s of music: engine %.1fx real time, fluidsynth -F "

@@ -34,7 +34,6 @@ void BM_LoadAndDownload(benchmark::State& state) {
         }
         segment->download(*performance);
         segment->unload(*performance);
-        loader.releaseObject(*segment);
     }
 }
 BENCHMARK(BM_LoadAndDownload)->Unit(benchmark::kMillisecond);

@@ -31,7 +31,6 @@ public:
     FakeSegment(FakeEngine& engine, std::string path, MusicTime length)
         : engine_(engine), path_(std::move(path)), length_(length) {}
 
-    EngineResult markStandardMidiFile(IPerformance&) override { return record("smf"); }
     EngineResult download(IPerformance&) override { return record("download"); }
     EngineResult unload(IPerformance&) override { return record("unload"); }
     MusicTime length() const override { return length_; }
@@ -56,7 +55,6 @@ class FakePerformance final : public IPerformance {
 public:
     explicit FakePerformance(FakeEngine& engine) : engine_(engine) {}
 
-    EngineResult init() override { return record("init"); }
     EngineResult addDefaultPort() override {
         record("addPort");
         return engine_.failPort ? EngineResult::Failed : EngineResult::Ok;
@@ -127,10 +125,6 @@ public:
             return EngineResult::Ok;
         }
         return EngineResult::Failed;
-    }
-    EngineResult releaseObject(const ISegment& segment) override {
-        engine_.log.add("release " + static_cast<const FakeSegment&>(segment).path());
-        return EngineResult::Ok;
     }
 
 private:

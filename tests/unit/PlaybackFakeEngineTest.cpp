@@ -35,12 +35,7 @@ protected:
     }
 
     // Moves both clocks forward as the engine would while music plays.
-    void advance(MusicTime ticks) {
-        // The engine's tick counter wraps around.
-        engine.clock.music = static_cast<MusicTime>(static_cast<std::uint32_t>(engine.clock.music) +
-                                                    static_cast<std::uint32_t>(ticks));
-        engine.clock.reference += static_cast<ReferenceTime>(ticks) * engine.referenceUnitsPerTick;
-    }
+    void advance(MusicTime ticks) { engine.advance(ticks); }
 
     FakeEngine engine;
     RecordingMessageBoxes boxes;
@@ -67,7 +62,7 @@ TEST_F(PlaybackTest, InitMakesTheEngineReadyWithNoFile) {
     EXPECT_EQ(GetMusicPos(), 0);
     EXPECT_EQ(GetPlayTime(), 0);
     EXPECT_EQ(engine.log.calls,
-              (std::vector<std::string>{"createPerformance", "init", "addPort", "createLoader"}));
+              (std::vector<std::string>{"createPerformance", "addPort", "createLoader"}));
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_FALSE(FatalErrorRaised());
 }
@@ -121,7 +116,6 @@ TEST_F(PlaybackTest, LoadLeavesTheSegmentStoppedAtItsStart) {
     initAndLoad();
     EXPECT_EQ(MidiState, msStopped);
     EXPECT_EQ(MusicLength, 7680);
-    EXPECT_TRUE(engine.log.contains("smf /tmp/a.mid"));
     EXPECT_TRUE(engine.log.contains("download /tmp/a.mid"));
     EXPECT_EQ(engine.lastStartPoint, 0);
     EXPECT_TRUE(boxes.shown.empty());
@@ -152,7 +146,7 @@ TEST_F(PlaybackTest, FailedLoadAfterAGoodOneWarnsAndLeavesNothingLoaded) {
     EXPECT_EQ(GetMusicPos(), 0);
     EXPECT_EQ(GetPlayTime(), 0);
 
-    for (const char* step : {"stop", "unload /tmp/a.mid", "release /tmp/a.mid"}) {
+    for (const char* step : {"stop", "unload /tmp/a.mid"}) {
         EXPECT_TRUE(engine.log.contains(step)) << step;
     }
     const auto plays = engine.log.count("play /tmp/a.mid");
@@ -166,11 +160,10 @@ TEST_F(PlaybackTest, LoadDuringPlayStopsTheOldSegmentFirst) {
     PlayMusic();
     engine.log.calls.clear();
     LoadMusic(QStringLiteral("/tmp/b.mid"), QStringLiteral("b.mid"));
-    ASSERT_GE(engine.log.calls.size(), 4u);
+    ASSERT_GE(engine.log.calls.size(), 3u);
     EXPECT_EQ(engine.log.calls[0], "stop");
     EXPECT_EQ(engine.log.calls[1], "unload /tmp/a.mid");
-    EXPECT_EQ(engine.log.calls[2], "release /tmp/a.mid");
-    EXPECT_EQ(engine.log.calls[3], "getObject /tmp/b.mid");
+    EXPECT_EQ(engine.log.calls[2], "getObject /tmp/b.mid");
     EXPECT_EQ(MidiState, msStopped);
     EXPECT_EQ(MusicLength, 3840);
     EXPECT_EQ(GetPlayTime(), 0);

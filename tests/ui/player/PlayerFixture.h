@@ -86,12 +86,7 @@ protected:
     }
 
     // Moves the fake engine's clocks as if the music had played for the given ticks.
-    void play(MusicTime ticks) {
-        // The engine's tick counter wraps around.
-        engine.clock.music = static_cast<MusicTime>(static_cast<std::uint32_t>(engine.clock.music) +
-                                                    static_cast<std::uint32_t>(ticks));
-        engine.clock.reference += static_cast<ReferenceTime>(ticks) * engine.referenceUnitsPerTick;
-    }
+    void play(MusicTime ticks) { engine.advance(ticks); }
 
     int loadsOf(const QString& tempPath) const {
         return engine.log.count("getObject " + QFile::encodeName(tempPath).toStdString());
