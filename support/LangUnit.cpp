@@ -2,10 +2,6 @@
 
 namespace tunelet {
 
-TextTable LangTexts;
-TextTable ErrTexts;
-std::int32_t LangNumber = 0;
-
 namespace {
 
 // Lines inside one text are separated by a line feed on this platform.
@@ -89,8 +85,8 @@ TextTable makeEngTexts() {
     };
 }
 
-TextTable makeRusErrors() {
-    TextTable errors;
+ErrorTable makeRusErrors() {
+    ErrorTable errors;
     errors[0] = QStringLiteral("Не могу создать объект DirectMusicPerformance");
     errors[1] = QStringLiteral("Не могу создать объект DirectMusicPort");
     errors[2] = QStringLiteral("Не могу создать объект DirectMusicLoader");
@@ -103,8 +99,8 @@ TextTable makeRusErrors() {
     return errors;
 }
 
-TextTable makeEngErrors() {
-    TextTable errors;
+ErrorTable makeEngErrors() {
+    ErrorTable errors;
     errors[0] = QStringLiteral("Can't create DirectMusicPerformance object");
     errors[1] = QStringLiteral("Can't create DirectMusicPort object");
     errors[2] = QStringLiteral("Can't create DirectMusicLoader object");
@@ -129,25 +125,29 @@ const TextTable& EngTexts() {
     return table;
 }
 
-const TextTable& RusErrors() {
-    static const TextTable table = makeRusErrors();
+const ErrorTable& RusErrors() {
+    static const ErrorTable table = makeRusErrors();
     return table;
 }
 
-const TextTable& EngErrors() {
-    static const TextTable table = makeEngErrors();
+const ErrorTable& EngErrors() {
+    static const ErrorTable table = makeEngErrors();
     return table;
 }
 
-void SetLanguage(std::int32_t lang) {
-    if (lang == kLangEnglish) {
-        LangTexts = EngTexts();
-        ErrTexts = EngErrors();
-    } else if (lang == kLangRussian) {
-        LangTexts = RusTexts();
-        ErrTexts = RusErrors();
+void InterfaceTexts::select(std::int32_t languageNumber) {
+    if (languageNumber == kLangEnglish) {
+        texts_ = EngTexts();
+        errors_ = EngErrors();
+    } else if (languageNumber == kLangRussian) {
+        texts_ = RusTexts();
+        errors_ = RusErrors();
     }
-    LangNumber = lang;
+    languageNumber_ = languageNumber;
+}
+
+void InterfaceTexts::switchLanguage() {
+    select(languageNumber_ == kLangEnglish ? kLangRussian : kLangEnglish);
 }
 
 } // namespace tunelet
