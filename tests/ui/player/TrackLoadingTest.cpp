@@ -198,6 +198,7 @@ TEST_F(TrackLoading, ATemporaryFolderReplacedByALinkIsRefused) {
 
     EXPECT_EQ(session().state(), PlaybackState::NoFile);
     EXPECT_FALSE(QFile::exists(victim.filePath(QStringLiteral("Tunelet.tmp"))));
+    EXPECT_EQ(loadsOf(copy.path()), 0) << "the engine is not asked to read a refused copy";
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Файл не был загружен: ") + song));
     EXPECT_TRUE(
