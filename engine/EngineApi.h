@@ -71,10 +71,18 @@ public:
 class ILoader {
 public:
     virtual ~ILoader() = default;
-    // Reads the file at the full path into a new segment. Every load reads the file afresh:
-    // the player loads each track through one and the same temporary path.
-    virtual EngineResult getObject(const std::string& fullPath,
-                                   std::shared_ptr<ISegment>& segment) = 0;
+    // Reads the file at the full path into a new segment; unless the file was read whole,
+    // `problem` says what was wrong with it. Every load reads the file afresh: the player loads
+    // each track through one and the same temporary path.
+    [[nodiscard]] virtual EngineResult getObject(const std::string& fullPath,
+                                                 std::shared_ptr<ISegment>& segment,
+                                                 std::string& problem) = 0;
+    // The same for a caller that has no use for the reason.
+    [[nodiscard]] EngineResult getObject(const std::string& fullPath,
+                                         std::shared_ptr<ISegment>& segment) {
+        std::string problem;
+        return getObject(fullPath, segment, problem);
+    }
 };
 
 // Creation of the two top-level engine objects; null means the object could not be created.

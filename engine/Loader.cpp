@@ -5,8 +5,10 @@
 
 namespace tunelet::engine {
 
-EngineResult Loader::getObject(const std::string& fullPath, std::shared_ptr<ISegment>& segment) {
+EngineResult Loader::getObject(const std::string& fullPath, std::shared_ptr<ISegment>& segment,
+                               std::string& problem) {
     const ReadResult read = ReadMidiFile(fullPath);
+    problem = read.problem;
     if (read.status == ReadStatus::Failed) {
         segment.reset();
         return EngineResult::Failed;

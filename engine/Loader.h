@@ -11,8 +11,9 @@ namespace tunelet::engine {
 
 class Loader final : public ILoader {
 public:
-    EngineResult getObject(const std::string& fullPath,
-                           std::shared_ptr<ISegment>& segment) override;
+    using ILoader::getObject;
+    EngineResult getObject(const std::string& fullPath, std::shared_ptr<ISegment>& segment,
+                           std::string& problem) override;
 };
 
 } // namespace tunelet::engine

@@ -55,7 +55,7 @@ void MidiPlayback::init() {
     state_ = PlaybackState::NoFile;
 }
 
-void MidiPlayback::failLoad(const QString& displayName) {
+void MidiPlayback::failLoad(const QString& displayName, const QString& reason) {
     if (state_ == PlaybackState::NotReady) {
         return;
     }
@@ -63,7 +63,7 @@ void MidiPlayback::failLoad(const QString& displayName) {
     releasePreviousSegment();
     playedTime_ = 0;
     startPoint_ = 0;
-    messages_.warning(texts_[ErrorText::FileNotLoaded] + displayName);
+    messages_.warning(texts_[ErrorText::FileNotLoaded] + displayName, reason);
     state_ = PlaybackState::NoFile;
     length_ = 0;
 }
@@ -77,11 +77,12 @@ void MidiPlayback::load(const QString& fileName, const QString& displayName) {
     playedTime_ = 0;
     startPoint_ = 0;
 
+    std::string problem;
     const EngineResult result =
-        loader_->getObject(EncodePathBytes(fileName).toStdString(), segment_);
+        loader_->getObject(EncodePathBytes(fileName).toStdString(), segment_, problem);
     if ((result != EngineResult::Ok && result != EngineResult::PartialLoad) || !segment_) {
         segment_.reset();
-        failLoad(displayName);
+        failLoad(displayName, QString::fromStdString(problem));
         return;
     }
     segment_->download(*performance_);

@@ -31,10 +31,11 @@ public:
 
     // Creates the engine's objects; a failure is fatal and leaves the playback not ready.
     void init();
-    // Loads `fileName`, naming `displayName` in the warning should it fail.
+    // Loads `fileName`, naming `displayName` in the warning should it fail; the warning's
+    // detail is the reader's reason.
     void load(const QString& fileName, const QString& displayName);
     // What a load that fails does, for a file the engine is not even asked to read.
-    void failLoad(const QString& displayName);
+    void failLoad(const QString& displayName, const QString& reason);
     void play();
     void stop();
     void pause();

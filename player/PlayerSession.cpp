@@ -72,7 +72,7 @@ void PlayerSession::loadTrack(const QString& path) {
     if (copy.copyFrom(path)) {
         playback_.load(copy.path(), path);
     } else {
-        playback_.failLoad(path);
+        playback_.failLoad(path, {});
     }
     if (!copy.remove()) {
         messages_.warning(texts_[ErrorText::CannotDeleteFile] + QLatin1Char('\n') + copy.path());

@@ -159,7 +159,9 @@ std::vector<float> renderOffline(Performance& performance, Segment& segment, dou
 
 std::shared_ptr<Segment> load(Loader& loader, const std::string& path) {
     std::shared_ptr<ISegment> segment;
-    loader.getObject(path, segment);
+    if (loader.getObject(path, segment) == EngineResult::Failed) {
+        return nullptr;
+    }
     return std::dynamic_pointer_cast<Segment>(segment);
 }
 

@@ -234,12 +234,18 @@ TEST_F(OfflineEngineTest, LoaderAnswersPartialLoadAndFailure) {
     std::shared_ptr<ISegment> segment;
     Bytes partial = steadySong(4);
     partial.resize(partial.size() - 4);
-    EXPECT_EQ(loader_->getObject(writeFile("partial.mid", partial), segment),
+    std::string problem;
+    EXPECT_EQ(loader_->getObject(writeFile("partial.mid", partial), segment, problem),
               EngineResult::PartialLoad);
     EXPECT_NE(segment, nullptr);
-    EXPECT_EQ(loader_->getObject(writeFile("text.mid", Bytes{'h', 'i'}), segment),
+    EXPECT_FALSE(problem.empty()) << "a partial load says what was cut";
+    EXPECT_EQ(loader_->getObject(writeFile("text.mid", Bytes{'h', 'i'}), segment, problem),
               EngineResult::Failed);
     EXPECT_EQ(segment, nullptr);
+    EXPECT_FALSE(problem.empty());
+    EXPECT_EQ(loader_->getObject(writeFile("whole.mid", steadySong(4)), segment, problem),
+              EngineResult::Ok);
+    EXPECT_TRUE(problem.empty()) << problem;
     EXPECT_EQ(loader_->getObject((folder_ / "missing.mid").string(), segment),
               EngineResult::Failed);
 }

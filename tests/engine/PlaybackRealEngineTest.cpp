@@ -121,6 +121,7 @@ TEST_F(PlaybackRealEngineTest, FailedLoadAfterAGoodOneLeavesNoFile) {
     EXPECT_EQ(playback->length(), 0);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("File not loaded: shown.mid")));
+    EXPECT_FALSE(boxes.shown[0].detail.isEmpty()) << "the reader says what was wrong";
     playback->play();
     EXPECT_EQ(playback->state(), PlaybackState::NoFile);
 }

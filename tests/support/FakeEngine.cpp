@@ -110,7 +110,9 @@ class FakeLoader final : public ILoader {
 public:
     explicit FakeLoader(FakeEngine& engine) : engine_(engine) {}
 
-    EngineResult getObject(const std::string& path, std::shared_ptr<ISegment>& segment) override {
+    using ILoader::getObject;
+    EngineResult getObject(const std::string& path, std::shared_ptr<ISegment>& segment,
+                           std::string& problem) override {
         engine_.log.add("getObject " + path);
         if (auto it = engine_.files.find(path); it != engine_.files.end()) {
             segment = std::make_shared<FakeSegment>(engine_, path, it->second);
@@ -118,12 +120,14 @@ public:
         }
         if (auto it = engine_.partialFiles.find(path); it != engine_.partialFiles.end()) {
             segment = std::make_shared<FakeSegment>(engine_, path, it->second);
+            problem = "cut short";
             return EngineResult::PartialLoad;
         }
         if (const auto length = engine_.readFromDisk ? lengthOnDisk(path) : std::nullopt) {
             segment = std::make_shared<FakeSegment>(engine_, path, *length);
             return EngineResult::Ok;
         }
+        problem = "not a fake file";
         return EngineResult::Failed;
     }
 

@@ -139,6 +139,7 @@ TEST_F(PlaybackTest, FailedLoadAfterAGoodOneWarnsAndLeavesNothingLoaded) {
     EXPECT_EQ(
         boxes.shown[0].text,
         QStringLiteral("File not loaded: /home/u/broken.mid\nProgram may work not correctly!"));
+    EXPECT_EQ(boxes.shown[0].detail, QStringLiteral("not a fake file")) << "the reader's reason";
     EXPECT_EQ(playback->state(), PlaybackState::NoFile);
     EXPECT_EQ(playback->length(), 0);
     EXPECT_EQ(playback->position(), 0);

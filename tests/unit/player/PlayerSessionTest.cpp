@@ -104,6 +104,7 @@ TEST_F(PlayerSessionTest, ARefusedCopyIsAFailedLoadThatNeverAsksTheEngine) {
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].text,
               QStringLiteral("File not loaded: ") + song + "\nProgram may work not correctly!");
+    EXPECT_TRUE(boxes.shown[0].detail.isEmpty()) << "no reader ran";
     EXPECT_TRUE(
         boxes.shown[1].text.startsWith(QStringLiteral("Can't delete file:\n") + copy.path()));
     EXPECT_EQ(session.trackLabel(), QStringLiteral("song.mid [1]"));
