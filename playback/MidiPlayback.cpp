@@ -55,14 +55,22 @@ void MidiPlayback::init() {
     state_ = PlaybackState::NoFile;
 }
 
-void MidiPlayback::failLoad(const QString& displayName, const QString& reason) {
-    if (state_ == PlaybackState::NotReady) {
-        return;
-    }
+void MidiPlayback::releasePrevious() {
     segmentState_.reset();
     releasePreviousSegment();
     playedTime_ = 0;
     startPoint_ = 0;
+}
+
+void MidiPlayback::failLoad(const QString& displayName, const QString& reason) {
+    if (state_ == PlaybackState::NotReady) {
+        return;
+    }
+    releasePrevious();
+    reportFailedLoad(displayName, reason);
+}
+
+void MidiPlayback::reportFailedLoad(const QString& displayName, const QString& reason) {
     messages_.warning(texts_[ErrorText::FileNotLoaded] + displayName, reason);
     state_ = PlaybackState::NoFile;
     length_ = 0;
@@ -72,17 +80,13 @@ void MidiPlayback::load(const QString& fileName, const QString& displayName) {
     if (state_ == PlaybackState::NotReady) {
         return;
     }
-    segmentState_.reset();
-    releasePreviousSegment();
-    playedTime_ = 0;
-    startPoint_ = 0;
-
+    releasePrevious();
     std::string problem;
     const EngineResult result =
         loader_->getObject(EncodePathBytes(fileName).toStdString(), segment_, problem);
     if ((result != EngineResult::Ok && result != EngineResult::PartialLoad) || !segment_) {
         segment_.reset();
-        failLoad(displayName, QString::fromStdString(problem));
+        reportFailedLoad(displayName, QString::fromStdString(problem));
         return;
     }
     segment_->download(*performance_);

@@ -50,6 +50,9 @@ public:
 private:
     void stopPerformance();
     void releasePreviousSegment();
+    // The segment state, the segment and the clocks' anchors of the track loaded before.
+    void releasePrevious();
+    void reportFailedLoad(const QString& displayName, const QString& reason);
     void free();
 
     IEngineFactory& engine_;

@@ -86,31 +86,31 @@ TextTable makeEngTexts() {
 }
 
 ErrorTable makeRusErrors() {
-    ErrorTable errors;
-    errors[0] = QStringLiteral("Не могу создать объект DirectMusicPerformance");
-    errors[1] = QStringLiteral("Не могу создать объект DirectMusicPort");
-    errors[2] = QStringLiteral("Не могу создать объект DirectMusicLoader");
-    errors[3] = QStringLiteral("Файл не был загружен: ");
-    errors[4] = QStringLiteral("Серьезная ошибка!");
-    errors[5] = QStringLiteral("Внимание!");
-    errors[6] = QStringLiteral("Возможна некорректная работа программы!");
-    errors[7] = QStringLiteral("Не могу удалить файл:");
-    errors[8] = QStringLiteral("Файл не найден:");
-    return errors;
+    return {
+        QStringLiteral("Не могу создать объект DirectMusicPerformance"),
+        QStringLiteral("Не могу создать объект DirectMusicPort"),
+        QStringLiteral("Не могу создать объект DirectMusicLoader"),
+        QStringLiteral("Файл не был загружен: "),
+        QStringLiteral("Серьезная ошибка!"),
+        QStringLiteral("Внимание!"),
+        QStringLiteral("Возможна некорректная работа программы!"),
+        QStringLiteral("Не могу удалить файл:"),
+        QStringLiteral("Файл не найден:"),
+    };
 }
 
 ErrorTable makeEngErrors() {
-    ErrorTable errors;
-    errors[0] = QStringLiteral("Can't create DirectMusicPerformance object");
-    errors[1] = QStringLiteral("Can't create DirectMusicPort object");
-    errors[2] = QStringLiteral("Can't create DirectMusicLoader object");
-    errors[3] = QStringLiteral("File not loaded: ");
-    errors[4] = QStringLiteral("Fatal error!");
-    errors[5] = QStringLiteral("Warning!");
-    errors[6] = QStringLiteral("Program may work not correctly!");
-    errors[7] = QStringLiteral("Can't delete file:");
-    errors[8] = QStringLiteral("File not found:");
-    return errors;
+    return {
+        QStringLiteral("Can't create DirectMusicPerformance object"),
+        QStringLiteral("Can't create DirectMusicPort object"),
+        QStringLiteral("Can't create DirectMusicLoader object"),
+        QStringLiteral("File not loaded: "),
+        QStringLiteral("Fatal error!"),
+        QStringLiteral("Warning!"),
+        QStringLiteral("Program may work not correctly!"),
+        QStringLiteral("Can't delete file:"),
+        QStringLiteral("File not found:"),
+    };
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "player/PlayerSession.h"
 #include "player/ProgramWindows.h"
 #include "tests/support/FakeEngine.h"
+#include "tests/support/FakeTrack.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingMessageBoxes.h"
 #include "windows/InfoWindow.h"
@@ -66,11 +67,7 @@ protected:
 
     // A track the fake engine loads with the given length.
     QString track(const QString& name, MusicTime length = 7680) {
-        const QString path = media.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("fake:" + QByteArray::number(length));
-        return path;
+        return WriteFakeTrack(media, name, length);
     }
 
     // Creates the windows, shows the main one and lets its first paint be handled.

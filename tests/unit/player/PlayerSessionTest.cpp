@@ -4,6 +4,7 @@
 
 #include "player/TemporaryCopy.h"
 #include "tests/support/FakeEngine.h"
+#include "tests/support/FakeTrack.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingMessageBoxes.h"
 
@@ -26,11 +27,7 @@ protected:
     void TearDown() override { qunsetenv("TMPDIR"); }
 
     QString track(const QString& name, MusicTime length = 7680) {
-        const QString path = media.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("fake:" + QByteArray::number(length));
-        return path;
+        return WriteFakeTrack(media, name, length);
     }
 
     // The names of the signals in the order they came.
