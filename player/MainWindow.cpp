@@ -277,13 +277,13 @@ bool MainWindow::isCaptionPoint(const QPoint& facePoint) const {
 }
 
 void MainWindow::pressFace(Qt::MouseButton button, const QPoint& facePoint) {
-    if (input_.MouseDown(faceButton(button), buttonIdAt(facePoint), buttons_).redrawButtons) {
+    if (input_.mouseDown(faceButton(button), buttonIdAt(facePoint), buttons_).redrawButtons) {
         drawButtons();
     }
 }
 
 void MainWindow::releaseFace(Qt::MouseButton button, const QPoint& facePoint) {
-    const FaceOutcome outcome = input_.MouseUp(faceButton(button), buttonIdAt(facePoint), buttons_);
+    const FaceOutcome outcome = input_.mouseUp(faceButton(button), buttonIdAt(facePoint), buttons_);
     if (outcome.redrawButtons) {
         drawButtons();
     }
