@@ -188,7 +188,6 @@ QAction* MainWindow::addMenuItem(const QString& caption, const std::function<voi
 void MainWindow::createPopupMenu() {
     popupMenu_ = new QMenu(this);
     connect(popupMenu_, &QMenu::aboutToShow, this, &MainWindow::updateMenuTexts);
-    PlayerSession& session = session_;
     menu_.about =
         addMenuItem(QStringLiteral("О программе..."), [this] { Q_EMIT aboutBoxRequested(); });
     menu_.playlist =
@@ -202,10 +201,9 @@ void MainWindow::createPopupMenu() {
     menu_.switchLanguage =
         addMenuItem(QStringLiteral("Switch to English"), [this] { switchLanguage(); });
     popupMenu_->addSeparator();
-    menu_.play = addMenuItem(QStringLiteral("Воспроизвести"), [&session] { session.play(); });
-    menu_.stop = addMenuItem(QStringLiteral("Остановить"), [&session] { session.stop(); });
-    menu_.pause =
-        addMenuItem(QStringLiteral("Поставить на паузу"), [&session] { session.pause(); });
+    menu_.play = addMenuItem(QStringLiteral("Воспроизвести"), [this] { session_.play(); });
+    menu_.stop = addMenuItem(QStringLiteral("Остановить"), [this] { session_.stop(); });
+    menu_.pause = addMenuItem(QStringLiteral("Поставить на паузу"), [this] { session_.pause(); });
     popupMenu_->addSeparator();
     // The menu ticks these items itself as they are chosen; the session follows the tick.
     menu_.autoRepeat = addMenuItem(QStringLiteral("Автоповтор"), [this] {
