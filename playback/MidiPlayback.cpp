@@ -24,17 +24,6 @@ void MidiPlayback::stopPerformance() {
     performance_->stop();
 }
 
-void MidiPlayback::releasePreviousSegment() {
-    if (!segment_) {
-        return;
-    }
-    if (state_ == PlaybackState::Playing) {
-        stopPerformance();
-    }
-    segment_->unload(*performance_);
-    segment_.reset();
-}
-
 void MidiPlayback::init() {
     if (!performance_) {
         performance_ = engine_.createPerformance();
@@ -57,7 +46,13 @@ void MidiPlayback::init() {
 
 void MidiPlayback::releasePrevious() {
     segmentState_.reset();
-    releasePreviousSegment();
+    if (segment_) {
+        if (state_ == PlaybackState::Playing) {
+            stopPerformance();
+        }
+        segment_->unload(*performance_);
+        segment_.reset();
+    }
     playedTime_ = 0;
     startPoint_ = 0;
 }

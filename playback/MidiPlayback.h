@@ -49,8 +49,8 @@ public:
 
 private:
     void stopPerformance();
-    void releasePreviousSegment();
-    // The segment state, the segment and the clocks' anchors of the track loaded before.
+    // Drops the segment state, the segment (stopped and unloaded) and the clocks' anchors of the
+    // track loaded before.
     void releasePrevious();
     void reportFailedLoad(const QString& displayName, const QString& reason);
     void free();

@@ -126,7 +126,7 @@ TEST_F(PlaybackRealEngineTest, FailedLoadAfterAGoodOneLeavesNoFile) {
     EXPECT_EQ(playback->state(), PlaybackState::NoFile);
 }
 
-TEST_F(PlaybackRealEngineTest, SameTemporaryPathLoadsTheNewFileAfterARelease) {
+TEST_F(PlaybackRealEngineTest, SameTemporaryPathLoadsTheNewFileEveryTime) {
     loadSong(song(4, 500'000));
     EXPECT_EQ(playback->length(), 4 * kTicksPerQuarter);
     loadSong(song(9, 500'000));
