@@ -1,8 +1,8 @@
 // Tunelet: a small player for MIDI files.
 
 #include "engine/FluidEngine.h"
-#include "playback/MidiPlayback.h"
 #include "player/MainWindow.h"
+#include "player/PlayerSession.h"
 #include "player/ProgramWindows.h"
 #include "skin/SkinPictures.h"
 #include "support/PathBytes.h"
@@ -44,28 +44,19 @@ QStringList fileArguments(int argc, char** argv) {
 int main(int argc, char** argv) {
     using namespace tunelet;
     preferX11OnWayland(argc, argv);
-    PlaybackModuleStartUp();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tunelet"));
     QApplication::setWindowIcon(skin::TrayIcon());
     QtMessageBoxPresenter messageBoxes;
-    SetMessageBoxPresenter(&messageBoxes);
     const auto engineFactory =
         engine::CreateEngineFactory(engine::EngineSettings::FromEnvironment());
-    SetEngineFactory(engineFactory.get());
-    SetCommandLineArguments(fileArguments(argc, argv));
 
-    // The windows are destroyed when the loop has ended, before the modules' end steps.
-    const int status = [&messageBoxes] {
-        const ProgramWindows windows;
-        messageBoxes.setOwner(Form1);
-        if (!FatalErrorRaised()) {
-            Form1->show();
-        }
-        return QApplication::exec();
-    }();
-    SetMessageBoxPresenter(nullptr);
-    PlaybackModuleEnd();
-    return status;
+    // The windows are destroyed when the loop has ended, before the engine and the presenter.
+    const ProgramWindows windows(*engineFactory, messageBoxes, fileArguments(argc, argv));
+    messageBoxes.setOwner(&windows.mainWindow());
+    if (!windows.session().messages().fatalRaised()) {
+        windows.mainWindow().show();
+    }
+    return QApplication::exec();
 }

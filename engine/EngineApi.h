@@ -19,6 +19,11 @@ using ReferenceTime = std::int64_t;
 inline constexpr MusicTime kTicksPerQuarter = 768;
 inline constexpr ReferenceTime kReferenceUnitsPerSecond = 10'000'000;
 
+// Music time wraps like a 32-bit tick counter instead of overflowing.
+constexpr MusicTime WrappedMusicTime(std::int64_t ticks) {
+    return static_cast<MusicTime>(static_cast<std::uint32_t>(ticks));
+}
+
 enum class EngineResult {
     Ok,
     PartialLoad, // the file was read, but only in part
@@ -37,7 +42,6 @@ class IPerformance;
 class ISegment {
 public:
     virtual ~ISegment() = default;
-    virtual EngineResult markStandardMidiFile(IPerformance& performance) = 0;
     // Makes the instruments the segment uses ready on the performance before it plays.
     virtual EngineResult download(IPerformance& performance) = 0;
     virtual EngineResult unload(IPerformance& performance) = 0;
@@ -49,7 +53,6 @@ public:
 class IPerformance {
 public:
     virtual ~IPerformance() = default;
-    virtual EngineResult init() = 0;
     // Opens the audio output; anything but Ok means there is no sound to be had.
     virtual EngineResult addDefaultPort() = 0;
     // Plays the segment as the primary segment from its start point, as soon as possible.
@@ -68,11 +71,18 @@ public:
 class ILoader {
 public:
     virtual ~ILoader() = default;
-    // Reads the file at the full path into a segment, or hands back the one cached for that path.
-    virtual EngineResult getObject(const std::string& fullPath,
-                                   std::shared_ptr<ISegment>& segment) = 0;
-    // Forgets the cached segment, so the next load of its path reads the file again.
-    virtual EngineResult releaseObject(const ISegment& segment) = 0;
+    // Reads the file at the full path into a new segment; unless the file was read whole,
+    // `problem` says what was wrong with it. Every load reads the file afresh: the player loads
+    // each track through one and the same temporary path.
+    [[nodiscard]] virtual EngineResult getObject(const std::string& fullPath,
+                                                 std::shared_ptr<ISegment>& segment,
+                                                 std::string& problem) = 0;
+    // The same for a caller that has no use for the reason.
+    [[nodiscard]] EngineResult getObject(const std::string& fullPath,
+                                         std::shared_ptr<ISegment>& segment) {
+        std::string problem;
+        return getObject(fullPath, segment, problem);
+    }
 };
 
 // Creation of the two top-level engine objects; null means the object could not be created.

@@ -18,13 +18,9 @@ private:
     MusicTime start_;
 };
 
-MusicTime wrapped(std::int64_t value) {
-    return static_cast<MusicTime>(static_cast<std::uint32_t>(value));
-}
-
 // The signed distance between two music times on the wrapping 32-bit clock.
 std::int64_t musicDistance(MusicTime to, MusicTime from) {
-    return wrapped(std::int64_t{to} - from);
+    return WrappedMusicTime(std::int64_t{to} - from);
 }
 
 } // namespace
@@ -67,7 +63,7 @@ std::shared_ptr<ISegmentState> Performance::playSegment(ISegment& segment) {
               ours->song(),
               song.tickOfMusicTime(ours->startPoint()),
               now.frames + lead,
-              wrapped(now.music + lead * kIdleTicksPerSecond / sampleRate()),
+              WrappedMusicTime(now.music + lead * kIdleTicksPerSecond / sampleRate()),
               0};
     const double secondsLeft = song.durationSeconds() - song.tempo().secondsAt(play.startTick);
     play.endFrame =

@@ -26,7 +26,6 @@ public:
     Performance(std::unique_ptr<Synthesizer> synthesizer, OutputMode mode, OutputOptions output);
     ~Performance() override;
 
-    EngineResult init() override { return EngineResult::Ok; }
     EngineResult addDefaultPort() override;
     std::shared_ptr<ISegmentState> playSegment(ISegment& segment) override;
     ReferenceTime musicToReferenceTime(MusicTime time) override;

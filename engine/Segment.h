@@ -16,7 +16,6 @@ class Segment final : public ISegment {
 public:
     explicit Segment(std::shared_ptr<const Song> song) : song_(std::move(song)) {}
 
-    EngineResult markStandardMidiFile(IPerformance&) override { return EngineResult::Ok; }
     // Pins the presets the song uses, so no note waits for samples to load.
     EngineResult download(IPerformance& performance) override;
     EngineResult unload(IPerformance& performance) override;

@@ -4,14 +4,6 @@
 #include <cmath>
 
 namespace tunelet::engine {
-namespace {
-
-MusicTime wrapped(std::int64_t value) {
-    return static_cast<MusicTime>(static_cast<std::uint32_t>(value));
-}
-
-} // namespace
-
 void SharedClock::store(ClockReading reading) {
     const std::uint32_t version = version_.load(std::memory_order_relaxed);
     version_.store(version + 1, std::memory_order_relaxed);
@@ -114,17 +106,17 @@ void Sequencer::dispatchDue(std::int64_t frame) {
 
 MusicTime Sequencer::musicAt(std::int64_t frame) const {
     if (!song_) {
-        return wrapped(idleAnchorMusic_ +
-                       (frame - idleAnchorFrame_) * kIdleTicksPerSecond / sampleRate_);
+        return WrappedMusicTime(idleAnchorMusic_ +
+                                (frame - idleAnchorFrame_) * kIdleTicksPerSecond / sampleRate_);
     }
     if (frame < play_.startFrame) {
-        return wrapped(play_.startMusic -
-                       (play_.startFrame - frame) * kIdleTicksPerSecond / sampleRate_);
+        return WrappedMusicTime(play_.startMusic -
+                                (play_.startFrame - frame) * kIdleTicksPerSecond / sampleRate_);
     }
     const double seconds =
         startSeconds_ + static_cast<double>(frame - play_.startFrame) / sampleRate_;
     const double songMusic = song_->musicTimeOfTick(song_->tempo().tickAt(seconds));
-    return wrapped(play_.startMusic + std::llround(songMusic - startMusicOfSong_));
+    return WrappedMusicTime(play_.startMusic + std::llround(songMusic - startMusicOfSong_));
 }
 
 void Sequencer::runUpTo(std::int64_t frame) {

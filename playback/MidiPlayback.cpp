@@ -1,52 +1,10 @@
 #include "playback/MidiPlayback.h"
 
-#include "support/LangUnit.h"
-#include "support/MessageBoxes.h"
 #include "support/PathBytes.h"
 
 namespace tunelet {
 
-std::int32_t MidiState = msNotReady;
-MusicTime MusicLength = 0;
-
 namespace {
-
-IEngineFactory* engineFactory = nullptr;
-
-std::shared_ptr<IPerformance> Performance;
-std::shared_ptr<ILoader> Loader;
-std::shared_ptr<ISegment> Segment;
-std::shared_ptr<ISegmentState> SegmentState;
-
-MusicTime SegStartTime = 0;
-MusicTime StartPoint = 0;
-ReferenceTime StartRefTime = 0;
-ReferenceTime PlayedTime = 0;
-
-// Music time wraps like the engine's 32-bit tick counter instead of overflowing.
-MusicTime wrappingAdd(MusicTime a, MusicTime b) {
-    return static_cast<MusicTime>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-MusicTime wrappingSub(MusicTime a, MusicTime b) {
-    return static_cast<MusicTime>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-
-void stopPerformance() {
-    Performance->stop();
-}
-
-void releasePreviousSegment() {
-    if (!Segment) {
-        return;
-    }
-    if (MidiState == msPlaying) {
-        stopPerformance();
-    }
-    Segment->unload(*Performance);
-    Loader->releaseObject(*Segment);
-    Segment.reset();
-}
 
 QString twoDigits(int value) {
     return QString::number(value).rightJustified(2, QLatin1Char('0'));
@@ -54,170 +12,178 @@ QString twoDigits(int value) {
 
 } // namespace
 
-void SetEngineFactory(IEngineFactory* factory) {
-    engineFactory = factory;
+MidiPlayback::MidiPlayback(IEngineFactory& engine, MessageBoxes& messages,
+                           const InterfaceTexts& texts)
+    : engine_(engine), messages_(messages), texts_(texts) {}
+
+MidiPlayback::~MidiPlayback() {
+    free();
 }
 
-void PlaybackModuleStartUp() {
-    SegmentState.reset();
-    Segment.reset();
-    Loader.reset();
-    Performance.reset();
-    SegStartTime = 0;
-    StartPoint = 0;
-    StartRefTime = 0;
-    PlayedTime = 0;
-    MusicLength = 0;
-    MidiState = msNotReady;
+void MidiPlayback::stopPerformance() {
+    performance_->stop();
 }
 
-void PlaybackModuleEnd() {
-    SegmentState.reset();
-    Segment.reset();
-    Loader.reset();
-    Performance.reset();
+void MidiPlayback::init() {
+    if (!performance_) {
+        performance_ = engine_.createPerformance();
+    }
+    if (!performance_) {
+        messages_.fatal(texts_[ErrorText::NoPerformance]);
+        return;
+    }
+    if (performance_->addDefaultPort() != EngineResult::Ok) {
+        messages_.fatal(texts_[ErrorText::NoPort]);
+        return;
+    }
+    loader_ = engine_.createLoader();
+    if (!loader_) {
+        messages_.fatal(texts_[ErrorText::NoLoader]);
+        return;
+    }
+    state_ = PlaybackState::NoFile;
 }
 
-void InitMusic() {
-    if (!Performance && engineFactory) {
-        Performance = engineFactory->createPerformance();
+void MidiPlayback::releasePrevious() {
+    segmentState_.reset();
+    if (segment_) {
+        if (state_ == PlaybackState::Playing) {
+            stopPerformance();
+        }
+        segment_->unload(*performance_);
+        segment_.reset();
     }
-    if (!Performance) {
-        ShowFatalError(ErrTexts[0]);
-        return;
-    }
-    Performance->init();
-    if (Performance->addDefaultPort() != EngineResult::Ok) {
-        ShowFatalError(ErrTexts[1]);
-        return;
-    }
-    Loader.reset();
-    Loader = engineFactory->createLoader();
-    if (!Loader) {
-        ShowFatalError(ErrTexts[2]);
-        return;
-    }
-    MidiState = msNoFile;
+    playedTime_ = 0;
+    startPoint_ = 0;
 }
 
-void LoadMusic(const QString& FileName, const QString& DisplayName) {
-    if (MidiState == msNotReady) {
+void MidiPlayback::failLoad(const QString& displayName, const QString& reason) {
+    if (state_ == PlaybackState::NotReady) {
         return;
     }
-    SegmentState.reset();
-    releasePreviousSegment();
-    PlayedTime = 0;
-    StartPoint = 0;
-
-    const EngineResult result = Loader->getObject(EncodePathBytes(FileName).toStdString(), Segment);
-    if ((result != EngineResult::Ok && result != EngineResult::PartialLoad) || !Segment) {
-        Segment.reset();
-        ShowWarning(ErrTexts[3] + DisplayName);
-        MidiState = msNoFile;
-        MusicLength = 0;
-        return;
-    }
-    Segment->markStandardMidiFile(*Performance);
-    Segment->download(*Performance);
-    MusicLength = Segment->length();
-    Segment->setStartPoint(0);
-    MidiState = msStopped;
+    releasePrevious();
+    reportFailedLoad(displayName, reason);
 }
 
-void PlayMusic() {
-    if (MidiState == msNotReady || !Segment) {
-        return;
-    }
-    SegmentState.reset();
-    SegmentState = Performance->playSegment(*Segment);
-    if (!SegmentState) {
-        return;
-    }
-    SegStartTime = SegmentState->startTime();
-    StartRefTime = Performance->musicToReferenceTime(SegStartTime);
-    MidiState = msPlaying;
+void MidiPlayback::reportFailedLoad(const QString& displayName, const QString& reason) {
+    messages_.warning(texts_[ErrorText::FileNotLoaded] + displayName, reason);
+    state_ = PlaybackState::NoFile;
+    length_ = 0;
 }
 
-void StopMusic() {
-    if (Performance && MidiState != msNotReady) {
+void MidiPlayback::load(const QString& fileName, const QString& displayName) {
+    if (state_ == PlaybackState::NotReady) {
+        return;
+    }
+    releasePrevious();
+    std::string problem;
+    const EngineResult result =
+        loader_->getObject(EncodePathBytes(fileName).toStdString(), segment_, problem);
+    if ((result != EngineResult::Ok && result != EngineResult::PartialLoad) || !segment_) {
+        segment_.reset();
+        reportFailedLoad(displayName, QString::fromStdString(problem));
+        return;
+    }
+    segment_->download(*performance_);
+    length_ = segment_->length();
+    segment_->setStartPoint(0);
+    state_ = PlaybackState::Stopped;
+}
+
+void MidiPlayback::play() {
+    if (state_ == PlaybackState::NotReady || !segment_) {
+        return;
+    }
+    segmentState_.reset();
+    segmentState_ = performance_->playSegment(*segment_);
+    if (!segmentState_) {
+        return;
+    }
+    segmentStartTime_ = segmentState_->startTime();
+    startReferenceTime_ = performance_->musicToReferenceTime(segmentStartTime_);
+    state_ = PlaybackState::Playing;
+}
+
+void MidiPlayback::stop() {
+    if (performance_ && state_ != PlaybackState::NotReady) {
         stopPerformance();
     }
-    if (!Segment) {
+    if (!segment_) {
         return;
     }
-    Segment->setStartPoint(0);
-    SegmentState.reset();
-    StartPoint = 0;
-    PlayedTime = 0;
-    MidiState = msStopped;
+    segment_->setStartPoint(0);
+    segmentState_.reset();
+    startPoint_ = 0;
+    playedTime_ = 0;
+    state_ = PlaybackState::Stopped;
 }
 
-void PauseMusic() {
-    if (MidiState != msPlaying) {
+void MidiPlayback::pause() {
+    if (state_ != PlaybackState::Playing) {
         return;
     }
     stopPerformance();
     ReferenceTime referenceNow = 0;
     MusicTime musicNow = 0;
-    Performance->getTime(&referenceNow, &musicNow);
-    PlayedTime += referenceNow - StartRefTime;
-    StartPoint = wrappingAdd(StartPoint, wrappingSub(musicNow, SegStartTime));
-    Segment->setStartPoint(StartPoint);
-    SegmentState.reset();
-    MidiState = msPaused;
+    performance_->getTime(&referenceNow, &musicNow);
+    playedTime_ += referenceNow - startReferenceTime_;
+    startPoint_ = WrappedMusicTime(std::int64_t{startPoint_} + musicNow - segmentStartTime_);
+    segment_->setStartPoint(startPoint_);
+    segmentState_.reset();
+    state_ = PlaybackState::Paused;
 }
 
-MusicTime GetMusicPos() {
-    if (MidiState == msPlaying) {
+MusicTime MidiPlayback::position() const {
+    if (state_ == PlaybackState::Playing) {
         MusicTime musicNow = 0;
-        Performance->getTime(nullptr, &musicNow);
-        return wrappingAdd(wrappingSub(musicNow, SegStartTime), StartPoint);
+        performance_->getTime(nullptr, &musicNow);
+        return WrappedMusicTime(std::int64_t{musicNow} - segmentStartTime_ + startPoint_);
     }
-    if (MidiState == msPaused) {
-        return StartPoint;
+    if (state_ == PlaybackState::Paused) {
+        return startPoint_;
     }
     return 0;
 }
 
-ReferenceTime GetPlayTime() {
-    if (MidiState == msPlaying) {
+ReferenceTime MidiPlayback::playTime() const {
+    if (state_ == PlaybackState::Playing) {
         ReferenceTime referenceNow = 0;
-        Performance->getTime(&referenceNow, nullptr);
-        return referenceNow - StartRefTime + PlayedTime;
+        performance_->getTime(&referenceNow, nullptr);
+        return referenceNow - startReferenceTime_ + playedTime_;
     }
-    if (MidiState == msPaused) {
-        return PlayedTime;
+    if (state_ == PlaybackState::Paused) {
+        return playedTime_;
     }
     return 0;
 }
 
-QString FormatPlayTime(ReferenceTime Time) {
-    const std::int64_t seconds = Time / kReferenceUnitsPerSecond;
+bool MidiPlayback::isSounding() const {
+    if (state_ == PlaybackState::NotReady || !performance_ || !segment_) {
+        return false;
+    }
+    return performance_->isPlaying(*segment_);
+}
+
+void MidiPlayback::free() {
+    if (segment_ && performance_) {
+        segment_->unload(*performance_);
+    }
+    segment_.reset();
+    if (performance_) {
+        performance_->closeDown();
+    }
+    performance_.reset();
+    loader_.reset();
+}
+
+QString FormatPlayTime(ReferenceTime time) {
+    const std::int64_t seconds = time / kReferenceUnitsPerSecond;
     const auto hours = static_cast<std::uint8_t>(seconds / 3600);
     const std::int64_t rest = seconds % 3600;
     const auto minutes = static_cast<std::uint8_t>(rest / 60);
     const auto secs = static_cast<std::uint8_t>(rest % 60);
     return twoDigits(hours) + QLatin1Char(':') + twoDigits(minutes) + QLatin1Char(':') +
            twoDigits(secs);
-}
-
-bool IsMusicPlaying() {
-    if (MidiState == msNotReady || !Performance || !Segment) {
-        return false;
-    }
-    return Performance->isPlaying(*Segment);
-}
-
-void FreeMusic() {
-    if (Segment && Performance) {
-        Segment->unload(*Performance);
-    }
-    Segment.reset();
-    if (Performance) {
-        Performance->closeDown();
-    }
-    Performance.reset();
-    Loader.reset();
 }
 
 } // namespace tunelet

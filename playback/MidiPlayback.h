@@ -1,42 +1,76 @@
 #pragma once
 
-// The playback module: the program's only contact with the music engine. Plain procedures
-// over module-level state; MidiState and MusicLength are read by the rest of the program.
+// The playback module: the program's only contact with the music engine. It holds the engine's
+// objects, the loaded segment and the two clocks' anchors, and reports its failures as boxes.
 
 #include "engine/EngineApi.h"
+#include "support/MessageBoxes.h"
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 namespace tunelet {
 
-inline constexpr std::int32_t msNotReady = -1;
-inline constexpr std::int32_t msNoFile = 0;
-inline constexpr std::int32_t msPlaying = 1;
-inline constexpr std::int32_t msStopped = 2;
-inline constexpr std::int32_t msPaused = 4;
+// The numbers are the ones the states have always been stored and compared as.
+enum class PlaybackState : std::int32_t {
+    NotReady = -1,
+    NoFile = 0,
+    Playing = 1,
+    Stopped = 2,
+    Paused = 4,
+};
 
-extern std::int32_t MidiState;
-extern MusicTime MusicLength;
+class MidiPlayback {
+public:
+    // `engine` and `messages` must outlive the playback.
+    MidiPlayback(IEngineFactory& engine, MessageBoxes& messages, const InterfaceTexts& texts);
+    ~MidiPlayback();
+    MidiPlayback(const MidiPlayback&) = delete;
+    MidiPlayback& operator=(const MidiPlayback&) = delete;
 
-// The engine InitMusic creates its objects from. The program sets the real one before the main
-// window is created; tests set a fake. The factory must outlive the module's use of it.
-void SetEngineFactory(IEngineFactory* factory);
+    // Creates the engine's objects; a failure is fatal and leaves the playback not ready.
+    void init();
+    // Loads `fileName`, naming `displayName` in the warning should it fail; the warning's
+    // detail is the reader's reason.
+    void load(const QString& fileName, const QString& displayName);
+    // What a load that fails does, for a file the engine is not even asked to read.
+    void failLoad(const QString& displayName, const QString& reason);
+    void play();
+    void stop();
+    void pause();
 
-// Runs when the program starts, before any window exists, and again in tests between cases.
-void PlaybackModuleStartUp();
-// Runs when the program ends.
-void PlaybackModuleEnd();
+    PlaybackState state() const { return state_; }
+    MusicTime length() const { return length_; }
+    MusicTime position() const;
+    ReferenceTime playTime() const;
+    // True while the loaded segment still sounds.
+    bool isSounding() const;
 
-void InitMusic();
-void LoadMusic(const QString& FileName, const QString& DisplayName);
-void PlayMusic();
-void StopMusic();
-void PauseMusic();
-MusicTime GetMusicPos();
-ReferenceTime GetPlayTime();
-QString FormatPlayTime(ReferenceTime Time);
-bool IsMusicPlaying();
-void FreeMusic();
+private:
+    void stopPerformance();
+    // Drops the segment state, the segment (stopped and unloaded) and the clocks' anchors of the
+    // track loaded before.
+    void releasePrevious();
+    void reportFailedLoad(const QString& displayName, const QString& reason);
+    void free();
+
+    IEngineFactory& engine_;
+    MessageBoxes& messages_;
+    const InterfaceTexts& texts_;
+    std::shared_ptr<IPerformance> performance_;
+    std::shared_ptr<ILoader> loader_;
+    std::shared_ptr<ISegment> segment_;
+    std::shared_ptr<ISegmentState> segmentState_;
+    PlaybackState state_ = PlaybackState::NotReady;
+    MusicTime length_ = 0;
+    MusicTime segmentStartTime_ = 0;
+    MusicTime startPoint_ = 0;
+    ReferenceTime startReferenceTime_ = 0;
+    ReferenceTime playedTime_ = 0;
+};
+
+// Hours, minutes and seconds, two digits each: 00:01:02.
+QString FormatPlayTime(ReferenceTime time);
 
 } // namespace tunelet

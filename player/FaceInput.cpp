@@ -23,28 +23,28 @@ FaceCommand commandOf(std::uint8_t id) {
 
 } // namespace
 
-FaceOutcome FaceInput::MouseDown(FaceMouseButton button, std::uint8_t id, TSkinButtons& buttons) {
+FaceOutcome FaceInput::mouseDown(FaceMouseButton button, std::uint8_t id, TSkinButtons& buttons) {
     if (button != FaceMouseButton::Left) {
         return {};
     }
-    BtnPressed = id;
-    BtnDown = id != btNone && buttons[id].State != bstDisabled;
-    if (BtnDown) {
+    pressed_ = id;
+    down_ = id != btNone && buttons[id].State != bstDisabled;
+    if (down_) {
         buttons[id].State = bstDown;
     }
-    return {BtnDown, FaceCommand::None};
+    return {down_, FaceCommand::None};
 }
 
-FaceOutcome FaceInput::MouseUp(FaceMouseButton button, std::uint8_t id, TSkinButtons& buttons) {
+FaceOutcome FaceInput::mouseUp(FaceMouseButton button, std::uint8_t id, TSkinButtons& buttons) {
     if (button == FaceMouseButton::Right) {
         return {false, FaceCommand::Menu};
     }
-    if (button != FaceMouseButton::Left || !BtnDown) {
+    if (button != FaceMouseButton::Left || !down_) {
         return {};
     }
-    buttons[BtnPressed].State = bstUp;
-    BtnDown = false;
-    return {true, id == BtnPressed ? commandOf(id) : FaceCommand::None};
+    buttons[pressed_].State = bstUp;
+    down_ = false;
+    return {true, id == pressed_ ? commandOf(id) : FaceCommand::None};
 }
 
 } // namespace tunelet

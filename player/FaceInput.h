@@ -23,11 +23,15 @@ struct FaceOutcome {
 class FaceInput {
 public:
     // `id` is the button id of the hit-map colour under the pointer (0 for none).
-    FaceOutcome MouseDown(FaceMouseButton button, std::uint8_t id, TSkinButtons& buttons);
-    FaceOutcome MouseUp(FaceMouseButton button, std::uint8_t id, TSkinButtons& buttons);
+    FaceOutcome mouseDown(FaceMouseButton button, std::uint8_t id, TSkinButtons& buttons);
+    FaceOutcome mouseUp(FaceMouseButton button, std::uint8_t id, TSkinButtons& buttons);
 
-    std::uint8_t BtnPressed = 0;
-    bool BtnDown = false;
+    // Whether a left press went down on a live button, and which.
+    bool buttonDown() const { return down_; }
+
+private:
+    std::uint8_t pressed_ = 0;
+    bool down_ = false;
 };
 
 } // namespace tunelet

@@ -1,37 +1,25 @@
 #include "player/MainConfig.h"
 
-#include "player/MainWindow.h"
-#include "support/Config.h"
-#include "support/LangUnit.h"
-#include "windows/PlaylistEditor.h"
-
-#include <QAction>
-
 namespace tunelet {
 
-void LoadMainConfig(TForm1& form) {
-    const MainWindowConfig config = ReadMainConfig(SettingsFilePath());
-    AutoRepeat = config.AutoRepeat;
-    form.miARepeat->setChecked(AutoRepeat);
-    AutoPlay = config.AutoPlay;
-    form.miAPlay->setChecked(AutoPlay);
-    form.miShow->setChecked(config.ShowInfo);
-    form.move(config.Left, config.Top);
-    form.SetOpenDialogFolder(config.WorkDir);
-    LangNumber = config.LangNumber;
+SessionOptions SessionOptionsOf(const MainWindowConfig& config) {
+    return {config.AutoRepeat, config.AutoPlay, config.LangNumber};
 }
 
-void SaveConfig() {
-    const MainWindowConfig main{
-        .AutoRepeat = AutoRepeat,
-        .AutoPlay = AutoPlay,
-        .ShowInfo = Form1->miShow->isChecked(),
-        .Left = Form1->x(),
-        .Top = Form1->y(),
-        .WorkDir = Form1->OpenDialogFolder(),
-        .LangNumber = LangNumber,
+MainWindowPlace MainWindowPlaceOf(const MainWindowConfig& config) {
+    return {config.Left, config.Top, config.ShowInfo, config.WorkDir};
+}
+
+MainWindowConfig GatherMainConfig(const PlayerSession& session, const MainWindow& window) {
+    return {
+        .AutoRepeat = session.autoRepeat(),
+        .AutoPlay = session.autoPlay(),
+        .ShowInfo = window.showsInfo(),
+        .Left = window.x(),
+        .Top = window.y(),
+        .WorkDir = window.openDialogFolder(),
+        .LangNumber = session.texts().languageNumber(),
     };
-    WriteConfig(SettingsFilePath(), main, PLEditor->CurrentConfig());
 }
 
 } // namespace tunelet

@@ -1,15 +1,16 @@
 #pragma once
 
-// The main window's side of the settings file: what its creation reads and what the close
-// writes back for all windows.
+// The main window's section of the settings file: what start-up gives the session and the
+// window, and what the close gathers back from them.
+
+#include "player/MainWindow.h"
+#include "player/PlayerSession.h"
+#include "support/Config.h"
 
 namespace tunelet {
 
-class TForm1;
-
-// Options, the menu's ticks, the window's position, the open dialog's folder and the language.
-void LoadMainConfig(TForm1& form);
-// Both sections, from the live windows; throws ConfigWriteError when a write fails.
-void SaveConfig();
+SessionOptions SessionOptionsOf(const MainWindowConfig& config);
+MainWindowPlace MainWindowPlaceOf(const MainWindowConfig& config);
+MainWindowConfig GatherMainConfig(const PlayerSession& session, const MainWindow& window);
 
 } // namespace tunelet

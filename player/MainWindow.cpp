@@ -1,66 +1,33 @@
 #include "player/MainWindow.h"
 
-#include "playback/MidiPlayback.h"
-#include "player/MainConfig.h"
-#include "player/TemporaryCopy.h"
-#include "player/TrackAdvance.h"
+#include "player/PlayerSession.h"
 #include "skin/HitMap.h"
 #include "skin/SkinPictures.h"
 #include "support/Config.h"
 #include "support/LangUnit.h"
-#include "support/MessageBoxes.h"
-#include "support/PathBytes.h"
-#include "support/ShortName.h"
 #include "support/TrayIcon.h"
 #include "support/WindowDragger.h"
-#include "windows/AboutBox.h"
-#include "windows/InfoWindow.h"
-#include "windows/PlaylistEditor.h"
-#include "windows/StatusDisplay.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QItemSelectionModel>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
 #include <QTimer>
-#include <sys/stat.h>
 
 namespace tunelet {
 
-QStringList PlayList;
-std::int32_t CurTrack = -1;
-QString CurFileName;
-bool AutoRepeat = true;
-bool AutoPlay = false;
-
-TForm1* Form1 = nullptr;
-TIWForm* IWForm = nullptr;
-TForm4* Form4 = nullptr;
-TPLEditor* PLEditor = nullptr;
-
 namespace {
-
-QStringList commandLineArguments;
 
 constexpr int kFaceSize = 150;
 constexpr int kClientHeight = 151;
 constexpr int kStatusIntervalMs = 110;
-constexpr int kEndOfTrackIntervalMs = 1000;
 
 const QColor kLime(0, 255, 0);
-
-bool fileExists(const QString& path) {
-    struct stat info {};
-    return ::stat(EncodePathBytes(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
 
 FaceMouseButton faceButton(Qt::MouseButton button) {
     switch (button) {
@@ -73,38 +40,30 @@ FaceMouseButton faceButton(Qt::MouseButton button) {
     }
 }
 
-void invertVisibility(QWidget* widget) {
-    widget->setHidden(!widget->isHidden());
-}
-
 } // namespace
-
-void SetCommandLineArguments(const QStringList& arguments) {
-    commandLineArguments = arguments;
-}
 
 // ---- The face -------------------------------------------------------------------------------
 
-FacePaintBox::FacePaintBox(TForm1& form, QWidget* parent)
-    : QWidget(parent), form_(form), dragger_(new WindowDragger(this)) {
+FaceView::FaceView(MainWindow& window, QWidget* parent)
+    : QWidget(parent), window_(window), dragger_(new WindowDragger(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setGeometry(0, 0, kFaceSize, kFaceSize);
 }
 
-void FacePaintBox::paintEvent(QPaintEvent* event) {
+void FaceView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect dirty = event->rect();
-    painter.drawImage(dirty, form_.renderer().face(), dirty);
+    painter.drawImage(dirty, window_.renderer().face(), dirty);
 }
 
 // The window system asks for the whole face whenever the window is shown again.
-void FacePaintBox::showEvent(QShowEvent*) {
-    form_.Image1Paint();
+void FaceView::showEvent(QShowEvent*) {
+    window_.paintFace();
 }
 
-void FacePaintBox::mousePressEvent(QMouseEvent* event) {
+void FaceView::mousePressEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
-    if (form_.IsCaptionPoint(point)) {
+    if (window_.isCaptionPoint(point)) {
         captionPress_ = true;
         if (event->button() == Qt::LeftButton) {
             dragger_->begin(event->globalPosition().toPoint());
@@ -112,76 +71,71 @@ void FacePaintBox::mousePressEvent(QMouseEvent* event) {
         return;
     }
     captionPress_ = false;
-    form_.Image1MouseDown(event->button(), point);
+    window_.pressFace(event->button(), point);
 }
 
-void FacePaintBox::mouseReleaseEvent(QMouseEvent* event) {
+void FaceView::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     const bool swallowed =
-        event->button() == Qt::LeftButton ? captionPress_ : form_.IsCaptionPoint(point);
+        event->button() == Qt::LeftButton ? captionPress_ : window_.isCaptionPoint(point);
     if (event->button() == Qt::LeftButton) {
         captionPress_ = false;
     }
     if (!swallowed) {
-        form_.Image1MouseUp(event->button(), point);
+        window_.releaseFace(event->button(), point);
     }
 }
 
-// ---- Creation, closing, destruction -----------------------------------------------------------
+// ---- Creation and closing -------------------------------------------------------------------
 
-TForm1::TForm1() {
+MainWindow::MainWindow(PlayerSession& session, const MainWindowPlace& place,
+                       const QStringList& commandLine)
+    : session_(session), commandLine_(commandLine) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setWindowTitle(QLatin1String(kApplicationTitle));
     setFixedSize(kFaceSize, kClientHeight);
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
+    setMask(QRegion(QRect(1, 1, kFaceSize - 1, kFaceSize - 1), QRegion::Ellipse));
+    setAttribute(Qt::WA_NoSystemBackground);
 
     renderer_ = std::make_unique<SkinRenderer>(skin::SkinStrip());
-    Image2 = skin::HitMap();
-    Image1 = new FacePaintBox(*this, this);
-    createPanel();
+    hitMap_ = skin::HitMap();
+    face_ = new FaceView(*this, this);
+    createLoadingNotice();
     createOpenDialog();
     createPopupMenu();
-    createTimers();
+    createStatusTimer();
     createTrayIcon();
-    FormCreate();
-}
+    followSession();
 
-TForm1::~TForm1() {
-    FormDestroy();
-}
-
-void TForm1::FormCreate() {
-    setMask(QRegion(QRect(1, 1, kFaceSize - 1, kFaceSize - 1), QRegion::Ellipse));
-    Buttons = InitialButtons();
-    Busy = false;
-    setAttribute(Qt::WA_NoSystemBackground);
-    FirstPaint = true;
-    WinShown = true;
-    GaugeLevel = 0;
-    PlayList.clear();
-    CurTrack = -1;
-    LoadMainConfig(*this);
-    SetLanguage(LangNumber);
-    Panel1->setText(LangTexts[14]);
-    InitMusic();
-    Timer1->start();
-    CurFileName = QStringLiteral("\r");
+    menu_.autoRepeat->setChecked(session_.autoRepeat());
+    menu_.autoPlay->setChecked(session_.autoPlay());
+    menu_.information->setChecked(place.showInfo);
+    move(place.left, place.top);
+    openDialogFolder_ = place.openDialogFolder;
+    loadingNotice_->setText(session_.texts()[Text::LoadingNotice]);
+    statusTimer_->start();
     setWindowTitle(QLatin1String(kVersionTitle));
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
-    FormClose(event);
+MainWindow::~MainWindow() = default;
+
+void MainWindow::followSession() {
+    connect(&session_, &PlayerSession::lookChanged, this, &MainWindow::onLookChanged);
+    connect(&session_, &PlayerSession::loadingChanged, this, &MainWindow::showLoadingNotice);
+    connect(&session_, &PlayerSession::trackChanged, this, &MainWindow::showTrack);
+    connect(&session_, &PlayerSession::progressChanged, this, &MainWindow::setGauge);
+    connect(&session_, &PlayerSession::languageChanged, this,
+            [this] { loadingNotice_->setText(session_.texts()[Text::LoadingNotice]); });
 }
 
-void TForm1::FormClose(QCloseEvent* event) {
-    if (!FatalErrorRaised()) {
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!session_.messages().fatalRaised() && saveSettings_) {
         try {
-            SaveConfig();
+            saveSettings_();
         } catch (const ConfigWriteError& error) {
-            QMessageBox::critical(this, QLatin1String(kApplicationTitle),
-                                  QString::fromUtf8(error.what()));
+            session_.messages().error(QString::fromUtf8(error.what()));
             event->ignore();
             return;
         }
@@ -194,423 +148,285 @@ void TForm1::FormClose(QCloseEvent* event) {
     }
 }
 
-void TForm1::FormDestroy() {
-    FreeMusic();
-    PlayList.clear();
-}
-
-void TForm1::miCloseClick() {
-    close();
-}
-
-void TForm1::createPanel() {
-    Panel1 = new QLabel(this);
-    Panel1->setGeometry(10, 64, 131, 25);
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1->setLineWidth(2);
-    Panel1->setAlignment(Qt::AlignCenter);
-    Panel1->setAutoFillBackground(true);
-    QPalette colours = Panel1->palette();
+void MainWindow::createLoadingNotice() {
+    loadingNotice_ = new QLabel(this);
+    loadingNotice_->setGeometry(10, 64, 131, 25);
+    loadingNotice_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    loadingNotice_->setLineWidth(2);
+    loadingNotice_->setAlignment(Qt::AlignCenter);
+    loadingNotice_->setAutoFillBackground(true);
+    QPalette colours = loadingNotice_->palette();
     colours.setColor(QPalette::Window, Qt::black);
     colours.setColor(QPalette::WindowText, kLime);
-    Panel1->setPalette(colours);
+    loadingNotice_->setPalette(colours);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(9);
-    Panel1->setFont(font);
-    Panel1->setText(QStringLiteral("Идет загрузка файла..."));
-    Panel1->hide();
+    loadingNotice_->setFont(font);
+    loadingNotice_->hide();
 }
 
-void TForm1::createOpenDialog() {
-    OpenDialog1 = new QFileDialog(this, QStringLiteral("Выбор файла"));
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+void MainWindow::createOpenDialog() {
+    openDialog_ = new QFileDialog(this, QStringLiteral("Выбор файла"));
+    openDialog_->setOption(QFileDialog::DontUseNativeDialog);
     // The list shows each filter's own text; the patterns after it are what Qt matches.
-    OpenDialog1->setOption(QFileDialog::HideNameFilterDetails);
-    OpenDialog1->setNameFilters({QStringLiteral("Файлы MIDI (*.MID,*.RMI) (*.MID *.RMI)"),
+    openDialog_->setOption(QFileDialog::HideNameFilterDetails);
+    openDialog_->setNameFilters({QStringLiteral("Файлы MIDI (*.MID,*.RMI) (*.MID *.RMI)"),
                                  QStringLiteral("Все файлы (*.*) (*)")});
-    OpenDialog1->setFileMode(QFileDialog::AnyFile);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setSizeGripEnabled(true);
-    connect(OpenDialog1, &QFileDialog::directoryEntered, this, &TForm1::OpenDialog1FolderChange);
+    openDialog_->setFileMode(QFileDialog::AnyFile);
+    openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+    openDialog_->setSizeGripEnabled(true);
+    connect(openDialog_, &QFileDialog::directoryEntered, this,
+            &MainWindow::onOpenDialogFolderChange);
 }
 
-QAction* TForm1::addMenuItem(const QString& caption, void (TForm1::*handler)()) {
-    QAction* item = PopupMenu1->addAction(caption);
-    connect(item, &QAction::triggered, this, handler);
+QAction* MainWindow::addMenuItem(const QString& caption, const std::function<void()>& command) {
+    QAction* item = popupMenu_->addAction(caption);
+    connect(item, &QAction::triggered, this, command);
     return item;
 }
 
-void TForm1::createPopupMenu() {
-    PopupMenu1 = new QMenu(this);
-    connect(PopupMenu1, &QMenu::aboutToShow, this, &TForm1::PopupMenu1Popup);
-    miAbout = addMenuItem(QStringLiteral("О программе..."), &TForm1::miAboutClick);
-    miPlayList = addMenuItem(QStringLiteral("Плейлист..."), &TForm1::miPlayListClick);
-    miShow = addMenuItem(QStringLiteral("Информация"), &TForm1::miShowClick);
-    PopupMenu1->addSeparator();
-    miHideShow = addMenuItem(QStringLiteral("Свернуть"), &TForm1::miHideShowClick);
-    PopupMenu1->addSeparator();
-    miSwitshLang = addMenuItem(QStringLiteral("Switch to English"), &TForm1::miSwitshLangClick);
-    PopupMenu1->addSeparator();
-    miPlay = addMenuItem(QStringLiteral("Воспроизвести"), &TForm1::miPlayClick);
-    miStop = addMenuItem(QStringLiteral("Остановить"), &TForm1::miStopClick);
-    miPause = addMenuItem(QStringLiteral("Поставить на паузу"), &TForm1::miPauseClick);
-    PopupMenu1->addSeparator();
-    miARepeat = addMenuItem(QStringLiteral("Автоповтор"), &TForm1::miARepeatClick);
-    miAPlay = addMenuItem(QStringLiteral("Автовоспроизведение"), &TForm1::miAPlayClick);
-    PopupMenu1->addSeparator();
-    miOpen = addMenuItem(QStringLiteral("Открыть файл..."), &TForm1::miOpenClick);
-    miClose = addMenuItem(QStringLiteral("Выход"), &TForm1::miCloseClick);
+void MainWindow::createPopupMenu() {
+    popupMenu_ = new QMenu(this);
+    connect(popupMenu_, &QMenu::aboutToShow, this, &MainWindow::updateMenuTexts);
+    menu_.about =
+        addMenuItem(QStringLiteral("О программе..."), [this] { Q_EMIT aboutBoxRequested(); });
+    menu_.playlist =
+        addMenuItem(QStringLiteral("Плейлист..."), [this] { Q_EMIT playlistEditorRequested(); });
+    menu_.information = addMenuItem(QStringLiteral("Информация"), [this] {
+        Q_EMIT infoWindowToggled(menu_.information->isChecked());
+    });
+    popupMenu_->addSeparator();
+    menu_.hideShow = addMenuItem(QStringLiteral("Свернуть"), [this] { hideOrShow(); });
+    popupMenu_->addSeparator();
+    menu_.switchLanguage =
+        addMenuItem(QStringLiteral("Switch to English"), [this] { switchLanguage(); });
+    popupMenu_->addSeparator();
+    menu_.play = addMenuItem(QStringLiteral("Воспроизвести"), [this] { session_.play(); });
+    menu_.stop = addMenuItem(QStringLiteral("Остановить"), [this] { session_.stop(); });
+    menu_.pause = addMenuItem(QStringLiteral("Поставить на паузу"), [this] { session_.pause(); });
+    popupMenu_->addSeparator();
+    // The menu ticks these items itself as they are chosen; the session follows the tick.
+    menu_.autoRepeat = addMenuItem(QStringLiteral("Автоповтор"), [this] {
+        session_.setAutoRepeat(menu_.autoRepeat->isChecked());
+    });
+    menu_.autoPlay = addMenuItem(QStringLiteral("Автовоспроизведение"),
+                                 [this] { session_.setAutoPlay(menu_.autoPlay->isChecked()); });
+    popupMenu_->addSeparator();
+    menu_.openFile = addMenuItem(QStringLiteral("Открыть файл..."), [this] { openTrack(); });
+    menu_.exit = addMenuItem(QStringLiteral("Выход"), [this] { close(); });
 
-    // The menu ticks these items itself as they are chosen.
-    for (QAction* item : {miShow, miARepeat, miAPlay}) {
+    for (QAction* item : {menu_.information, menu_.autoRepeat, menu_.autoPlay}) {
         item->setCheckable(true);
     }
-    miARepeat->setChecked(true);
-    SetLook(TransportLook::NothingLoaded);
+    applyLook(TransportLook::NothingLoaded);
     // Alt+F4 closes the window also where no window manager handles it.
-    miClose->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
-    miClose->setShortcutContext(Qt::WindowShortcut);
-    addAction(miClose);
+    menu_.exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    menu_.exit->setShortcutContext(Qt::WindowShortcut);
+    addAction(menu_.exit);
 }
 
-void TForm1::createTimers() {
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(kStatusIntervalMs);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    Timer2 = new QTimer(this);
-    Timer2->setInterval(kEndOfTrackIntervalMs);
-    connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+void MainWindow::createStatusTimer() {
+    statusTimer_ = new QTimer(this);
+    statusTimer_->setInterval(kStatusIntervalMs);
+    connect(statusTimer_, &QTimer::timeout, this, &MainWindow::onStatusTick);
 }
 
-void TForm1::createTrayIcon() {
-    TrayIcon1 = new TrayIcon(this);
-    TrayIcon1->setIcon(skin::TrayIcon());
-    TrayIcon1->setToolTip(QLatin1String(kApplicationTitle));
-    connect(TrayIcon1, &TrayIcon::toggleRequested, this, &TForm1::TrayIcon1DblClick);
-    connect(TrayIcon1, &TrayIcon::menuRequested, this,
-            [this](QPoint at) { TrayIcon1RightClick(Qt::RightButton, at.x(), at.y()); });
-    TrayIcon1->setActive(true);
+void MainWindow::createTrayIcon() {
+    trayIcon_ = new TrayIcon(this);
+    trayIcon_->setIcon(skin::TrayIcon());
+    trayIcon_->setToolTip(QLatin1String(kApplicationTitle));
+    connect(trayIcon_, &TrayIcon::toggleRequested, this, &MainWindow::onTrayToggle);
+    connect(trayIcon_, &TrayIcon::menuRequested, this, &MainWindow::onTrayMenu);
+    trayIcon_->setActive(true);
+}
+
+bool MainWindow::showsInfo() const {
+    return menu_.information->isChecked();
 }
 
 // ---- Skin drawing ---------------------------------------------------------------------------
 
-void TForm1::Image1Paint() {
-    Image1->update(renderer_->Image1Paint(Buttons, GaugeLevel));
-    FirstPaintCheck();
+void MainWindow::paintFace() {
+    face_->update(renderer_->Image1Paint(buttons_, gaugeLevel_));
+    queueFirstPaintCheck();
 }
 
-void TForm1::DrawButtons() {
-    Image1->update(renderer_->DrawButtons(Buttons));
+void MainWindow::drawButtons() {
+    face_->update(renderer_->DrawButtons(buttons_));
 }
 
-void TForm1::SetGauge(std::int32_t percent) {
-    Image1->update(renderer_->SetGauge(percent, GaugeLevel, Buttons));
+void MainWindow::setGauge(std::int32_t percent) {
+    face_->update(renderer_->SetGauge(percent, gaugeLevel_, buttons_));
 }
 
 // ---- Face input -----------------------------------------------------------------------------
 
-bool TForm1::IsCaptionPoint(const QPoint& facePoint) const {
-    return IsCaptionColour(HitColourAt(Image2, facePoint.x(), facePoint.y()));
+std::uint8_t MainWindow::buttonIdAt(const QPoint& facePoint) const {
+    return ButtonIdForColour(HitColourAt(hitMap_, facePoint.x(), facePoint.y()));
 }
 
-void TForm1::Image1MouseDown(Qt::MouseButton button, const QPoint& facePoint) {
-    const std::uint8_t id = ButtonIdForColour(HitColourAt(Image2, facePoint.x(), facePoint.y()));
-    if (Input.MouseDown(faceButton(button), id, Buttons).redrawButtons) {
-        DrawButtons();
+bool MainWindow::isCaptionPoint(const QPoint& facePoint) const {
+    return IsCaptionColour(HitColourAt(hitMap_, facePoint.x(), facePoint.y()));
+}
+
+void MainWindow::pressFace(Qt::MouseButton button, const QPoint& facePoint) {
+    if (input_.mouseDown(faceButton(button), buttonIdAt(facePoint), buttons_).redrawButtons) {
+        drawButtons();
     }
 }
 
-void TForm1::Image1MouseUp(Qt::MouseButton button, const QPoint& facePoint) {
-    const std::uint8_t id = ButtonIdForColour(HitColourAt(Image2, facePoint.x(), facePoint.y()));
-    const FaceOutcome outcome = Input.MouseUp(faceButton(button), id, Buttons);
+void MainWindow::releaseFace(Qt::MouseButton button, const QPoint& facePoint) {
+    const FaceOutcome outcome = input_.mouseUp(faceButton(button), buttonIdAt(facePoint), buttons_);
     if (outcome.redrawButtons) {
-        DrawButtons();
+        drawButtons();
     }
-    RunFaceCommand(outcome.command, facePoint);
+    runFaceCommand(outcome.command, facePoint);
 }
 
-void TForm1::RunFaceCommand(FaceCommand command, const QPoint& facePoint) {
+void MainWindow::runFaceCommand(FaceCommand command, const QPoint& facePoint) {
     switch (command) {
     case FaceCommand::Play:
-        DoPlay();
+        session_.play();
         break;
     case FaceCommand::Stop:
-        DoStop();
+        session_.stop();
         break;
     case FaceCommand::Pause:
-        DoPause();
+        session_.pause();
         break;
     case FaceCommand::Open:
-        OpenTrack(false);
+        openTrack();
         break;
     case FaceCommand::Menu:
-        PopupMenuAt(pos() + facePoint);
+        popupMenuAt(pos() + facePoint);
         break;
     case FaceCommand::None:
         break;
     }
 }
 
-// ---- Track list and loading -----------------------------------------------------------------
+// ---- Choosing a track -----------------------------------------------------------------------
 
 // Loading from inside a paint would run dialogs in the middle of painting, so the check runs
 // as soon as the paint has been handled.
-void TForm1::FirstPaintCheck() {
-    if (!FirstPaint || firstPaintCheckQueued_) {
+void MainWindow::queueFirstPaintCheck() {
+    if (!firstPaint_ || firstPaintCheckQueued_) {
         return;
     }
     firstPaintCheckQueued_ = true;
     QTimer::singleShot(0, this, [this] {
         firstPaintCheckQueued_ = false;
-        if (!FirstPaint) {
+        if (!firstPaint_) {
             return;
         }
-        if (commandLineArguments.size() == 1) {
-            OpenTrack(false);
+        if (commandLine_.size() == 1) {
+            openTrack();
         } else {
-            FirstPaint = false;
+            firstPaint_ = false;
         }
     });
 }
 
-void TForm1::OpenTrack(bool FromList) {
-    if (FirstPaint) {
-        FirstPaint = false;
-        Busy = true;
-        PlayList = {commandLineArguments.value(0)};
-        CurTrack = 0;
-        LoadTrack(PlayList[0]);
-        Busy = false;
-        DoPlay();
+void MainWindow::openTrack() {
+    if (firstPaint_) {
+        // Cleared first: the load repaints the face, and every paint checks again.
+        firstPaint_ = false;
+        session_.openCommandLineTrack(commandLine_.value(0));
         return;
     }
-    Busy = true;
-    if (FromList) {
-        LoadTrack(PlayList[CurTrack]);
-    } else {
-        if (!openDialogFolder_.isEmpty()) {
-            OpenDialog1->setDirectory(openDialogFolder_);
-        }
-        if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
-            CurTrack += 1;
-            PlayList.insert(CurTrack, OpenDialog1->selectedFiles().constFirst());
-            LoadTrack(PlayList[CurTrack]);
-        }
+    const BusyScope busy = session_.holdBusy();
+    if (!openDialogFolder_.isEmpty()) {
+        openDialog_->setDirectory(openDialogFolder_);
     }
-    Busy = false;
+    if (openDialog_->exec() == QDialog::Accepted && !openDialog_->selectedFiles().isEmpty()) {
+        session_.openTrack(openDialog_->selectedFiles().constFirst());
+    }
 }
 
-QString TForm1::trackLabel() const {
-    return ShortName(CurFileName) + QStringLiteral(" [") + QString::number(CurTrack) +
-           QLatin1Char(']');
-}
-
-void TForm1::showLoadingNotice(bool shown) {
-    Panel1->setVisible(shown);
+void MainWindow::showLoadingNotice(bool shown) {
+    loadingNotice_->setVisible(shown);
     if (shown) {
-        Panel1->raise();
-        Panel1->repaint();
+        loadingNotice_->raise();
+        loadingNotice_->repaint();
     }
 }
 
-void TForm1::LoadTrack(const QString& TrackPath) {
-    if (!fileExists(TrackPath)) {
-        ShowWarning(ErrTexts[8] + QLatin1Char('\n') + TrackPath);
-        return;
-    }
-    CurFileName = TrackPath;
-    showLoadingNotice(true);
-    const TemporaryCopy copy;
-    copy.copyFrom(TrackPath);
-    LoadMusic(copy.path(), TrackPath);
-    if (!copy.remove()) {
-        ShowWarning(ErrTexts[7] + QLatin1Char('\n') + copy.path());
-    }
-    IWForm->lbFileName->setText(trackLabel());
-    setWindowTitle(QLatin1String(kTrackTitlePrefix) + trackLabel());
-    SetLook(TransportLook::Ready);
-    showLoadingNotice(false);
-    GaugeLevel = 0;
-    Image1Paint();
+void MainWindow::showTrack(const QString& label) {
+    setWindowTitle(QLatin1String(kTrackTitlePrefix) + label);
 }
 
-void TForm1::miOpenClick() {
-    OpenTrack(false);
-}
-
-void TForm1::SetOpenDialogFolder(const QString& folder) {
-    openDialogFolder_ = folder;
-}
-
-void TForm1::OpenDialog1FolderChange(const QString& folder) {
-    if (sender() == OpenDialog1) {
+void MainWindow::onOpenDialogFolderChange(const QString& folder) {
+    if (sender() == openDialog_) {
         openDialogFolder_ = folder;
     }
 }
 
-// ---- Transport ------------------------------------------------------------------------------
+// ---- Transport looks and the status tick ----------------------------------------------------
 
-void TForm1::SetLook(TransportLook look) {
-    ApplyLook(look, Buttons);
+void MainWindow::applyLook(TransportLook look) {
+    ApplyLook(look, buttons_);
     const TransportEnabled enabled = EnabledIn(look);
-    miPlay->setEnabled(enabled.play);
-    miStop->setEnabled(enabled.stop);
-    miPause->setEnabled(enabled.pause);
+    menu_.play->setEnabled(enabled.play);
+    menu_.stop->setEnabled(enabled.stop);
+    menu_.pause->setEnabled(enabled.pause);
 }
 
-void TForm1::DoPlay() {
-    PlayMusic();
-    if (MidiState != msPlaying) {
-        return;
+void MainWindow::onLookChanged(TransportLook look, bool gaugesEmptied) {
+    applyLook(look);
+    if (gaugesEmptied) {
+        gaugeLevel_ = 0;
+        paintFace();
+    } else {
+        drawButtons();
     }
-    // A load in between leaves the timer running; it keeps its rhythm.
-    if (!Timer2->isActive()) {
-        Timer2->start();
-    }
-    SetLook(TransportLook::Running);
-    DrawButtons();
 }
 
-void TForm1::DoStop() {
-    StopMusic();
-    Timer2->stop();
-    SetLook(TransportLook::Ready);
-    GaugeLevel = 0;
-    Image1Paint();
-}
-
-void TForm1::DoPause() {
-    PauseMusic();
-    Timer2->stop();
-    SetLook(TransportLook::Ready);
-    DrawButtons();
-}
-
-void TForm1::Timer2Timer() {
-    if (MidiState != msPlaying || IsMusicPlaying()) {
-        return;
-    }
-    DoStop();
-    const std::optional<std::int32_t> next =
-        NextTrackToPlay(CurTrack, PlayList, miARepeat->isChecked(), fileExists);
-    if (!next) {
-        return;
-    }
-    CurTrack = *next;
-    OpenTrack(true);
-    DoPlay();
-}
-
-// ---- Status display -------------------------------------------------------------------------
-
-void TForm1::Timer1Timer() {
-    const QString status = StatusLine(MidiState);
-    const ReferenceTime elapsed = GetPlayTime();
-    SetGauge(MusicLength != 0 ? GaugePercent(GetMusicPos(), MusicLength) : 0);
-    IWForm->lbTime->setText(FormatPlayTime(elapsed));
-    IWForm->lbStatus->setText(status);
-}
-
-void TForm1::miShowClick() {
-    IWForm->setVisible(miShow->isChecked());
+void MainWindow::onStatusTick() {
+    session_.statusTick();
 }
 
 // ---- Menu, tray and window commands ---------------------------------------------------------
 
-void TForm1::PopupMenu1Popup() {
-    miAbout->setText(LangTexts[16]);
-    miOpen->setText(LangTexts[22]);
-    miPlay->setText(LangTexts[18]);
-    miStop->setText(LangTexts[19]);
-    miPause->setText(LangTexts[20]);
-    miClose->setText(LangTexts[23]);
-    miShow->setText(LangTexts[17]);
-    miHideShow->setText(isVisible() ? LangTexts[1] : LangTexts[2]);
-    miPlayList->setText(LangTexts[21]);
-    miSwitshLang->setText(LangTexts[15]);
-    miAPlay->setText(LangTexts[28]);
-    miARepeat->setText(LangTexts[27]);
+void MainWindow::updateMenuTexts() {
+    const InterfaceTexts& texts = session_.texts();
+    menu_.about->setText(texts[Text::AboutItem]);
+    menu_.openFile->setText(texts[Text::OpenItem]);
+    menu_.play->setText(texts[Text::PlayItem]);
+    menu_.stop->setText(texts[Text::StopItem]);
+    menu_.pause->setText(texts[Text::PauseItem]);
+    menu_.exit->setText(texts[Text::ExitItem]);
+    menu_.information->setText(texts[Text::InformationItem]);
+    menu_.hideShow->setText(isVisible() ? texts[Text::HideItem] : texts[Text::ShowItem]);
+    menu_.playlist->setText(texts[Text::PlaylistItem]);
+    menu_.switchLanguage->setText(texts[Text::SwitchLanguageItem]);
+    menu_.autoPlay->setText(texts[Text::AutoPlayItem]);
+    menu_.autoRepeat->setText(texts[Text::AutoRepeatItem]);
 }
 
-void TForm1::PopupMenuAt(const QPoint& screenPoint) {
-    PopupMenu1->exec(screenPoint);
+void MainWindow::popupMenuAt(const QPoint& screenPoint) {
+    popupMenu_->exec(screenPoint);
 }
 
-void TForm1::miHideShowClick() {
-    if (WinShown) {
-        hide();
-        WinShown = false;
-        miHideShow->setText(LangTexts[2]);
-    } else {
-        show();
-        WinShown = true;
-        miHideShow->setText(LangTexts[1]);
+void MainWindow::hideOrShow() {
+    const bool hiding = isVisible();
+    setVisible(!hiding);
+    menu_.hideShow->setText(session_.texts()[hiding ? Text::ShowItem : Text::HideItem]);
+}
+
+void MainWindow::onTrayToggle() {
+    if (!session_.busy()) {
+        hideOrShow();
     }
 }
 
-void TForm1::TrayIcon1DblClick() {
-    if (!Busy) {
-        miHideShowClick();
+void MainWindow::onTrayMenu(const QPoint& screenPoint) {
+    if (!session_.busy()) {
+        popupMenuAt(screenPoint);
     }
 }
 
-void TForm1::TrayIcon1RightClick(Qt::MouseButton button, int x, int y) {
-    if (button == Qt::RightButton && !Busy) {
-        PopupMenuAt(QPoint(x, y));
-    }
-}
-
-void TForm1::miSwitshLangClick() {
-    LangNumber = LangNumber == kLangEnglish ? kLangRussian : kLangEnglish;
-    SetLanguage(LangNumber);
-    Panel1->setText(LangTexts[14]);
-    invertVisibility(PLEditor->PLTitle);
-    invertVisibility(IWForm->IWTitle);
-}
-
-// The menu has already turned the item's tick; the flag follows it.
-void TForm1::miARepeatClick() {
-    AutoRepeat = !AutoRepeat;
-}
-
-void TForm1::miAPlayClick() {
-    AutoPlay = !AutoPlay;
-}
-
-void TForm1::miAboutClick() {
-    Busy = true;
-    Form4->exec();
-    Busy = false;
-}
-
-void TForm1::miPlayListClick() {
-    PLEditor->PLList->clear();
-    for (const QString& path : PlayList) {
-        PLEditor->PLList->addItem(ShortName(path));
-    }
-    PLEditor->FullNames = PlayList;
-
-    Busy = true;
-    const int result = PLEditor->exec();
-    Busy = false;
-    if (result != QDialog::Accepted) {
-        return;
-    }
-    PlayList = PLEditor->FullNames;
-    if (!PlayList.isEmpty()) {
-        if (CurTrack >= 0) {
-            DoStop();
-        }
-        const QModelIndexList selected = PLEditor->PLList->selectionModel()->selectedIndexes();
-        CurTrack = selected.isEmpty() ? 0 : selected.constFirst().row();
-        OpenTrack(true);
-        if (AutoPlay) {
-            DoPlay();
-        }
-    } else if (CurTrack >= 0) {
-        CurTrack = 0;
-        PlayList.append(CurFileName);
-    }
+void MainWindow::switchLanguage() {
+    session_.switchLanguage();
 }
 
 } // namespace tunelet

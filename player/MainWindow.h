@@ -1,7 +1,8 @@
 #pragma once
 
-// The main window: the round face with its skin buttons and gauges, the track list and its
-// loading, the transport, the popup menu and the tray icon.
+// The main window: the round face with its skin buttons and gauges, the loading notice, the
+// open dialog, the popup menu and the tray icon. It renders what the player session says and
+// hands the user's commands to it.
 
 #include "player/FaceInput.h"
 #include "player/TransportLooks.h"
@@ -13,6 +14,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -23,38 +25,18 @@ class QTimer;
 
 namespace tunelet {
 
+class MainWindow;
+class PlayerSession;
 class TrayIcon;
-class TIWForm;
-class TForm4;
-class TPLEditor;
-class TForm1;
 class WindowDragger;
 
-// The track list: full paths in playing order, the current entry (-1 exactly while the list
-// is empty) and the last file a load found on disk.
-extern QStringList PlayList;
-extern std::int32_t CurTrack;
-extern QString CurFileName;
-extern bool AutoRepeat;
-extern bool AutoPlay;
-
-// The program's four windows, created in this order at start-up.
-extern TForm1* Form1;
-extern TIWForm* IWForm;
-extern TForm4* Form4;
-extern TPLEditor* PLEditor;
-
-// The command line's arguments after the program name.
-void SetCommandLineArguments(const QStringList& arguments);
-
-inline constexpr char kApplicationTitle[] = "Tunelet";
 inline constexpr char kVersionTitle[] = "Tunelet 2.02";
 inline constexpr char kTrackTitlePrefix[] = "Tunelet ver.2.02 - ";
 
 // The visible face: shows what the renderer composed and hands mouse events to the window.
-class FacePaintBox final : public QWidget {
+class FaceView final : public QWidget {
 public:
-    FacePaintBox(TForm1& form, QWidget* parent);
+    FaceView(MainWindow& window, QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,121 +45,127 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    TForm1& form_;
+    MainWindow& window_;
     WindowDragger* dragger_;
     // A press on the ring belongs to the window move, and so does its release.
     bool captionPress_ = false;
 };
 
-class TForm1 final : public QWidget {
+// The popup menu's items, in menu order.
+struct MenuItems {
+    QAction* about = nullptr;
+    QAction* playlist = nullptr;
+    QAction* information = nullptr;
+    QAction* hideShow = nullptr;
+    QAction* switchLanguage = nullptr;
+    QAction* play = nullptr;
+    QAction* stop = nullptr;
+    QAction* pause = nullptr;
+    QAction* autoRepeat = nullptr;
+    QAction* autoPlay = nullptr;
+    QAction* openFile = nullptr;
+    QAction* exit = nullptr;
+};
+
+// What the settings give the window at start-up.
+struct MainWindowPlace {
+    int left = 0;
+    int top = 0;
+    bool showInfo = false;
+    QString openDialogFolder;
+};
+
+class MainWindow final : public QWidget {
+    Q_OBJECT
+
 public:
-    TForm1();
-    ~TForm1() override;
+    // `commandLine`: the arguments after the program name; exactly one is a file to play.
+    MainWindow(PlayerSession& session, const MainWindowPlace& place,
+               const QStringList& commandLine);
+    ~MainWindow() override;
 
-    // Skin drawing.
-    void Image1Paint();
-    void DrawButtons();
-    void SetGauge(std::int32_t percent);
+    // Composes and draws the whole face, then runs the first-paint check.
+    void paintFace();
+    void drawButtons();
+    void setGauge(std::int32_t percent);
 
-    // Face input.
-    bool IsCaptionPoint(const QPoint& facePoint) const;
-    void Image1MouseDown(Qt::MouseButton button, const QPoint& facePoint);
-    void Image1MouseUp(Qt::MouseButton button, const QPoint& facePoint);
+    bool isCaptionPoint(const QPoint& facePoint) const;
+    void pressFace(Qt::MouseButton button, const QPoint& facePoint);
+    void releaseFace(Qt::MouseButton button, const QPoint& facePoint);
 
-    // Track list and loading.
-    void OpenTrack(bool FromList);
-    void LoadTrack(const QString& TrackPath);
+    // The command line's file at the first paint, else the open dialog.
+    void openTrack();
+    void onStatusTick();
+    // Sets every item's caption in the current language; runs before each popup.
+    void updateMenuTexts();
+    void popupMenuAt(const QPoint& screenPoint);
 
-    // Transport.
-    void DoPlay();
-    void DoStop();
-    void DoPause();
-    void Timer2Timer();
+    void hideOrShow();
+    void switchLanguage();
+    void onTrayToggle();
+    void onTrayMenu(const QPoint& screenPoint);
+    void onOpenDialogFolderChange(const QString& folder);
 
-    // Status display.
-    void Timer1Timer();
+    // What the close runs to write the settings; it throws ConfigWriteError when that fails.
+    void setSettingsSaver(std::function<void()> save) { saveSettings_ = std::move(save); }
 
-    // Menu commands.
-    void PopupMenu1Popup();
-    void PopupMenuAt(const QPoint& screenPoint);
-    void miOpenClick();
-    void miPlayClick() { DoPlay(); }
-    void miStopClick() { DoStop(); }
-    void miPauseClick() { DoPause(); }
-    void miShowClick();
-    void miHideShowClick();
-    void miSwitshLangClick();
-    void miARepeatClick();
-    void miAPlayClick();
-    void miAboutClick();
-    void miPlayListClick();
-    void miCloseClick();
-    void TrayIcon1DblClick();
-    void TrayIcon1RightClick(Qt::MouseButton button, int x, int y);
-    void OpenDialog1FolderChange(const QString& folder);
+    const QString& openDialogFolder() const { return openDialogFolder_; }
+    bool showsInfo() const;
 
-    // The initial folder of the open dialog, as the settings keep it.
-    const QString& OpenDialogFolder() const { return openDialogFolder_; }
-    void SetOpenDialogFolder(const QString& folder);
-
-    // Components, named as the rest of the program knows them.
-    FacePaintBox* Image1 = nullptr;
-    QImage Image2; // hit map
-    QLabel* Panel1 = nullptr;
-    QFileDialog* OpenDialog1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer2 = nullptr;
-    TrayIcon* TrayIcon1 = nullptr;
-
-    QAction* miAbout = nullptr;
-    QAction* miPlayList = nullptr;
-    QAction* miShow = nullptr;
-    QAction* miHideShow = nullptr;
-    QAction* miSwitshLang = nullptr;
-    QAction* miPlay = nullptr;
-    QAction* miStop = nullptr;
-    QAction* miPause = nullptr;
-    QAction* miARepeat = nullptr;
-    QAction* miAPlay = nullptr;
-    QAction* miOpen = nullptr;
-    QAction* miClose = nullptr;
-
-    // Private state, public for the tests that drive the window.
-    TSkinButtons Buttons = InitialButtons();
-    FaceInput Input;
-    bool FirstPaint = true;
-    bool WinShown = true;
-    bool Busy = false;
-    std::int32_t GaugeLevel = 0;
-
+    const TSkinButtons& buttons() const { return buttons_; }
+    std::int32_t gaugeLevel() const { return gaugeLevel_; }
     const SkinRenderer& renderer() const { return *renderer_; }
+    FaceView& face() const { return *face_; }
+    QLabel& loadingNotice() const { return *loadingNotice_; }
+    QFileDialog& openDialog() const { return *openDialog_; }
+    QMenu& popupMenu() const { return *popupMenu_; }
+    const MenuItems& menuItems() const { return menu_; }
+    const QTimer& statusTimer() const { return *statusTimer_; }
+
+Q_SIGNALS:
+    void infoWindowToggled(bool shown);
+    void aboutBoxRequested();
+    void playlistEditorRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void FormCreate();
-    void FormClose(QCloseEvent* event);
-    void FormDestroy();
-
-    void createPanel();
+    void createLoadingNotice();
     void createOpenDialog();
     void createPopupMenu();
-    void createTimers();
+    void createStatusTimer();
     void createTrayIcon();
-    QAction* addMenuItem(const QString& caption, void (TForm1::*handler)());
+    void followSession();
+    QAction* addMenuItem(const QString& caption, const std::function<void()>& command);
 
-    std::uint8_t ButtonIdAt(const QPoint& facePoint) const;
-    void SetLook(TransportLook look);
-    void FirstPaintCheck();
-    void RunFaceCommand(FaceCommand command, const QPoint& facePoint);
+    std::uint8_t buttonIdAt(const QPoint& facePoint) const;
+    void applyLook(TransportLook look);
+    void onLookChanged(TransportLook look, bool gaugesEmptied);
+    void queueFirstPaintCheck();
+    void runFaceCommand(FaceCommand command, const QPoint& facePoint);
     void showLoadingNotice(bool shown);
-    QString trackLabel() const;
+    void showTrack(const QString& label);
 
+    PlayerSession& session_;
+    QStringList commandLine_;
     std::unique_ptr<SkinRenderer> renderer_;
-    QString openDialogFolder_;
+    QImage hitMap_;
+    FaceView* face_ = nullptr;
+    QLabel* loadingNotice_ = nullptr;
+    QFileDialog* openDialog_ = nullptr;
+    QMenu* popupMenu_ = nullptr;
+    MenuItems menu_;
+    QTimer* statusTimer_ = nullptr;
+    TrayIcon* trayIcon_ = nullptr;
+
+    TSkinButtons buttons_ = InitialButtons();
+    FaceInput input_;
+    bool firstPaint_ = true;
     bool firstPaintCheckQueued_ = false;
+    std::int32_t gaugeLevel_ = 0;
+    QString openDialogFolder_;
+    std::function<void()> saveSettings_;
 };
 
 } // namespace tunelet

@@ -1,38 +1,76 @@
 #include "player/ProgramWindows.h"
 
+#include "player/MainConfig.h"
 #include "player/MainWindow.h"
+#include "player/PlayerSession.h"
 #include "windows/AboutBox.h"
 #include "windows/InfoWindow.h"
 #include "windows/PlaylistEditor.h"
 
-#include <QAction>
-
 namespace tunelet {
 
-ProgramWindows::ProgramWindows() {
-    mainWindow_ = std::make_unique<TForm1>();
-    Form1 = mainWindow_.get();
-    infoWindow_ = std::make_unique<TIWForm>(Form1, Form1->miShow->isChecked());
-    IWForm = infoWindow_.get();
-    aboutBox_ = std::make_unique<TForm4>(Form1);
-    Form4 = aboutBox_.get();
-    playlistEditor_ = std::make_unique<TPLEditor>(Form1);
-    PLEditor = playlistEditor_.get();
+ProgramWindows::ProgramWindows(IEngineFactory& engine, MessageBoxPresenter& presenter,
+                               const QStringList& commandLine) {
+    const MainWindowConfig config = ReadMainConfig(SettingsFilePath());
+    session_ = std::make_unique<PlayerSession>(engine, presenter, SessionOptionsOf(config));
+    mainWindow_ = std::make_unique<MainWindow>(*session_, MainWindowPlaceOf(config), commandLine);
+    session_->startEngine();
+    const InterfaceTexts& texts = session_->texts();
+    infoWindow_ = std::make_unique<InfoWindow>(texts, mainWindow_.get(), config.ShowInfo);
+    aboutBox_ = std::make_unique<AboutBox>(texts, mainWindow_.get());
+    playlistEditor_ =
+        std::make_unique<PlaylistEditor>(texts, session_->messages(), mainWindow_.get());
     // Closing the main window ends the program, whatever else is open.
-    for (QWidget* companion : std::initializer_list<QWidget*>{IWForm, Form4, PLEditor}) {
+    for (QWidget* companion : std::initializer_list<QWidget*>{infoWindow_.get(), aboutBox_.get(),
+                                                              playlistEditor_.get()}) {
         companion->setAttribute(Qt::WA_QuitOnClose, false);
     }
+    connectWindows();
 }
 
 ProgramWindows::~ProgramWindows() {
     playlistEditor_.reset();
-    PLEditor = nullptr;
     aboutBox_.reset();
-    Form4 = nullptr;
     infoWindow_.reset();
-    IWForm = nullptr;
     mainWindow_.reset();
-    Form1 = nullptr;
+    session_.reset();
+}
+
+void ProgramWindows::connectWindows() {
+    InfoWindow* info = infoWindow_.get();
+    QObject::connect(session_.get(), &PlayerSession::trackChanged, info, &InfoWindow::showTrack);
+    QObject::connect(session_.get(), &PlayerSession::statusChanged, info, &InfoWindow::showStatus);
+    QObject::connect(session_.get(), &PlayerSession::languageChanged, info,
+                     &InfoWindow::followLanguage);
+    QObject::connect(session_.get(), &PlayerSession::languageChanged, playlistEditor_.get(),
+                     &PlaylistEditor::followLanguage);
+    QObject::connect(mainWindow_.get(), &MainWindow::infoWindowToggled, info, &QWidget::setVisible);
+    QObject::connect(mainWindow_.get(), &MainWindow::aboutBoxRequested, mainWindow_.get(),
+                     [this] { showAboutBox(); });
+    QObject::connect(mainWindow_.get(), &MainWindow::playlistEditorRequested, mainWindow_.get(),
+                     [this] { editPlaylist(); });
+    mainWindow_->setSettingsSaver([this] { saveSettings(); });
+}
+
+void ProgramWindows::showAboutBox() {
+    const BusyScope busy = session_->holdBusy();
+    aboutBox_->exec();
+}
+
+void ProgramWindows::editPlaylist() {
+    std::optional<PlaylistEdit> edited;
+    {
+        const BusyScope busy = session_->holdBusy();
+        edited = playlistEditor_->edit(session_->playlist());
+    }
+    if (edited) {
+        session_->replacePlaylist(edited->paths, edited->selectedRow);
+    }
+}
+
+void ProgramWindows::saveSettings() const {
+    WriteConfig(SettingsFilePath(), GatherMainConfig(*session_, *mainWindow_),
+                playlistEditor_->currentConfig());
 }
 
 } // namespace tunelet

@@ -1,29 +1,49 @@
 #pragma once
 
-// The program's four windows, created in the order the later ones rely on (the main window
-// reads the settings and picks the language first) and destroyed after the message loop.
+// The player session and the program's four windows, created in the order the later ones rely
+// on (the settings pick the language before any window exists) and destroyed after the message
+// loop. Here the windows are wired to the session and to each other.
 
+#include <QStringList>
 #include <memory>
 
 namespace tunelet {
 
-class TForm1;
-class TIWForm;
-class TForm4;
-class TPLEditor;
+class AboutBox;
+class IEngineFactory;
+class InfoWindow;
+class MainWindow;
+class MessageBoxPresenter;
+class PlayerSession;
+class PlaylistEditor;
 
 class ProgramWindows {
 public:
-    ProgramWindows();
+    // `commandLine`: the arguments after the program name.
+    ProgramWindows(IEngineFactory& engine, MessageBoxPresenter& presenter,
+                   const QStringList& commandLine);
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
 
+    PlayerSession& session() const { return *session_; }
+    MainWindow& mainWindow() const { return *mainWindow_; }
+    InfoWindow& infoWindow() const { return *infoWindow_; }
+    AboutBox& aboutBox() const { return *aboutBox_; }
+    PlaylistEditor& playlistEditor() const { return *playlistEditor_; }
+
 private:
-    std::unique_ptr<TForm1> mainWindow_;
-    std::unique_ptr<TIWForm> infoWindow_;
-    std::unique_ptr<TForm4> aboutBox_;
-    std::unique_ptr<TPLEditor> playlistEditor_;
+    void connectWindows();
+    void showAboutBox();
+    void editPlaylist();
+    // Throws ConfigWriteError when a write fails.
+    void saveSettings() const;
+
+    std::unique_ptr<PlayerSession> session_;
+    std::unique_ptr<MainWindow> mainWindow_;
+    std::unique_ptr<InfoWindow> infoWindow_;
+    std::unique_ptr<AboutBox> aboutBox_;
+    std::unique_ptr<PlaylistEditor> playlistEditor_;
 };
 
 } // namespace tunelet

@@ -21,9 +21,9 @@ public:
 
     // Copies the file to the temporary path, replacing an earlier copy; false when the folder
     // or an existing copy is not safe to use, or the copy fails.
-    bool copyFrom(const QString& source) const;
+    [[nodiscard]] bool copyFrom(const QString& source) const;
     // Deletes the copy; false when there is no plain file to delete or the folder is unsafe.
-    bool remove() const;
+    [[nodiscard]] bool remove() const;
 
 private:
     bool ensurePrivateFolder() const;

@@ -2,10 +2,6 @@
 
 namespace tunelet {
 
-TextTable LangTexts;
-TextTable ErrTexts;
-std::int32_t LangNumber = 0;
-
 namespace {
 
 // Lines inside one text are separated by a line feed on this platform.
@@ -89,32 +85,32 @@ TextTable makeEngTexts() {
     };
 }
 
-TextTable makeRusErrors() {
-    TextTable errors;
-    errors[0] = QStringLiteral("Не могу создать объект DirectMusicPerformance");
-    errors[1] = QStringLiteral("Не могу создать объект DirectMusicPort");
-    errors[2] = QStringLiteral("Не могу создать объект DirectMusicLoader");
-    errors[3] = QStringLiteral("Файл не был загружен: ");
-    errors[4] = QStringLiteral("Серьезная ошибка!");
-    errors[5] = QStringLiteral("Внимание!");
-    errors[6] = QStringLiteral("Возможна некорректная работа программы!");
-    errors[7] = QStringLiteral("Не могу удалить файл:");
-    errors[8] = QStringLiteral("Файл не найден:");
-    return errors;
+ErrorTable makeRusErrors() {
+    return {
+        QStringLiteral("Не могу создать объект DirectMusicPerformance"),
+        QStringLiteral("Не могу создать объект DirectMusicPort"),
+        QStringLiteral("Не могу создать объект DirectMusicLoader"),
+        QStringLiteral("Файл не был загружен: "),
+        QStringLiteral("Серьезная ошибка!"),
+        QStringLiteral("Внимание!"),
+        QStringLiteral("Возможна некорректная работа программы!"),
+        QStringLiteral("Не могу удалить файл:"),
+        QStringLiteral("Файл не найден:"),
+    };
 }
 
-TextTable makeEngErrors() {
-    TextTable errors;
-    errors[0] = QStringLiteral("Can't create DirectMusicPerformance object");
-    errors[1] = QStringLiteral("Can't create DirectMusicPort object");
-    errors[2] = QStringLiteral("Can't create DirectMusicLoader object");
-    errors[3] = QStringLiteral("File not loaded: ");
-    errors[4] = QStringLiteral("Fatal error!");
-    errors[5] = QStringLiteral("Warning!");
-    errors[6] = QStringLiteral("Program may work not correctly!");
-    errors[7] = QStringLiteral("Can't delete file:");
-    errors[8] = QStringLiteral("File not found:");
-    return errors;
+ErrorTable makeEngErrors() {
+    return {
+        QStringLiteral("Can't create DirectMusicPerformance object"),
+        QStringLiteral("Can't create DirectMusicPort object"),
+        QStringLiteral("Can't create DirectMusicLoader object"),
+        QStringLiteral("File not loaded: "),
+        QStringLiteral("Fatal error!"),
+        QStringLiteral("Warning!"),
+        QStringLiteral("Program may work not correctly!"),
+        QStringLiteral("Can't delete file:"),
+        QStringLiteral("File not found:"),
+    };
 }
 
 } // namespace
@@ -129,25 +125,29 @@ const TextTable& EngTexts() {
     return table;
 }
 
-const TextTable& RusErrors() {
-    static const TextTable table = makeRusErrors();
+const ErrorTable& RusErrors() {
+    static const ErrorTable table = makeRusErrors();
     return table;
 }
 
-const TextTable& EngErrors() {
-    static const TextTable table = makeEngErrors();
+const ErrorTable& EngErrors() {
+    static const ErrorTable table = makeEngErrors();
     return table;
 }
 
-void SetLanguage(std::int32_t lang) {
-    if (lang == kLangEnglish) {
-        LangTexts = EngTexts();
-        ErrTexts = EngErrors();
-    } else if (lang == kLangRussian) {
-        LangTexts = RusTexts();
-        ErrTexts = RusErrors();
+void InterfaceTexts::select(std::int32_t languageNumber) {
+    if (languageNumber == kLangEnglish) {
+        texts_ = EngTexts();
+        errors_ = EngErrors();
+    } else if (languageNumber == kLangRussian) {
+        texts_ = RusTexts();
+        errors_ = RusErrors();
     }
-    LangNumber = lang;
+    languageNumber_ = languageNumber;
+}
+
+void InterfaceTexts::switchLanguage() {
+    select(languageNumber_ == kLangEnglish ? kLangRussian : kLangEnglish);
 }
 
 } // namespace tunelet

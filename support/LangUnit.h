@@ -1,31 +1,92 @@
 #pragma once
 
-// The interface texts of both languages. Windows read their entries by index whenever they
-// refresh; only SetLanguage writes them.
+// The interface texts of both languages, looked up by what they are for.
 
 #include <QString>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace tunelet {
 
-inline constexpr int kTextCount = 30;
-using TextTable = std::array<QString, kTextCount>;
+// The interface texts, in the order of the stored tables.
+enum class Text : std::size_t {
+    AboutText,
+    HideItem,
+    ShowItem,
+    PlayingStatus,
+    PausedStatus,
+    StoppedStatus,
+    NoFileStatus,
+    StatusPrefix,
+    AddButton,
+    DeleteButton,
+    SaveButton,
+    LoadButton,
+    SortButton,
+    ClearButton,
+    LoadingNotice,
+    SwitchLanguageItem,
+    AboutItem,
+    InformationItem,
+    PlayItem,
+    StopItem,
+    PauseItem,
+    PlaylistItem,
+    OpenItem,
+    ExitItem,
+    HomePagePrompt,
+    OkButton,
+    CancelButton,
+    AutoRepeatItem,
+    AutoPlayItem,
+    HelpItem,
+    Count
+};
+
+// The message texts and the boxes' captions.
+enum class ErrorText : std::size_t {
+    NoPerformance,
+    NoPort,
+    NoLoader,
+    FileNotLoaded,
+    FatalCaption,
+    WarningCaption,
+    MayWorkIncorrectly,
+    CannotDeleteFile,
+    FileNotFound,
+    Count
+};
+
+using TextTable = std::array<QString, static_cast<std::size_t>(Text::Count)>;
+using ErrorTable = std::array<QString, static_cast<std::size_t>(ErrorText::Count)>;
 
 inline constexpr std::int32_t kLangEnglish = 0;
 inline constexpr std::int32_t kLangRussian = 1;
 
-extern TextTable LangTexts;
-extern TextTable ErrTexts;
-extern std::int32_t LangNumber;
+// The texts of the language selected last, and its number as the settings store it.
+class InterfaceTexts {
+public:
+    // 0 selects English, 1 Russian; any other number keeps the texts but is still recorded.
+    void select(std::int32_t languageNumber);
+    // English after anything but English.
+    void switchLanguage();
 
-// 0 selects English, 1 Russian; any other value copies nothing but is still recorded.
-void SetLanguage(std::int32_t lang);
+    std::int32_t languageNumber() const { return languageNumber_; }
+    bool english() const { return languageNumber_ == kLangEnglish; }
+    const QString& operator[](Text id) const { return texts_[static_cast<std::size_t>(id)]; }
+    const QString& operator[](ErrorText id) const { return errors_[static_cast<std::size_t>(id)]; }
 
-// The stored tables, for tests and for code that needs a text of a language not selected.
+private:
+    TextTable texts_;
+    ErrorTable errors_;
+    std::int32_t languageNumber_ = kLangEnglish;
+};
+
+// The stored tables.
 const TextTable& RusTexts();
 const TextTable& EngTexts();
-const TextTable& RusErrors();
-const TextTable& EngErrors();
+const ErrorTable& RusErrors();
+const ErrorTable& EngErrors();
 
 } // namespace tunelet

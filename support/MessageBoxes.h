@@ -1,33 +1,49 @@
 #pragma once
 
-// The program's two failure reports: the fatal box, after which the application ends, and the
-// warning, after which it goes on. Both are modal to the main window and carry ERRICON.
+// The program's failure reports, all through one presenter: the fatal box, after which the
+// application ends; the warning, after which it goes on; and the error of a command that did
+// not complete (a settings or playlist file that could not be written or read). Each may carry
+// a detail: the reason a reader or writer gave.
+
+#include "support/LangUnit.h"
 
 #include <QString>
 
 namespace tunelet {
 
-enum class MessageBoxKind { Fatal, Warning };
+enum class MessageBoxKind { Fatal, Warning, Error };
 
-// Where the boxes are shown. The real presenter puts up a QMessageBox; a test installs one that
-// records what would have been shown.
+inline constexpr char kApplicationTitle[] = "Tunelet";
+
+// Where the boxes are shown. The program's presenter puts up a QMessageBox; a test passes one
+// that records what would have been shown.
 class MessageBoxPresenter {
 public:
     virtual ~MessageBoxPresenter() = default;
-    virtual void present(MessageBoxKind kind, const QString& caption, const QString& text) = 0;
+    // `detail` is empty when there is none.
+    virtual void present(MessageBoxKind kind, const QString& caption, const QString& text,
+                         const QString& detail) = 0;
 };
 
-// The program installs the Qt presenter at start; tests install one of their own. With none
-// installed the boxes go to standard error.
-void SetMessageBoxPresenter(MessageBoxPresenter* presenter);
+class MessageBoxes {
+public:
+    // Captions and the warning's common line come from `texts` as they are when a box is shown.
+    MessageBoxes(MessageBoxPresenter& presenter, const InterfaceTexts& texts)
+        : presenter_(presenter), texts_(texts) {}
 
-void ShowFatalError(const QString& msg);
-void ShowWarning(const QString& msg);
+    void fatal(const QString& text);
+    void warning(const QString& text, const QString& detail = {});
+    // Captioned with the application's title.
+    void error(const QString& text, const QString& detail = {});
 
-// True once a fatal box has asked the application to end; the close step must then not run.
-bool FatalErrorRaised();
-// For tests that run several start-ups in one process.
-void ResetFatalError();
+    // True once a fatal box has asked the application to end; the close step must then not run.
+    bool fatalRaised() const { return fatalRaised_; }
+
+private:
+    MessageBoxPresenter& presenter_;
+    const InterfaceTexts& texts_;
+    bool fatalRaised_ = false;
+};
 
 // Exit status of a run that ended through the fatal box.
 inline constexpr int kFatalExitStatus = 1;

@@ -7,14 +7,21 @@
 
 namespace tunelet {
 
-void QtMessageBoxPresenter::present(MessageBoxKind, const QString& caption, const QString& text) {
+void QtMessageBoxPresenter::present(MessageBoxKind kind, const QString& caption,
+                                    const QString& text, const QString& detail) {
     // Lets scripts and end-to-end tests read what a box said.
     if (qEnvironmentVariableIntValue("TUNELET_LOG_MESSAGES") != 0) {
-        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
+        const QString line = detail.isEmpty() ? text : text + QStringLiteral(" (") + detail + ')';
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(line));
     }
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner_);
-    box.setIconPixmap(skin::ErrIcon());
-    box.setWindowModality(Qt::ApplicationModal);
+    if (kind == MessageBoxKind::Error) {
+        box.setIcon(QMessageBox::Critical);
+    } else {
+        box.setIconPixmap(skin::ErrIcon());
+        box.setWindowModality(Qt::ApplicationModal);
+    }
+    box.setInformativeText(detail);
     box.exec();
 }
 

@@ -51,70 +51,71 @@ private:
 
 } // namespace
 
-TForm4::TForm4(QWidget* mainWindow)
+AboutBox::AboutBox(const InterfaceTexts& texts, QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-    UrlOpener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      texts_(texts) {
+    urlOpener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     setFont(dialogFont());
     setFixedSize(kClientWidth, kClientHeight);
     setWindowTitle(QStringLiteral("О программе"));
     createComponents();
 }
 
-void TForm4::createComponents() {
-    Image1 = new QLabel(this);
+void AboutBox::createComponents() {
+    banner_ = new QLabel(this);
     const QPixmap banner = skin::AboutBanner();
-    Image1->setPixmap(banner);
-    Image1->setGeometry(QRect(QPoint(8, 8), banner.size()));
+    banner_->setPixmap(banner);
+    banner_->setGeometry(QRect(QPoint(8, 8), banner.size()));
 
-    StaticText1 = new QLabel(this);
-    StaticText1->setGeometry(56, 8, 177, 89);
-    StaticText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    StaticText1->setTextFormat(Qt::PlainText);
+    aboutText_ = new QLabel(this);
+    aboutText_->setGeometry(56, 8, 177, 89);
+    aboutText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    aboutText_->setTextFormat(Qt::PlainText);
 
-    Label1 = new QLabel(this);
-    Label1->setGeometry(56, 104, 177, 17);
-    Label1->setTextFormat(Qt::PlainText);
+    homePagePrompt_ = new QLabel(this);
+    homePagePrompt_->setGeometry(56, 104, 177, 17);
+    homePagePrompt_->setTextFormat(Qt::PlainText);
 
-    Label2 = new LinkLabel(this, [this] { Label2Click(); });
-    Label2->setGeometry(64, 120, 169, 17);
-    Label2->setTextFormat(Qt::PlainText);
-    Label2->setText(QLatin1String(kHomePageUrl));
-    Label2->setCursor(Qt::PointingHandCursor);
+    homePageLink_ = new LinkLabel(this, [this] { openHomePage(); });
+    homePageLink_->setGeometry(64, 120, 169, 17);
+    homePageLink_->setTextFormat(Qt::PlainText);
+    homePageLink_->setText(QLatin1String(kHomePageUrl));
+    homePageLink_->setCursor(Qt::PointingHandCursor);
     QFont linkFont = dialogFont();
     linkFont.setUnderline(true);
-    Label2->setFont(linkFont);
-    QPalette linkPalette = Label2->palette();
+    homePageLink_->setFont(linkFont);
+    QPalette linkPalette = homePageLink_->palette();
     linkPalette.setColor(QPalette::WindowText, linkPalette.color(QPalette::Link));
-    Label2->setPalette(linkPalette);
+    homePageLink_->setPalette(linkPalette);
 
-    Bevel1 = new QFrame(this);
-    Bevel1->setGeometry(8, 144, 225, 2);
-    Bevel1->setFrameShape(QFrame::HLine);
-    Bevel1->setFrameShadow(QFrame::Sunken);
+    separator_ = new QFrame(this);
+    separator_->setGeometry(8, 144, 225, 2);
+    separator_->setFrameShape(QFrame::HLine);
+    separator_->setFrameShadow(QFrame::Sunken);
 
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setGeometry(64, 152, 113, 25);
-    Button1->setDefault(true);
-    connect(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
-    StaticText1->setBuddy(Button1);
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setGeometry(64, 152, 113, 25);
+    okButton_->setDefault(true);
+    connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
+    aboutText_->setBuddy(okButton_);
 }
 
-void TForm4::showEvent(QShowEvent* event) {
+void AboutBox::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
-        FormShow();
+        showTexts();
         centreOnDesktop();
     }
     QDialog::showEvent(event);
 }
 
-void TForm4::FormShow() {
-    StaticText1->setText(LangTexts[0]);
-    Label1->setText(LangTexts[24]);
-    setWindowTitle(LangTexts[16]);
+void AboutBox::showTexts() {
+    aboutText_->setText(texts_[Text::AboutText]);
+    homePagePrompt_->setText(texts_[Text::HomePagePrompt]);
+    setWindowTitle(texts_[Text::AboutItem]);
 }
 
-void TForm4::centreOnDesktop() {
+void AboutBox::centreOnDesktop() {
     const QScreen* desktop = screen();
     if (desktop) {
         QRect frame = frameGeometry();
@@ -124,12 +125,8 @@ void TForm4::centreOnDesktop() {
 }
 
 // The shell's answer is not looked at, and the box stays open.
-void TForm4::Label2Click() {
-    UrlOpener(QUrl(QLatin1String(kHomePageUrl)));
-}
-
-void TForm4::Button1Click() {
-    accept();
+void AboutBox::openHomePage() {
+    urlOpener(QUrl(QLatin1String(kHomePageUrl)));
 }
 
 } // namespace tunelet

@@ -13,32 +13,41 @@ class QPushButton;
 
 namespace tunelet {
 
+class InterfaceTexts;
+
 inline constexpr char kHomePageUrl[] = "https://tunelet.example/";
 
-class TForm4 : public QDialog {
+class AboutBox : public QDialog {
 public:
-    explicit TForm4(QWidget* mainWindow);
-
-    QLabel* Image1 = nullptr;
-    QLabel* StaticText1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QFrame* Bevel1 = nullptr;
-    QPushButton* Button1 = nullptr;
+    AboutBox(const InterfaceTexts& texts, QWidget* mainWindow);
 
     // Opens the home page; the desktop's default browser unless a test puts its own here.
-    std::function<bool(const QUrl&)> UrlOpener;
+    std::function<bool(const QUrl&)> urlOpener;
 
-    void Label2Click();
-    void Button1Click();
+    void openHomePage();
+
+    QLabel& banner() const { return *banner_; }
+    QLabel& aboutText() const { return *aboutText_; }
+    QLabel& homePagePrompt() const { return *homePagePrompt_; }
+    QLabel& homePageLink() const { return *homePageLink_; }
+    QFrame& separator() const { return *separator_; }
+    QPushButton& okButton() const { return *okButton_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void createComponents();
-    void FormShow();
+    void showTexts();
     void centreOnDesktop();
+
+    const InterfaceTexts& texts_;
+    QLabel* banner_ = nullptr;
+    QLabel* aboutText_ = nullptr;
+    QLabel* homePagePrompt_ = nullptr;
+    QLabel* homePageLink_ = nullptr;
+    QFrame* separator_ = nullptr;
+    QPushButton* okButton_ = nullptr;
 };
 
 } // namespace tunelet

@@ -59,56 +59,64 @@ QLabel* picture(QWidget* parent, const QPixmap& image, const QRect& place) {
 
 } // namespace
 
-TIWForm::TIWForm(QWidget* mainWindow, bool showInfoTicked)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), mainWindow_(mainWindow) {
+InfoWindow::InfoWindow(const InterfaceTexts& texts, QWidget* mainWindow, bool shown)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), texts_(texts), mainWindow_(mainWindow) {
     setFixedSize(kClientWidth, kClientHeight);
     createComponents();
     dragger_ = new WindowDragger(this);
-    FormCreate(showInfoTicked);
+    setMask(RoundRectRegion(0, 10, 150, 80, 10, 10) + RoundRectRegion(10, 0, 141, 21, 20, 20));
+    followLanguage();
+    setVisible(shown);
 }
 
-void TIWForm::createComponents() {
+void InfoWindow::createComponents() {
     const QPixmap background = skin::InfoBackground();
-    Image4 = picture(this, background, QRect(QPoint(0, 0), background.size()));
-    IWTitle = picture(this, skin::InfoTitleEnglish(), QRect(0, 0, 150, 20));
-    Panel1 = new QWidget(this);
-    Panel1->setGeometry(11, 21, 128, 48);
-    paintLimeOnBlack(Panel1);
-    lbFileName =
-        displayLabel(Panel1, QRect(0, 0, 128, 12), QStringLiteral("..."), kSmallTextPixels, false);
-    lbStatus = displayLabel(Panel1, QRect(0, 12, 128, 12), QStringLiteral("Статус: не открыт"),
-                            kSmallTextPixels, false);
-    lbTime = displayLabel(Panel1, QRect(0, 24, 128, 24), QStringLiteral("00:00:00"),
-                          kTimeTextPixels, true);
+    background_ = picture(this, background, QRect(QPoint(0, 0), background.size()));
+    englishTitle_ = picture(this, skin::InfoTitleEnglish(), QRect(0, 0, 150, 20));
+    display_ = new QWidget(this);
+    display_->setGeometry(11, 21, 128, 48);
+    paintLimeOnBlack(display_);
+    fileNameLabel_ = displayLabel(display_, QRect(0, 0, 128, 12), QStringLiteral("..."),
+                                  kSmallTextPixels, false);
+    statusLabel_ = displayLabel(display_, QRect(0, 12, 128, 12),
+                                QStringLiteral("Статус: не открыт"), kSmallTextPixels, false);
+    timeLabel_ = displayLabel(display_, QRect(0, 24, 128, 24), QStringLiteral("00:00:00"),
+                              kTimeTextPixels, true);
     // The whole window is its own caption: every press goes to the window itself.
-    for (QWidget* part : {static_cast<QWidget*>(Image4), static_cast<QWidget*>(IWTitle), Panel1}) {
+    for (QWidget* part :
+         {static_cast<QWidget*>(background_), static_cast<QWidget*>(englishTitle_), display_}) {
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 }
 
-void TIWForm::FormCreate(bool showInfoTicked) {
-    QRegion IWRgn = RoundRectRegion(0, 10, 150, 80, 10, 10);
-    IWRgn += RoundRectRegion(10, 0, 141, 21, 20, 20);
-    setMask(IWRgn);
-    IWTitle->setVisible(LangNumber == kLangEnglish);
-    setVisible(showInfoTicked);
+void InfoWindow::followLanguage() {
+    englishTitle_->setVisible(texts_.english());
 }
 
-void TIWForm::showEvent(QShowEvent* event) {
+void InfoWindow::showTrack(const QString& label) {
+    fileNameLabel_->setText(label);
+}
+
+void InfoWindow::showStatus(const QString& statusLine, const QString& elapsed) {
+    timeLabel_->setText(elapsed);
+    statusLabel_->setText(statusLine);
+}
+
+void InfoWindow::showEvent(QShowEvent* event) {
     // A window coming back from the desktop (un-minimised, say) is not shown anew.
     if (!event->spontaneous()) {
-        FormShow();
+        placeBelowMainWindow();
     }
     QWidget::showEvent(event);
 }
 
-void TIWForm::FormShow() {
+void InfoWindow::placeBelowMainWindow() {
     if (mainWindow_) {
         move(mainWindow_->x(), mainWindow_->y() + kBelowMainWindow);
     }
 }
 
-void TIWForm::mousePressEvent(QMouseEvent* event) {
+void InfoWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         dragger_->begin(event->globalPosition().toPoint());
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The info window: a small shaped panel below the main window showing the file name, the
-// playback status and the elapsed time. The main window's status tick writes the labels.
+// playback status and the elapsed time, as the player session reports them.
 
 #include <QPointer>
 #include <QWidget>
@@ -10,19 +10,25 @@ class QLabel;
 
 namespace tunelet {
 
+class InterfaceTexts;
 class WindowDragger;
 
-class TIWForm : public QWidget {
+class InfoWindow : public QWidget {
 public:
-    // Visible from the start exactly when the main window's info item is ticked.
-    TIWForm(QWidget* mainWindow, bool showInfoTicked);
+    // Visible from the start exactly when `shown` (the main window's item is ticked).
+    InfoWindow(const InterfaceTexts& texts, QWidget* mainWindow, bool shown);
 
-    QLabel* Image4 = nullptr;
-    QLabel* IWTitle = nullptr;
-    QWidget* Panel1 = nullptr;
-    QLabel* lbFileName = nullptr;
-    QLabel* lbStatus = nullptr;
-    QLabel* lbTime = nullptr;
+    void showTrack(const QString& label);
+    void showStatus(const QString& statusLine, const QString& elapsed);
+    // The English title picture shows exactly while the language is English.
+    void followLanguage();
+
+    QLabel& background() const { return *background_; }
+    QLabel& englishTitle() const { return *englishTitle_; }
+    QWidget& display() const { return *display_; }
+    QLabel& fileNameLabel() const { return *fileNameLabel_; }
+    QLabel& statusLabel() const { return *statusLabel_; }
+    QLabel& timeLabel() const { return *timeLabel_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -30,11 +36,17 @@ protected:
 
 private:
     void createComponents();
-    void FormCreate(bool showInfoTicked);
-    void FormShow();
+    void placeBelowMainWindow();
 
+    const InterfaceTexts& texts_;
     QPointer<QWidget> mainWindow_;
     WindowDragger* dragger_ = nullptr;
+    QLabel* background_ = nullptr;
+    QLabel* englishTitle_ = nullptr;
+    QWidget* display_ = nullptr;
+    QLabel* fileNameLabel_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QLabel* timeLabel_ = nullptr;
 };
 
 } // namespace tunelet

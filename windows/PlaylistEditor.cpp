@@ -1,24 +1,20 @@
 #include "windows/PlaylistEditor.h"
 
+#include "playlist/PlaylistFile.h"
 #include "skin/SkinPictures.h"
 #include "support/LangUnit.h"
-#include "support/ShortName.h"
+#include "support/MessageBoxes.h"
 #include "support/WindowDragger.h"
-#include "windows/PlaylistFile.h"
-#include "windows/PlaylistSort.h"
 #include "windows/RoundRectRegion.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
-#include <QMessageBox>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <cmath>
 
 namespace tunelet {
 
@@ -39,89 +35,95 @@ QFont PixelFont(const QString& family, int pixels) {
 
 } // namespace
 
-QRegion PLEditorShape() {
+QRegion PlaylistEditorShape() {
     const QRegion tab = RoundRectRegion(40, 0, 201, 20, 20, 20);
     const QRegion body = RoundRectRegion(0, 10, 240, 320, 10, 10);
     return body.united(tab);
 }
 
-TPLEditor::TPLEditor(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
-    CreateComponents();
-    CreateDialogs();
+PlaylistEditor::PlaylistEditor(const InterfaceTexts& texts, MessageBoxes& messages, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), texts_(texts), messages_(messages) {
+    createComponents();
+    createDialogs();
     dragger_ = new WindowDragger(this);
-    FormCreate();
+    loadSettings();
+    followLanguage();
+    setMask(PlaylistEditorShape());
 }
 
-void TPLEditor::FormCreate() {
-    LoadPLEditorConfig();
-    PLTitle->setVisible(LangNumber == kLangEnglish);
-    FullNames.clear();
-    setMask(PLEditorShape());
-}
-
-void TPLEditor::LoadPLEditorConfig() {
+void PlaylistEditor::loadSettings() {
     const PLEditorConfig config = ReadPLEditorConfig(SettingsFilePath());
     move(config.Left, config.Top);
-    openDir_ = config.OpenDir;
-    saveDir_ = config.SaveDir;
-    addDir_ = config.AddDir;
+    loadFolder_ = config.OpenDir;
+    saveFolder_ = config.SaveDir;
+    addFolder_ = config.AddDir;
 }
 
-PLEditorConfig TPLEditor::CurrentConfig() const {
+PLEditorConfig PlaylistEditor::currentConfig() const {
     PLEditorConfig config;
     config.Left = x();
     config.Top = y();
-    config.OpenDir = openDir_;
-    config.SaveDir = saveDir_;
-    config.AddDir = addDir_;
+    config.OpenDir = loadFolder_;
+    config.SaveDir = saveFolder_;
+    config.AddDir = addFolder_;
     return config;
 }
 
-void TPLEditor::CreateComponents() {
+std::optional<PlaylistEdit> PlaylistEditor::edit(const PlaylistModel& playlist) {
+    entries_.setPaths(playlist.paths());
+    if (exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return PlaylistEdit{entries_.paths(), selectedRow()};
+}
+
+void PlaylistEditor::createComponents() {
     setFixedSize(kWidth, kHeight);
     setFont(PixelFont(QStringLiteral("DejaVu Sans"), 11));
 
-    PLSkin = new QLabel(this);
-    PLSkin->setGeometry(0, 0, kWidth, kHeight);
-    PLSkin->setPixmap(skin::PLEditorSkin());
-    PLTitle = new QLabel(this);
-    PLTitle->setGeometry(0, 0, kWidth, 20);
-    PLTitle->setPixmap(skin::PLEditorTitleEnglish());
+    skin_ = new QLabel(this);
+    skin_->setGeometry(0, 0, kWidth, kHeight);
+    skin_->setPixmap(skin::PLEditorSkin());
+    englishTitle_ = new QLabel(this);
+    englishTitle_->setGeometry(0, 0, kWidth, 20);
+    englishTitle_->setPixmap(skin::PLEditorTitleEnglish());
 
-    PLList = new QListWidget(this);
-    PLList->setGeometry(10, 20, 218, 219);
-    PLList->setFrameShape(QFrame::NoFrame);
-    PLList->setSelectionMode(QAbstractItemView::SingleSelection);
-    PLList->setUniformItemSizes(true);
-    PLList->setFont(PixelFont(QStringLiteral("Liberation Sans"), 11));
-    PLList->setStyleSheet(QStringLiteral("QListWidget { background: black; color: lime; }"
-                                         "QListWidget::item { height: 14px; }"));
+    list_ = new QListView(this);
+    list_->setModel(&entries_);
+    list_->setGeometry(10, 20, 218, 219);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setUniformItemSizes(true);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setFont(PixelFont(QStringLiteral("Liberation Sans"), 11));
+    list_->setStyleSheet(QStringLiteral("QListView { background: black; color: lime; }"
+                                        "QListView::item { height: 14px; }"));
 
-    AddButton =
-        CreateButton({11, 250, 63, 18}, QStringLiteral("Добавить..."), &TPLEditor::AddButtonClick);
-    DelButton =
-        CreateButton({11, 270, 63, 18}, QStringLiteral("Удалить"), &TPLEditor::DelButtonClick);
-    UpButton = CreateButton({144, 250, 18, 18}, QStringLiteral("↑"), &TPLEditor::UpButtonClick);
-    DownButton = CreateButton({144, 270, 18, 18}, QStringLiteral("↓"), &TPLEditor::DownButtonClick);
-    LoadButton = CreateButton({166, 250, 63, 18}, QStringLiteral("Загрузить..."),
-                              &TPLEditor::LoadButtonClick);
-    SaveButton = CreateButton({166, 270, 63, 18}, QStringLiteral("Сохранить..."),
-                              &TPLEditor::SaveButtonClick);
-    OkButton = CreateButton({11, 290, 107, 18}, QStringLiteral("Ok"), nullptr);
-    CancelButton = CreateButton({122, 290, 107, 18}, QStringLiteral("Отмена"), nullptr);
-    SortButton =
-        CreateButton({78, 250, 62, 18}, QStringLiteral("Сортировка"), &TPLEditor::SortButtonClick);
-    ClearButton =
-        CreateButton({78, 270, 62, 18}, QStringLiteral("Очистить"), &TPLEditor::ClearButtonClick);
-    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    UpButton->setFont(PixelFont(QStringLiteral("DejaVu Sans"), 11));
-    DownButton->setFont(UpButton->font());
-    SetTabOrder();
+    addButton_ =
+        createButton({11, 250, 63, 18}, QStringLiteral("Добавить..."), &PlaylistEditor::addEntry);
+    deleteButton_ =
+        createButton({11, 270, 63, 18}, QStringLiteral("Удалить"), &PlaylistEditor::deleteEntry);
+    upButton_ = createButton({144, 250, 18, 18}, QStringLiteral("↑"), &PlaylistEditor::moveUp);
+    downButton_ = createButton({144, 270, 18, 18}, QStringLiteral("↓"), &PlaylistEditor::moveDown);
+    loadButton_ = createButton({166, 250, 63, 18}, QStringLiteral("Загрузить..."),
+                               &PlaylistEditor::loadPlaylist);
+    saveButton_ = createButton({166, 270, 63, 18}, QStringLiteral("Сохранить..."),
+                               &PlaylistEditor::savePlaylist);
+    okButton_ = createButton({11, 290, 107, 18}, QStringLiteral("Ok"), nullptr);
+    cancelButton_ = createButton({122, 290, 107, 18}, QStringLiteral("Отмена"), nullptr);
+    sortButton_ =
+        createButton({78, 250, 62, 18}, QStringLiteral("Сортировка"), &PlaylistEditor::sortEntries);
+    clearButton_ =
+        createButton({78, 270, 62, 18}, QStringLiteral("Очистить"), &PlaylistEditor::clearEntries);
+    connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+    upButton_->setFont(PixelFont(QStringLiteral("DejaVu Sans"), 11));
+    downButton_->setFont(upButton_->font());
+    setTabOrder();
 }
 
-QPushButton* TPLEditor::CreateButton(const QRect& geometry, const QString& caption,
-                                     void (TPLEditor::*click)()) {
+QPushButton* PlaylistEditor::createButton(const QRect& geometry, const QString& caption,
+                                          void (PlaylistEditor::*click)()) {
     auto* button = new QPushButton(caption, this);
     button->setGeometry(geometry);
     button->setFont(PixelFont(QStringLiteral("Liberation Sans"), 9));
@@ -133,56 +135,59 @@ QPushButton* TPLEditor::CreateButton(const QRect& geometry, const QString& capti
     return button;
 }
 
-void TPLEditor::SetTabOrder() {
-    QWidget* const order[] = {AddButton, DelButton,    UpButton, DownButton, LoadButton, SaveButton,
-                              OkButton,  CancelButton, PLList,   SortButton, ClearButton};
+void PlaylistEditor::setTabOrder() {
+    QWidget* const order[] = {addButton_,  deleteButton_, upButton_,   downButton_,
+                              loadButton_, saveButton_,   okButton_,   cancelButton_,
+                              list_,       sortButton_,   clearButton_};
     for (std::size_t i = 1; i < std::size(order); ++i) {
-        setTabOrder(order[i - 1], order[i]);
+        QWidget::setTabOrder(order[i - 1], order[i]);
     }
 }
 
-void TPLEditor::CreateDialogs() {
+void PlaylistEditor::createDialogs() {
     // Qt's own dialog rather than the desktop's, so that it reports every folder change.
     const auto make = [this](QFileDialog::AcceptMode mode, QFileDialog::FileMode fileMode,
-                             const QStringList& filters) {
+                             const QStringList& filters, QString& folder) {
         auto* dialog = new QFileDialog(this);
         dialog->setOption(QFileDialog::DontUseNativeDialog);
         dialog->setAcceptMode(mode);
         dialog->setFileMode(fileMode);
         dialog->setNameFilters(filters);
+        connect(dialog, &QFileDialog::directoryEntered, this,
+                [&folder](const QString& entered) { folder = entered; });
         return dialog;
     };
-    AddDialog = make(QFileDialog::AcceptOpen, QFileDialog::AnyFile, {kMidiFilter, kAllFilesFilter});
-    PLLoadDialog = make(QFileDialog::AcceptOpen, QFileDialog::ExistingFile,
-                        {kPlaylistFilter, kAllFilesFilter});
-    PLSaveDialog =
-        make(QFileDialog::AcceptSave, QFileDialog::AnyFile, {kPlaylistFilter, kAllFilesFilter});
-    PLSaveDialog->setDefaultSuffix(QStringLiteral("m3u"));
-    PLSaveDialog->setWindowTitle(QStringLiteral("Записать PlayList в..."));
-    connect(AddDialog, &QFileDialog::directoryEntered, this, &TPLEditor::AddDialogFolderChange);
-    connect(PLLoadDialog, &QFileDialog::directoryEntered, this,
-            &TPLEditor::PLLoadDialogFolderChange);
-    connect(PLSaveDialog, &QFileDialog::directoryEntered, this,
-            &TPLEditor::PLSaveDialogFolderChange);
+    addDialog_ = make(QFileDialog::AcceptOpen, QFileDialog::AnyFile, {kMidiFilter, kAllFilesFilter},
+                      addFolder_);
+    loadDialog_ = make(QFileDialog::AcceptOpen, QFileDialog::ExistingFile,
+                       {kPlaylistFilter, kAllFilesFilter}, loadFolder_);
+    saveDialog_ = make(QFileDialog::AcceptSave, QFileDialog::AnyFile,
+                       {kPlaylistFilter, kAllFilesFilter}, saveFolder_);
+    saveDialog_->setDefaultSuffix(QStringLiteral("m3u"));
+    saveDialog_->setWindowTitle(QStringLiteral("Записать PlayList в..."));
 }
 
-void TPLEditor::showEvent(QShowEvent* event) {
-    FormShow();
+void PlaylistEditor::showEvent(QShowEvent* event) {
+    showTexts();
     QDialog::showEvent(event);
 }
 
-void TPLEditor::FormShow() {
-    AddButton->setText(LangTexts[8]);
-    DelButton->setText(LangTexts[9]);
-    SaveButton->setText(LangTexts[10]);
-    LoadButton->setText(LangTexts[11]);
-    ClearButton->setText(LangTexts[13]);
-    SortButton->setText(LangTexts[12]);
-    OkButton->setText(LangTexts[25]);
-    CancelButton->setText(LangTexts[26]);
+void PlaylistEditor::showTexts() {
+    addButton_->setText(texts_[Text::AddButton]);
+    deleteButton_->setText(texts_[Text::DeleteButton]);
+    saveButton_->setText(texts_[Text::SaveButton]);
+    loadButton_->setText(texts_[Text::LoadButton]);
+    clearButton_->setText(texts_[Text::ClearButton]);
+    sortButton_->setText(texts_[Text::SortButton]);
+    okButton_->setText(texts_[Text::OkButton]);
+    cancelButton_->setText(texts_[Text::CancelButton]);
 }
 
-void TPLEditor::keyPressEvent(QKeyEvent* event) {
+void PlaylistEditor::followLanguage() {
+    englishTitle_->setVisible(texts_.english());
+}
+
+void PlaylistEditor::keyPressEvent(QKeyEvent* event) {
     // The window has no cancel button either: Escape closes nothing.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
@@ -191,121 +196,89 @@ void TPLEditor::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-int TPLEditor::SelectedIndex() const {
-    const QModelIndexList selected = PLList->selectionModel()->selectedIndexes();
+int PlaylistEditor::selectedRow() const {
+    const QModelIndexList selected = list_->selectionModel()->selectedIndexes();
     return selected.isEmpty() ? -1 : selected.constFirst().row();
 }
 
-QStringList TPLEditor::Lines() const {
-    QStringList lines;
-    lines.reserve(PLList->count());
-    for (int i = 0; i < PLList->count(); ++i) {
-        lines.append(PLList->item(i)->text());
-    }
-    return lines;
+void PlaylistEditor::selectRow(int row) {
+    list_->setCurrentIndex(entries_.index(row));
 }
 
-void TPLEditor::ExchangeLines(int from, int to) {
-    PLList->insertItem(to, PLList->takeItem(from));
-    FullNames.swapItemsAt(from, to);
-    PLList->setCurrentRow(to);
+void PlaylistEditor::exchange(int from, int to) {
+    entries_.swap(from, to);
+    selectRow(to);
 }
 
-void TPLEditor::AddButtonClick() {
-    const QString file = RunDialog(AddDialog, addDir_);
+void PlaylistEditor::addEntry() {
+    const QString file = runDialog(addDialog_, addFolder_);
     if (!file.isEmpty()) {
-        PLList->addItem(ShortName(file));
-        FullNames.append(file);
+        entries_.append(file);
     }
 }
 
-void TPLEditor::DelButtonClick() {
-    const int i = SelectedIndex();
-    if (i < 0 || FullNames.isEmpty()) {
+void PlaylistEditor::deleteEntry() {
+    const int row = selectedRow();
+    if (row < 0 || entries_.isEmpty()) {
         return;
     }
-    delete PLList->takeItem(i);
-    FullNames.removeAt(i);
+    entries_.remove(row);
     // As with the platform's list box, the deleted line takes the selection with it.
-    PLList->setCurrentRow(-1);
+    list_->selectionModel()->clear();
 }
 
-void TPLEditor::UpButtonClick() {
-    const int i = SelectedIndex();
-    if (i > 0) {
-        ExchangeLines(i, i - 1);
+void PlaylistEditor::moveUp() {
+    const int row = selectedRow();
+    if (row > 0) {
+        exchange(row, row - 1);
     }
 }
 
-void TPLEditor::DownButtonClick() {
-    const int i = SelectedIndex();
-    if (i >= 0 && i < PLList->count() - 1) {
-        ExchangeLines(i, i + 1);
+void PlaylistEditor::moveDown() {
+    const int row = selectedRow();
+    if (row >= 0 && row < entries_.size() - 1) {
+        exchange(row, row + 1);
     }
 }
 
-void TPLEditor::ClearButtonClick() {
-    FullNames.clear();
-    PLList->clear();
+void PlaylistEditor::clearEntries() {
+    entries_.setPaths({});
 }
 
-void TPLEditor::SortButtonClick() {
-    const int selected = SelectedIndex();
-    const QStringList sorted = SortShortNames(Lines());
-    PLList->clear();
-    PLList->addItems(sorted);
-    RealignFullNames(sorted, FullNames);
-    if (selected >= 0) {
-        PLList->setCurrentRow(selected);
+void PlaylistEditor::sortEntries() {
+    const int row = selectedRow();
+    entries_.sortByShortName();
+    if (row >= 0) {
+        selectRow(row);
     }
 }
 
-void TPLEditor::SaveButtonClick() {
-    const QString file = RunDialog(PLSaveDialog, saveDir_);
+void PlaylistEditor::savePlaylist() {
+    const QString file = runDialog(saveDialog_, saveFolder_);
     if (file.isEmpty()) {
         return;
     }
     try {
-        WritePlaylistFile(file, FullNames);
+        WritePlaylistFile(file, entries_.paths());
     } catch (const PlaylistFileError& error) {
-        ShowErrorBox(error.what());
+        messages_.error(QString::fromUtf8(error.what()));
     }
 }
 
-void TPLEditor::LoadButtonClick() {
-    const QString file = RunDialog(PLLoadDialog, openDir_);
+void PlaylistEditor::loadPlaylist() {
+    const QString file = runDialog(loadDialog_, loadFolder_);
     if (file.isEmpty()) {
         return;
     }
-    PLList->clear();
-    FullNames.clear();
+    entries_.setPaths({});
     try {
-        FullNames = ReadPlaylistFile(file);
+        entries_.setPaths(ReadPlaylistFile(file));
     } catch (const PlaylistFileError& error) {
-        ShowErrorBox(error.what());
-        return;
+        messages_.error(QString::fromUtf8(error.what()));
     }
-    QStringList lines;
-    lines.reserve(FullNames.size());
-    for (const QString& path : FullNames) {
-        lines.append(ShortName(path));
-    }
-    PLList->addItems(lines);
 }
 
-void TPLEditor::AddDialogFolderChange(const QString& folder) {
-    addDir_ = folder;
-}
-
-void TPLEditor::PLLoadDialogFolderChange(const QString& folder) {
-    openDir_ = folder;
-}
-
-void TPLEditor::PLSaveDialogFolderChange(const QString& folder) {
-    saveDir_ = folder;
-}
-
-QString TPLEditor::RunDialog(QFileDialog* dialog, const QString& initialFolder) {
+QString PlaylistEditor::runDialog(QFileDialog* dialog, const QString& initialFolder) {
     // No folder, or one that is gone: the platform's default, the current directory.
     const bool usable = QFileInfo(initialFolder).isDir();
     dialog->setDirectory(usable ? initialFolder : QDir::currentPath());
@@ -315,12 +288,8 @@ QString TPLEditor::RunDialog(QFileDialog* dialog, const QString& initialFolder) 
     return dialog->selectedFiles().value(0);
 }
 
-void TPLEditor::ShowErrorBox(const char* text) {
-    QMessageBox::critical(this, QGuiApplication::applicationDisplayName(), QString::fromUtf8(text));
-}
-
 // A left press on the window itself, outside its controls, moves the window.
-void TPLEditor::mousePressEvent(QMouseEvent* event) {
+void PlaylistEditor::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         QDialog::mousePressEvent(event);
         return;

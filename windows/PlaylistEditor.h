@@ -1,69 +1,83 @@
 #pragma once
 
-// The playlist editor TPLEditor: a skinned modal window that edits a copy of the player's
-// track list, kept twice side by side: PLList shows line i as the short name of FullNames
-// entry i, and every command changes both at the same index.
+// The playlist editor: a skinned modal window that edits a copy of the player's track list.
+// The list view shows the copy's short names; every command changes the copy.
 
+#include "playlist/PlaylistModel.h"
 #include "support/Config.h"
 
 #include <QDialog>
 #include <QRegion>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QFileDialog;
 class QLabel;
-class QListWidget;
+class QListView;
 class QPushButton;
 
 namespace tunelet {
 
+class InterfaceTexts;
+class MessageBoxes;
 class WindowDragger;
 
-class TPLEditor : public QDialog {
+// What the user confirmed with OK: the new list and the row selected in it (-1 for none).
+struct PlaylistEdit {
+    QStringList paths;
+    int selectedRow = -1;
+};
+
+class PlaylistEditor : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TPLEditor(QWidget* parent = nullptr);
+    // Reads its position and the dialogs' folders from the settings.
+    PlaylistEditor(const InterfaceTexts& texts, MessageBoxes& messages, QWidget* parent = nullptr);
 
-    // Sets the button captions from LangTexts; runs at every show.
-    void FormShow();
+    // Runs the editor modally over a copy of `playlist`; nothing when the user cancels.
+    [[nodiscard]] std::optional<PlaylistEdit> edit(const PlaylistModel& playlist);
 
-    void AddButtonClick();
-    void DelButtonClick();
-    void UpButtonClick();
-    void DownButtonClick();
-    void SortButtonClick();
-    void ClearButtonClick();
-    void SaveButtonClick();
-    void LoadButtonClick();
+    // Sets the button captions in the current language; runs at every show.
+    void showTexts();
+    // The English title picture shows exactly while the language is English.
+    void followLanguage();
 
-    // The user moved to `folder` inside that dialog; it reopens there.
-    void AddDialogFolderChange(const QString& folder);
-    void PLLoadDialogFolderChange(const QString& folder);
-    void PLSaveDialogFolderChange(const QString& folder);
+    void addEntry();
+    void deleteEntry();
+    void moveUp();
+    void moveDown();
+    void sortEntries();
+    void clearEntries();
+    void savePlaylist();
+    void loadPlaylist();
 
     // The position and the dialogs' initial folders, as the settings keep them.
-    PLEditorConfig CurrentConfig() const;
+    PLEditorConfig currentConfig() const;
 
-    QStringList FullNames;
+    // The copy being edited, and the row selected in it (-1 for none).
+    PlaylistModel& entries() { return entries_; }
+    const PlaylistModel& entries() const { return entries_; }
+    int selectedRow() const;
+    void selectRow(int row);
 
-    QLabel* PLSkin = nullptr;
-    QLabel* PLTitle = nullptr;
-    QListWidget* PLList = nullptr;
-    QPushButton* AddButton = nullptr;
-    QPushButton* DelButton = nullptr;
-    QPushButton* UpButton = nullptr;
-    QPushButton* DownButton = nullptr;
-    QPushButton* LoadButton = nullptr;
-    QPushButton* SaveButton = nullptr;
-    QPushButton* OkButton = nullptr;
-    QPushButton* CancelButton = nullptr;
-    QPushButton* SortButton = nullptr;
-    QPushButton* ClearButton = nullptr;
-    QFileDialog* AddDialog = nullptr;
-    QFileDialog* PLLoadDialog = nullptr;
-    QFileDialog* PLSaveDialog = nullptr;
+    QLabel& skin() const { return *skin_; }
+    QLabel& englishTitle() const { return *englishTitle_; }
+    QListView& list() const { return *list_; }
+    QPushButton& addButton() const { return *addButton_; }
+    QPushButton& deleteButton() const { return *deleteButton_; }
+    QPushButton& upButton() const { return *upButton_; }
+    QPushButton& downButton() const { return *downButton_; }
+    QPushButton& loadButton() const { return *loadButton_; }
+    QPushButton& saveButton() const { return *saveButton_; }
+    QPushButton& okButton() const { return *okButton_; }
+    QPushButton& cancelButton() const { return *cancelButton_; }
+    QPushButton& sortButton() const { return *sortButton_; }
+    QPushButton& clearButton() const { return *clearButton_; }
+    QFileDialog& addDialog() const { return *addDialog_; }
+    QFileDialog& loadDialog() const { return *loadDialog_; }
+    QFileDialog& saveDialog() const { return *saveDialog_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -71,28 +85,43 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    void FormCreate();
-    void LoadPLEditorConfig();
-    void CreateComponents();
-    void CreateDialogs();
-    QPushButton* CreateButton(const QRect& geometry, const QString& caption,
-                              void (TPLEditor::*click)());
-    void SetTabOrder();
-
-    int SelectedIndex() const;
-    QStringList Lines() const;
-    void ExchangeLines(int from, int to);
+    void loadSettings();
+    void createComponents();
+    void createDialogs();
+    QPushButton* createButton(const QRect& geometry, const QString& caption,
+                              void (PlaylistEditor::*click)());
+    void setTabOrder();
+    void exchange(int from, int to);
     // The confirmed file of a dialog started in `initialFolder`, or empty when cancelled.
-    QString RunDialog(QFileDialog* dialog, const QString& initialFolder);
-    void ShowErrorBox(const char* text);
+    QString runDialog(QFileDialog* dialog, const QString& initialFolder);
 
-    QString addDir_;
-    QString openDir_;
-    QString saveDir_;
+    const InterfaceTexts& texts_;
+    MessageBoxes& messages_;
+    PlaylistModel entries_;
+    QString addFolder_;
+    QString loadFolder_;
+    QString saveFolder_;
     WindowDragger* dragger_ = nullptr;
+
+    QLabel* skin_ = nullptr;
+    QLabel* englishTitle_ = nullptr;
+    QListView* list_ = nullptr;
+    QPushButton* addButton_ = nullptr;
+    QPushButton* deleteButton_ = nullptr;
+    QPushButton* upButton_ = nullptr;
+    QPushButton* downButton_ = nullptr;
+    QPushButton* loadButton_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QPushButton* sortButton_ = nullptr;
+    QPushButton* clearButton_ = nullptr;
+    QFileDialog* addDialog_ = nullptr;
+    QFileDialog* loadDialog_ = nullptr;
+    QFileDialog* saveDialog_ = nullptr;
 };
 
 // The window's outline: the title tab joined with the body, both with rounded corners.
-QRegion PLEditorShape();
+QRegion PlaylistEditorShape();
 
 } // namespace tunelet

@@ -159,7 +159,9 @@ std::vector<float> renderOffline(Performance& performance, Segment& segment, dou
 
 std::shared_ptr<Segment> load(Loader& loader, const std::string& path) {
     std::shared_ptr<ISegment> segment;
-    loader.getObject(path, segment);
+    if (loader.getObject(path, segment) == EngineResult::Failed) {
+        return nullptr;
+    }
     return std::dynamic_pointer_cast<Segment>(segment);
 }
 
@@ -288,7 +290,6 @@ void measureSpeed(const std::vector<std::string>& files, OfflineEngineFactory& f
         oursAudio += seconds;
         oursWall += wall;
         theirsWall += fluidWall * seconds / fluidAudio;
-        loader.releaseObject(*segment);
     }
     if (oursWall > 0 && theirsWall > 0) {
         std::printf("speed  %zu files, %.1f s of music: engine %.1fx real time, fluidsynth -F "

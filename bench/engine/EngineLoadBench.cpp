@@ -34,7 +34,6 @@ void BM_LoadAndDownload(benchmark::State& state) {
         }
         segment->download(*performance);
         segment->unload(*performance);
-        loader.releaseObject(*segment);
     }
 }
 BENCHMARK(BM_LoadAndDownload)->Unit(benchmark::kMillisecond);
@@ -47,7 +46,10 @@ void BM_FirstLoadAndDownloadOfAFreshEngine(benchmark::State& state) {
         engine::Loader loader;
         state.ResumeTiming();
         std::shared_ptr<ISegment> segment;
-        loader.getObject(kTypicalFile, segment);
+        if (loader.getObject(kTypicalFile, segment) == EngineResult::Failed) {
+            state.SkipWithError("the file did not load");
+            break;
+        }
         segment->download(*performance);
         state.PauseTiming();
         segment->unload(*performance);

@@ -3,8 +3,8 @@
 
 #include "engine/FluidEngine.h"
 #include "engine/Performance.h"
-#include "playback/MidiPlayback.h"
 #include "player/MainWindow.h"
+#include "player/PlayerSession.h"
 #include "player/ProgramWindows.h"
 #include "support/MessageBoxes.h"
 
@@ -18,7 +18,7 @@ namespace {
 
 class SilentBoxes final : public MessageBoxPresenter {
 public:
-    void present(MessageBoxKind, const QString&, const QString& text) override {
+    void present(MessageBoxKind, const QString&, const QString& text, const QString&) override {
         qFatal("unexpected message box: %s", qUtf8Printable(text));
     }
 };
@@ -29,19 +29,12 @@ public:
     Player() {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder_.path()));
         qputenv("TMPDIR", QFile::encodeName(folder_.path()));
-        SetMessageBoxPresenter(&boxes_);
-        PlaybackModuleStartUp();
-        SetEngineFactory(&engine_);
-        windows_ = std::make_unique<ProgramWindows>();
-    }
-    ~Player() {
-        windows_.reset();
-        PlaybackModuleEnd();
-        SetEngineFactory(nullptr);
-        SetMessageBoxPresenter(nullptr);
+        windows_ = std::make_unique<ProgramWindows>(engine_, boxes_, QStringList{});
     }
 
     engine::Performance& performance() { return *engine_.performance(); }
+    PlayerSession& session() { return windows_->session(); }
+    MainWindow& window() { return windows_->mainWindow(); }
 
 private:
     QTemporaryDir folder_;
@@ -56,9 +49,9 @@ const QString kSuiteSong = QStringLiteral(TUNELET_TEST_MIDI_DIR "/test-multichan
 void BM_LoadTrack(benchmark::State& state, const QString& path) {
     Player player;
     for (auto _ : state) {
-        Form1->LoadTrack(path);
+        player.session().openTrack(path);
     }
-    if (MidiState != msStopped) {
+    if (player.session().state() != PlaybackState::Stopped) {
         state.SkipWithError("the track did not load");
     }
 }
@@ -67,14 +60,14 @@ BENCHMARK_CAPTURE(BM_LoadTrack, suite_file, kSuiteSong)->Unit(benchmark::kMillis
 
 void BM_StatusTickWhilePlaying(benchmark::State& state) {
     Player player;
-    Form1->LoadTrack(kDemoSong);
-    Form1->DoPlay();
+    player.session().openTrack(kDemoSong);
+    player.session().play();
     constexpr int kFramesPerTick = 4851; // 110 ms at 44.1 kHz
     for (auto _ : state) {
         state.PauseTiming();
         player.performance().render(kFramesPerTick);
         state.ResumeTiming();
-        Form1->Timer1Timer();
+        player.window().onStatusTick();
     }
 }
 // Each tick renders its 110 ms of music first, untimed; a fixed count keeps the run short.

@@ -1,14 +1,14 @@
 // Loading and sorting a 100,000-line playlist in the editor, and the realignment on its own
 // against the exchanges it stands for.
+#include "playlist/PlaylistFile.h"
+#include "playlist/PlaylistSort.h"
+#include "support/QtMessageBoxPresenter.h"
 #include "support/ShortName.h"
 #include "tests/unit/playlist/ReferenceRealign.h"
 #include "windows/PlaylistEditor.h"
-#include "windows/PlaylistFile.h"
-#include "windows/PlaylistSort.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QListWidget>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -63,22 +63,30 @@ QStringList ShortNames(const QStringList& paths) {
     return names;
 }
 
+// An editor whose boxes would be shown by Qt.
+struct Editor {
+    InterfaceTexts texts;
+    QtMessageBoxPresenter presenter;
+    MessageBoxes messages{presenter, texts};
+    PlaylistEditor editor{texts, messages};
+};
+
 // Arg 0: the C locale; 1: en_US, collated by ICU.
 void SetLocale(const benchmark::State& state) {
     QLocale::setDefault(state.range(0) == 0 ? QLocale::c() : QLocale(QStringLiteral("en_US")));
 }
 
-// The load handler's work after its dialog: read and parse the file, fill both lists.
+// The load handler's work after its dialog: read and parse the file, fill the list.
 void BM_LoadIntoEditor(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.m3u"));
     WritePlaylistFile(path, Paths(kLines, Names::Distinct));
-    TPLEditor editor;
+    Editor fixture;
+    PlaylistEditor& editor = fixture.editor;
     editor.show();
     for (auto _ : state) {
-        editor.PLList->clear();
-        editor.FullNames = ReadPlaylistFile(path);
-        editor.PLList->addItems(ShortNames(editor.FullNames));
+        editor.entries().setPaths({});
+        editor.entries().setPaths(ReadPlaylistFile(path));
         QCoreApplication::processEvents();
     }
     state.counters["bytes"] = double(QFile(path).size());
@@ -98,16 +106,15 @@ BENCHMARK(BM_ParsePlaylist)->Unit(benchmark::kMillisecond);
 void BM_SortInEditor(benchmark::State& state) {
     SetLocale(state);
     const QStringList paths = Paths(kLines, Names(state.range(1)));
-    TPLEditor editor;
+    Editor fixture;
+    PlaylistEditor& editor = fixture.editor;
     editor.show();
     for (auto _ : state) {
         state.PauseTiming();
-        editor.FullNames = paths;
-        editor.PLList->clear();
-        editor.PLList->addItems(ShortNames(paths));
-        editor.PLList->setCurrentRow(10);
+        editor.entries().setPaths(paths);
+        editor.selectRow(10);
         state.ResumeTiming();
-        editor.SortButtonClick();
+        editor.sortEntries();
         QCoreApplication::processEvents();
     }
 }

@@ -24,7 +24,6 @@ TEST(AudioOutputFailureTest, DefaultPortFailsWhenNoDriverStarts) {
         auto factory = engine::CreateEngineFactory({driver, "", ""});
         auto performance = factory->createPerformance();
         ASSERT_NE(performance, nullptr);
-        EXPECT_EQ(performance->init(), EngineResult::Ok);
         EXPECT_EQ(performance->addDefaultPort(), EngineResult::Failed) << driver;
         EXPECT_EQ(performance->closeDown(), EngineResult::Ok);
     }

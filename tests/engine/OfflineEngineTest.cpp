@@ -218,33 +218,34 @@ TEST_F(OfflineEngineTest, SegmentPlaysUntilItsEndHasPassed) {
     EXPECT_FALSE(performance_->isPlaying(*segment));
 }
 
-TEST_F(OfflineEngineTest, LoaderCachesByPathUntilReleased) {
+TEST_F(OfflineEngineTest, LoaderReadsTheSamePathAfreshEveryTime) {
     const std::string path = writeFile("Tunelet.tmp", steadySong(4));
     std::shared_ptr<ISegment> first;
     ASSERT_EQ(loader_->getObject(path, first), EngineResult::Ok);
+    EXPECT_EQ(first->length(), 4 * kTicksPerQuarter);
     writeFile("Tunelet.tmp", steadySong(8));
     std::shared_ptr<ISegment> again;
     ASSERT_EQ(loader_->getObject(path, again), EngineResult::Ok);
-    EXPECT_EQ(again, first);
-    EXPECT_EQ(again->length(), 4 * kTicksPerQuarter);
-
-    EXPECT_EQ(loader_->releaseObject(*first), EngineResult::Ok);
-    std::shared_ptr<ISegment> fresh;
-    ASSERT_EQ(loader_->getObject(path, fresh), EngineResult::Ok);
-    EXPECT_NE(fresh, first);
-    EXPECT_EQ(fresh->length(), 8 * kTicksPerQuarter);
+    EXPECT_NE(again, first);
+    EXPECT_EQ(again->length(), 8 * kTicksPerQuarter);
 }
 
 TEST_F(OfflineEngineTest, LoaderAnswersPartialLoadAndFailure) {
     std::shared_ptr<ISegment> segment;
     Bytes partial = steadySong(4);
     partial.resize(partial.size() - 4);
-    EXPECT_EQ(loader_->getObject(writeFile("partial.mid", partial), segment),
+    std::string problem;
+    EXPECT_EQ(loader_->getObject(writeFile("partial.mid", partial), segment, problem),
               EngineResult::PartialLoad);
     EXPECT_NE(segment, nullptr);
-    EXPECT_EQ(loader_->getObject(writeFile("text.mid", Bytes{'h', 'i'}), segment),
+    EXPECT_FALSE(problem.empty()) << "a partial load says what was cut";
+    EXPECT_EQ(loader_->getObject(writeFile("text.mid", Bytes{'h', 'i'}), segment, problem),
               EngineResult::Failed);
     EXPECT_EQ(segment, nullptr);
+    EXPECT_FALSE(problem.empty());
+    EXPECT_EQ(loader_->getObject(writeFile("whole.mid", steadySong(4)), segment, problem),
+              EngineResult::Ok);
+    EXPECT_TRUE(problem.empty()) << problem;
     EXPECT_EQ(loader_->getObject((folder_ / "missing.mid").string(), segment),
               EngineResult::Failed);
 }
@@ -286,7 +287,6 @@ TEST_F(OfflineEngineTest, OutsideSuiteRendersFromTheStartAndFromNearTheEnd) {
         EXPECT_FALSE(performance_->isPlaying(*segment)) << entry.path();
         performance_->stop();
         segment->unload(*performance_);
-        loader_->releaseObject(*segment);
     }
 }
 

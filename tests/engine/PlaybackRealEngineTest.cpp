@@ -6,6 +6,7 @@
 #include "tests/support/RecordingMessageBoxes.h"
 
 #include <QString>
+#include <optional>
 
 namespace tunelet {
 namespace {
@@ -28,23 +29,18 @@ class PlaybackRealEngineTest : public testing::OfflineEngineTest {
 protected:
     void SetUp() override {
         OfflineEngineTest::SetUp();
-        SetLanguage(kLangEnglish);
-        PlaybackModuleStartUp();
-        SetEngineFactory(&factory_);
-        InitMusic();
-        ASSERT_EQ(MidiState, msNoFile);
+        texts.select(kLangEnglish);
+        playback.emplace(factory_, messages, texts);
+        playback->init();
+        ASSERT_EQ(playback->state(), PlaybackState::NoFile);
         offline_ = factory_.performance();
         path_ = QString::fromStdString((folder_ / "Tunelet.tmp").string());
     }
-    void TearDown() override {
-        FreeMusic();
-        PlaybackModuleEnd();
-        SetEngineFactory(nullptr);
-    }
+    void TearDown() override { playback.reset(); }
 
     void loadSong(const testing::Bytes& bytes) {
         writeFile("Tunelet.tmp", bytes);
-        LoadMusic(path_, QStringLiteral("shown.mid"));
+        playback->load(path_, QStringLiteral("shown.mid"));
     }
     testing::Audio play(double seconds) {
         testing::Audio audio;
@@ -55,95 +51,99 @@ protected:
     }
 
     testing::RecordingMessageBoxes boxes;
+    InterfaceTexts texts;
+    MessageBoxes messages{boxes, texts};
+    std::optional<MidiPlayback> playback;
     std::shared_ptr<engine::Performance> offline_;
     QString path_;
 };
 
 TEST_F(PlaybackRealEngineTest, PlayPauseResumeAndStop) {
     loadSong(song(60, 600'000)); // 100 BPM, 36 s
-    ASSERT_EQ(MidiState, msStopped);
-    EXPECT_EQ(MusicLength, 60 * kTicksPerQuarter);
-    PlayMusic();
-    ASSERT_EQ(MidiState, msPlaying);
+    ASSERT_EQ(playback->state(), PlaybackState::Stopped);
+    EXPECT_EQ(playback->length(), 60 * kTicksPerQuarter);
+    playback->play();
+    ASSERT_EQ(playback->state(), PlaybackState::Playing);
     EXPECT_GT(testing::Peak(play(10.0).left), 0.01f);
-    PauseMusic();
-    EXPECT_EQ(MidiState, msPaused);
-    EXPECT_EQ(GetPlayTime(), 10 * kSecond);
-    EXPECT_NEAR(GetMusicPos(), 12800, 2);
+    playback->pause();
+    EXPECT_EQ(playback->state(), PlaybackState::Paused);
+    EXPECT_EQ(playback->playTime(), 10 * kSecond);
+    EXPECT_NEAR(playback->position(), 12800, 2);
     EXPECT_EQ(testing::Peak(play(1.0).left, frames(0.01)), 0.0f); // paused: silent
-    EXPECT_EQ(GetPlayTime(), 10 * kSecond);
-    PlayMusic();
+    EXPECT_EQ(playback->playTime(), 10 * kSecond);
+    playback->play();
     play(5.0);
-    EXPECT_EQ(GetPlayTime(), 15 * kSecond);
-    EXPECT_NEAR(GetMusicPos(), 19200, 3);
-    PauseMusic();
-    EXPECT_EQ(GetPlayTime(), 15 * kSecond);
-    EXPECT_EQ(FormatPlayTime(GetPlayTime()), QStringLiteral("00:00:15"));
-    PlayMusic();
+    EXPECT_EQ(playback->playTime(), 15 * kSecond);
+    EXPECT_NEAR(playback->position(), 19200, 3);
+    playback->pause();
+    EXPECT_EQ(playback->playTime(), 15 * kSecond);
+    EXPECT_EQ(FormatPlayTime(playback->playTime()), QStringLiteral("00:00:15"));
+    playback->play();
     play(1.0);
-    EXPECT_EQ(GetPlayTime(), 16 * kSecond);
-    StopMusic();
-    EXPECT_EQ(MidiState, msStopped);
-    EXPECT_EQ(GetPlayTime(), 0);
-    EXPECT_EQ(GetMusicPos(), 0);
-    PlayMusic();
+    EXPECT_EQ(playback->playTime(), 16 * kSecond);
+    playback->stop();
+    EXPECT_EQ(playback->state(), PlaybackState::Stopped);
+    EXPECT_EQ(playback->playTime(), 0);
+    EXPECT_EQ(playback->position(), 0);
+    playback->play();
     play(1.0);
-    EXPECT_NEAR(GetMusicPos(), 1280, 2); // from the beginning again
+    EXPECT_NEAR(playback->position(), 1280, 2); // from the beginning again
     EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(PlaybackRealEngineTest, EndOfSongIsSeenButThePositionGoesOn) {
     loadSong(song(2, 500'000)); // 1 s
-    PlayMusic();
+    playback->play();
     play(0.5);
-    EXPECT_TRUE(IsMusicPlaying());
+    EXPECT_TRUE(playback->isSounding());
     play(1.0);
-    EXPECT_FALSE(IsMusicPlaying());
-    EXPECT_EQ(MidiState, msPlaying);
-    EXPECT_GT(GetMusicPos(), MusicLength);
+    EXPECT_FALSE(playback->isSounding());
+    EXPECT_EQ(playback->state(), PlaybackState::Playing);
+    EXPECT_GT(playback->position(), playback->length());
 }
 
 TEST_F(PlaybackRealEngineTest, LoadDuringPlaySilencesTheOldSong) {
     loadSong(song(20, 500'000));
-    PlayMusic();
+    playback->play();
     ASSERT_GT(testing::Peak(play(1.0).left), 0.01f);
     loadSong(song(4, 500'000));
-    EXPECT_EQ(MidiState, msStopped);
-    EXPECT_EQ(GetPlayTime(), 0);
+    EXPECT_EQ(playback->state(), PlaybackState::Stopped);
+    EXPECT_EQ(playback->playTime(), 0);
     play(engine::kBlockFrames / 44100.0);
     EXPECT_EQ(testing::Peak(play(0.5).left), 0.0f);
 }
 
 TEST_F(PlaybackRealEngineTest, FailedLoadAfterAGoodOneLeavesNoFile) {
     loadSong(song(4, 500'000));
-    ASSERT_EQ(MidiState, msStopped);
+    ASSERT_EQ(playback->state(), PlaybackState::Stopped);
     loadSong(testing::Bytes{'n', 'o', 't', ' ', 'M', 'I', 'D', 'I'});
-    EXPECT_EQ(MidiState, msNoFile);
-    EXPECT_EQ(MusicLength, 0);
+    EXPECT_EQ(playback->state(), PlaybackState::NoFile);
+    EXPECT_EQ(playback->length(), 0);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("File not loaded: shown.mid")));
-    PlayMusic();
-    EXPECT_EQ(MidiState, msNoFile);
+    EXPECT_FALSE(boxes.shown[0].detail.isEmpty()) << "the reader says what was wrong";
+    playback->play();
+    EXPECT_EQ(playback->state(), PlaybackState::NoFile);
 }
 
-TEST_F(PlaybackRealEngineTest, SameTemporaryPathLoadsTheNewFileAfterARelease) {
+TEST_F(PlaybackRealEngineTest, SameTemporaryPathLoadsTheNewFileEveryTime) {
     loadSong(song(4, 500'000));
-    EXPECT_EQ(MusicLength, 4 * kTicksPerQuarter);
+    EXPECT_EQ(playback->length(), 4 * kTicksPerQuarter);
     loadSong(song(9, 500'000));
-    EXPECT_EQ(MusicLength, 9 * kTicksPerQuarter);
-    PlayMusic();
+    EXPECT_EQ(playback->length(), 9 * kTicksPerQuarter);
+    playback->play();
     play(4.2); // the first file would have ended after 2 s
-    EXPECT_TRUE(IsMusicPlaying());
+    EXPECT_TRUE(playback->isSounding());
     play(0.5);
-    EXPECT_FALSE(IsMusicPlaying());
+    EXPECT_FALSE(playback->isSounding());
 }
 
 TEST_F(PlaybackRealEngineTest, PartialFileLoadsWithoutAWarning) {
     testing::Bytes bytes = song(8, 500'000);
     bytes.resize(bytes.size() - 6);
     loadSong(bytes);
-    EXPECT_EQ(MidiState, msStopped);
-    EXPECT_GT(MusicLength, 0);
+    EXPECT_EQ(playback->state(), PlaybackState::Stopped);
+    EXPECT_GT(playback->length(), 0);
     EXPECT_TRUE(boxes.shown.empty());
 }
 

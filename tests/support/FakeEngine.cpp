@@ -31,7 +31,6 @@ public:
     FakeSegment(FakeEngine& engine, std::string path, MusicTime length)
         : engine_(engine), path_(std::move(path)), length_(length) {}
 
-    EngineResult markStandardMidiFile(IPerformance&) override { return record("smf"); }
     EngineResult download(IPerformance&) override { return record("download"); }
     EngineResult unload(IPerformance&) override { return record("unload"); }
     MusicTime length() const override { return length_; }
@@ -56,7 +55,6 @@ class FakePerformance final : public IPerformance {
 public:
     explicit FakePerformance(FakeEngine& engine) : engine_(engine) {}
 
-    EngineResult init() override { return record("init"); }
     EngineResult addDefaultPort() override {
         record("addPort");
         return engine_.failPort ? EngineResult::Failed : EngineResult::Ok;
@@ -112,7 +110,9 @@ class FakeLoader final : public ILoader {
 public:
     explicit FakeLoader(FakeEngine& engine) : engine_(engine) {}
 
-    EngineResult getObject(const std::string& path, std::shared_ptr<ISegment>& segment) override {
+    using ILoader::getObject;
+    EngineResult getObject(const std::string& path, std::shared_ptr<ISegment>& segment,
+                           std::string& problem) override {
         engine_.log.add("getObject " + path);
         if (auto it = engine_.files.find(path); it != engine_.files.end()) {
             segment = std::make_shared<FakeSegment>(engine_, path, it->second);
@@ -120,17 +120,15 @@ public:
         }
         if (auto it = engine_.partialFiles.find(path); it != engine_.partialFiles.end()) {
             segment = std::make_shared<FakeSegment>(engine_, path, it->second);
+            problem = "cut short";
             return EngineResult::PartialLoad;
         }
         if (const auto length = engine_.readFromDisk ? lengthOnDisk(path) : std::nullopt) {
             segment = std::make_shared<FakeSegment>(engine_, path, *length);
             return EngineResult::Ok;
         }
+        problem = "not a fake file";
         return EngineResult::Failed;
-    }
-    EngineResult releaseObject(const ISegment& segment) override {
-        engine_.log.add("release " + static_cast<const FakeSegment&>(segment).path());
-        return EngineResult::Ok;
     }
 
 private:

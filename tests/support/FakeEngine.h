@@ -45,6 +45,12 @@ public:
     FakeClock clock;
     MusicTime lastStartPoint = -1;
 
+    // Moves both clocks forward as the real engine's would while music plays.
+    void advance(MusicTime ticks) {
+        clock.music = WrappedMusicTime(std::int64_t{clock.music} + ticks);
+        clock.reference += static_cast<ReferenceTime>(ticks) * referenceUnitsPerTick;
+    }
+
     std::shared_ptr<IPerformance> createPerformance() override;
     std::shared_ptr<ILoader> createLoader() override;
 };

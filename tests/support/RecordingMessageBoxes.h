@@ -13,20 +13,14 @@ struct ShownBox {
     MessageBoxKind kind;
     QString caption;
     QString text;
+    QString detail;
 };
 
 class RecordingMessageBoxes final : public MessageBoxPresenter {
 public:
-    RecordingMessageBoxes() { SetMessageBoxPresenter(this); }
-    ~RecordingMessageBoxes() override {
-        SetMessageBoxPresenter(nullptr);
-        ResetFatalError();
-    }
-    RecordingMessageBoxes(const RecordingMessageBoxes&) = delete;
-    RecordingMessageBoxes& operator=(const RecordingMessageBoxes&) = delete;
-
-    void present(MessageBoxKind kind, const QString& caption, const QString& text) override {
-        shown.push_back({kind, caption, text});
+    void present(MessageBoxKind kind, const QString& caption, const QString& text,
+                 const QString& detail) override {
+        shown.push_back({kind, caption, text, detail});
     }
 
     std::vector<ShownBox> shown;

@@ -8,65 +8,74 @@
 namespace tunelet {
 namespace {
 
-TEST(SetLanguage, EnglishAndRussianFillBothTables) {
-    SetLanguage(0);
-    EXPECT_EQ(LangTexts[3], QStringLiteral("Playing"));
-    EXPECT_EQ(ErrTexts[4], QStringLiteral("Fatal error!"));
-    EXPECT_EQ(LangNumber, 0);
+TEST(InterfaceTexts, EnglishAndRussianFillBothTables) {
+    InterfaceTexts texts;
+    texts.select(0);
+    EXPECT_EQ(texts[Text::PlayingStatus], QStringLiteral("Playing"));
+    EXPECT_EQ(texts[ErrorText::FatalCaption], QStringLiteral("Fatal error!"));
+    EXPECT_EQ(texts.languageNumber(), 0);
+    EXPECT_TRUE(texts.english());
 
-    SetLanguage(1);
-    EXPECT_EQ(LangTexts[15], QStringLiteral("Switch to English"));
-    EXPECT_EQ(ErrTexts[4], QStringLiteral("Серьезная ошибка!"));
-    EXPECT_EQ(LangNumber, 1);
+    texts.select(1);
+    EXPECT_EQ(texts[Text::SwitchLanguageItem], QStringLiteral("Switch to English"));
+    EXPECT_EQ(texts[ErrorText::FatalCaption], QStringLiteral("Серьезная ошибка!"));
+    EXPECT_EQ(texts.languageNumber(), 1);
+    EXPECT_FALSE(texts.english());
 }
 
-TEST(SetLanguage, UnusedMessageEntriesAreEmptyInBothLanguages) {
-    for (int lang : {0, 1}) {
-        SetLanguage(lang);
-        for (int i = 9; i < kTextCount; ++i) {
-            EXPECT_TRUE(ErrTexts[i].isEmpty()) << "entry " << i << " language " << lang;
-        }
-        for (int i = 0; i <= 8; ++i) {
-            EXPECT_FALSE(ErrTexts[i].isEmpty()) << "entry " << i << " language " << lang;
+TEST(InterfaceTexts, EveryMessageIsFilledInBothLanguages) {
+    for (const ErrorTable* table : {&RusErrors(), &EngErrors()}) {
+        for (const QString& text : *table) {
+            EXPECT_FALSE(text.isEmpty());
         }
     }
 }
 
-TEST(SetLanguage, PausedAndStoppedReadAlike) {
-    SetLanguage(1);
-    EXPECT_EQ(LangTexts[4], QStringLiteral("Пауза"));
-    EXPECT_EQ(LangTexts[5], LangTexts[4]);
-    EXPECT_EQ(LangTexts[20], LangTexts[4]);
-    SetLanguage(0);
-    EXPECT_EQ(LangTexts[4], QStringLiteral("Stoped"));
-    EXPECT_EQ(LangTexts[5], LangTexts[4]);
+TEST(InterfaceTexts, PausedAndStoppedReadAlike) {
+    InterfaceTexts texts;
+    texts.select(1);
+    EXPECT_EQ(texts[Text::PausedStatus], QStringLiteral("Пауза"));
+    EXPECT_EQ(texts[Text::StoppedStatus], texts[Text::PausedStatus]);
+    EXPECT_EQ(texts[Text::PauseItem], texts[Text::PausedStatus]);
+    texts.select(0);
+    EXPECT_EQ(texts[Text::PausedStatus], QStringLiteral("Stoped"));
+    EXPECT_EQ(texts[Text::StoppedStatus], texts[Text::PausedStatus]);
 }
 
-TEST(SetLanguage, OtherValueCopiesNothingButIsRecorded) {
-    LangTexts = {};
-    ErrTexts = {};
-    SetLanguage(2);
-    EXPECT_EQ(LangNumber, 2);
-    for (const QString& text : LangTexts) {
-        EXPECT_TRUE(text.isEmpty());
-    }
+TEST(InterfaceTexts, OtherValueCopiesNothingButIsRecorded) {
+    InterfaceTexts texts;
+    texts.select(2);
+    EXPECT_EQ(texts.languageNumber(), 2);
+    EXPECT_TRUE(texts[Text::PlayingStatus].isEmpty());
 
-    SetLanguage(1);
-    SetLanguage(2);
-    EXPECT_EQ(LangNumber, 2);
-    EXPECT_EQ(LangTexts[3], QStringLiteral("Воспроизведение"));
-    EXPECT_EQ(ErrTexts[3], QStringLiteral("Файл не был загружен: "));
+    texts.select(1);
+    texts.select(2);
+    EXPECT_EQ(texts.languageNumber(), 2);
+    EXPECT_EQ(texts[Text::PlayingStatus], QStringLiteral("Воспроизведение"));
+    EXPECT_EQ(texts[ErrorText::FileNotLoaded], QStringLiteral("Файл не был загружен: "));
+}
+
+TEST(InterfaceTexts, ASwitchGoesToEnglishFromAnythingButEnglish) {
+    InterfaceTexts texts;
+    for (const std::int32_t from : {1, 2, -1}) {
+        texts.select(from);
+        texts.switchLanguage();
+        EXPECT_EQ(texts.languageNumber(), kLangEnglish) << from;
+        EXPECT_EQ(texts[Text::PlayItem], QStringLiteral("Play"));
+    }
+    texts.switchLanguage();
+    EXPECT_EQ(texts.languageNumber(), kLangRussian);
 }
 
 TEST(AboutText, HasTheProgramLineRightsContactAndDescription) {
-    const QStringList russian = RusTexts()[0].split(QLatin1Char('\n'));
+    const QStringList russian = RusTexts()[std::size_t(Text::AboutText)].split(QLatin1Char('\n'));
     ASSERT_EQ(russian.size(), 7);
     EXPECT_EQ(russian[0], QStringLiteral("Tunelet 2.02."));
     EXPECT_TRUE(russian[3].isEmpty());
     EXPECT_EQ(russian[4], QStringLiteral("Проигрыватель для музыкальных"));
     EXPECT_EQ(russian[6], QStringLiteral("и RMI."));
 
-    const QStringList english = EngTexts()[0].split(QLatin1Char('\n'));
+    const QStringList english = EngTexts()[std::size_t(Text::AboutText)].split(QLatin1Char('\n'));
     ASSERT_EQ(english.size(), 5);
     EXPECT_EQ(english[0], QStringLiteral("Tunelet 2.02."));
     EXPECT_EQ(english[4], QStringLiteral("Music Player for MIDI-Files."));
@@ -74,11 +83,12 @@ TEST(AboutText, HasTheProgramLineRightsContactAndDescription) {
 }
 
 TEST(TextTables, EveryInterfaceEntryIsFilledInBothLanguages) {
-    for (int i = 0; i < kTextCount; ++i) {
+    for (std::size_t i = 0; i < RusTexts().size(); ++i) {
         EXPECT_FALSE(RusTexts()[i].isEmpty()) << i;
         EXPECT_FALSE(EngTexts()[i].isEmpty()) << i;
     }
-    EXPECT_EQ(EngTexts()[15], QStringLiteral("Switch to Russian (Русский)"));
+    EXPECT_EQ(EngTexts()[std::size_t(Text::SwitchLanguageItem)],
+              QStringLiteral("Switch to Russian (Русский)"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/support/RecordingMessageBoxes.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace tunelet {
 namespace {
@@ -17,65 +18,56 @@ constexpr ReferenceTime kSecond = kReferenceUnitsPerSecond;
 class PlaybackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetLanguage(kLangEnglish);
-        PlaybackModuleStartUp();
-        SetEngineFactory(&engine);
+        texts.select(kLangEnglish);
         engine.files["/tmp/a.mid"] = 7680;
         engine.files["/tmp/b.mid"] = 3840;
     }
-    void TearDown() override {
-        FreeMusic();
-        PlaybackModuleEnd();
-        SetEngineFactory(nullptr);
-    }
 
     void initAndLoad(const char* path = "/tmp/a.mid") {
-        InitMusic();
-        LoadMusic(QString::fromUtf8(path), QStringLiteral("shown.mid"));
+        playback->init();
+        playback->load(QString::fromUtf8(path), QStringLiteral("shown.mid"));
     }
 
     // Moves both clocks forward as the engine would while music plays.
-    void advance(MusicTime ticks) {
-        // The engine's tick counter wraps around.
-        engine.clock.music = static_cast<MusicTime>(static_cast<std::uint32_t>(engine.clock.music) +
-                                                    static_cast<std::uint32_t>(ticks));
-        engine.clock.reference += static_cast<ReferenceTime>(ticks) * engine.referenceUnitsPerTick;
-    }
+    void advance(MusicTime ticks) { engine.advance(ticks); }
 
     FakeEngine engine;
     RecordingMessageBoxes boxes;
+    InterfaceTexts texts;
+    MessageBoxes messages{boxes, texts};
+    std::optional<MidiPlayback> playback{std::in_place, engine, messages, texts};
 };
 
 TEST_F(PlaybackTest, BeforeInitNothingHappensAndQueriesAnswerZero) {
-    EXPECT_EQ(MidiState, msNotReady);
-    LoadMusic(QStringLiteral("/tmp/a.mid"), QStringLiteral("a.mid"));
-    PlayMusic();
-    StopMusic();
-    PauseMusic();
-    EXPECT_EQ(MidiState, msNotReady);
-    EXPECT_EQ(GetMusicPos(), 0);
-    EXPECT_EQ(GetPlayTime(), 0);
-    EXPECT_FALSE(IsMusicPlaying());
-    EXPECT_EQ(FormatPlayTime(GetPlayTime()), QStringLiteral("00:00:00"));
+    EXPECT_EQ(playback->state(), PlaybackState::NotReady);
+    playback->load(QStringLiteral("/tmp/a.mid"), QStringLiteral("a.mid"));
+    playback->play();
+    playback->stop();
+    playback->pause();
+    EXPECT_EQ(playback->state(), PlaybackState::NotReady);
+    EXPECT_EQ(playback->position(), 0);
+    EXPECT_EQ(playback->playTime(), 0);
+    EXPECT_FALSE(playback->isSounding());
+    EXPECT_EQ(FormatPlayTime(playback->playTime()), QStringLiteral("00:00:00"));
     EXPECT_TRUE(engine.log.calls.empty());
     EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(PlaybackTest, InitMakesTheEngineReadyWithNoFile) {
-    InitMusic();
-    EXPECT_EQ(MidiState, msNoFile);
-    EXPECT_EQ(GetMusicPos(), 0);
-    EXPECT_EQ(GetPlayTime(), 0);
+    playback->init();
+    EXPECT_EQ(playback->state(), PlaybackState::NoFile);
+    EXPECT_EQ(playback->position(), 0);
+    EXPECT_EQ(playback->playTime(), 0);
     EXPECT_EQ(engine.log.calls,
-              (std::vector<std::string>{"createPerformance", "init", "addPort", "createLoader"}));
+              (std::vector<std::string>{"createPerformance", "addPort", "createLoader"}));
     EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_FALSE(FatalErrorRaised());
+    EXPECT_FALSE(messages.fatalRaised());
 }
 
 struct FatalCase {
     const char* name;
     bool FakeEngine::*failure;
-    int errorEntry;
+    ErrorText message;
     const char* lastCall;
 };
 
@@ -84,34 +76,35 @@ class PlaybackFatalTest : public PlaybackTest, public ::testing::WithParamInterf
 TEST_P(PlaybackFatalTest, ShowsExactlyOneFatalBoxWithTheFailingStepsText) {
     const FatalCase& fatal = GetParam();
     engine.*fatal.failure = true;
-    InitMusic();
+    playback->init();
 
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].kind, MessageBoxKind::Fatal);
     EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Fatal error!"));
-    EXPECT_EQ(boxes.shown[0].text, ErrTexts[fatal.errorEntry]);
-    EXPECT_TRUE(FatalErrorRaised());
-    EXPECT_EQ(MidiState, msNotReady);
+    EXPECT_EQ(boxes.shown[0].text, texts[fatal.message]);
+    EXPECT_TRUE(messages.fatalRaised());
+    EXPECT_EQ(playback->state(), PlaybackState::NotReady);
     EXPECT_EQ(engine.log.calls.back(), fatal.lastCall) << "no later step runs";
 
-    LoadMusic(QStringLiteral("/tmp/a.mid"), QStringLiteral("a.mid"));
-    PlayMusic();
-    EXPECT_EQ(MidiState, msNotReady);
+    playback->load(QStringLiteral("/tmp/a.mid"), QStringLiteral("a.mid"));
+    playback->play();
+    EXPECT_EQ(playback->state(), PlaybackState::NotReady);
     EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, PlaybackFatalTest,
-                         ::testing::Values(FatalCase{"Performance", &FakeEngine::failPerformance, 0,
-                                                     "createPerformance"},
-                                           FatalCase{"Port", &FakeEngine::failPort, 1, "addPort"},
-                                           FatalCase{"Loader", &FakeEngine::failLoader, 2,
-                                                     "createLoader"}),
+                         ::testing::Values(FatalCase{"Performance", &FakeEngine::failPerformance,
+                                                     ErrorText::NoPerformance, "createPerformance"},
+                                           FatalCase{"Port", &FakeEngine::failPort,
+                                                     ErrorText::NoPort, "addPort"},
+                                           FatalCase{"Loader", &FakeEngine::failLoader,
+                                                     ErrorText::NoLoader, "createLoader"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlaybackTest, FatalBoxSpeaksRussianByDefault) {
-    SetLanguage(kLangRussian);
+    texts.select(kLangRussian);
     engine.failPort = true;
-    InitMusic();
+    playback->init();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Серьезная ошибка!"));
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Не могу создать объект DirectMusicPort"));
@@ -119,9 +112,8 @@ TEST_F(PlaybackTest, FatalBoxSpeaksRussianByDefault) {
 
 TEST_F(PlaybackTest, LoadLeavesTheSegmentStoppedAtItsStart) {
     initAndLoad();
-    EXPECT_EQ(MidiState, msStopped);
-    EXPECT_EQ(MusicLength, 7680);
-    EXPECT_TRUE(engine.log.contains("smf /tmp/a.mid"));
+    EXPECT_EQ(playback->state(), PlaybackState::Stopped);
+    EXPECT_EQ(playback->length(), 7680);
     EXPECT_TRUE(engine.log.contains("download /tmp/a.mid"));
     EXPECT_EQ(engine.lastStartPoint, 0);
     EXPECT_TRUE(boxes.shown.empty());
@@ -130,16 +122,16 @@ TEST_F(PlaybackTest, LoadLeavesTheSegmentStoppedAtItsStart) {
 TEST_F(PlaybackTest, PartialLoadCountsAsLoadedWithoutAMessage) {
     engine.partialFiles["/tmp/part.mid"] = 100;
     initAndLoad("/tmp/part.mid");
-    EXPECT_EQ(MidiState, msStopped);
-    EXPECT_EQ(MusicLength, 100);
+    EXPECT_EQ(playback->state(), PlaybackState::Stopped);
+    EXPECT_EQ(playback->length(), 100);
     EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(PlaybackTest, FailedLoadAfterAGoodOneWarnsAndLeavesNothingLoaded) {
     initAndLoad();
-    PlayMusic();
+    playback->play();
     advance(500);
-    LoadMusic(QStringLiteral("/tmp/broken.mid"), QStringLiteral("/home/u/broken.mid"));
+    playback->load(QStringLiteral("/tmp/broken.mid"), QStringLiteral("/home/u/broken.mid"));
 
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].kind, MessageBoxKind::Warning);
@@ -147,33 +139,33 @@ TEST_F(PlaybackTest, FailedLoadAfterAGoodOneWarnsAndLeavesNothingLoaded) {
     EXPECT_EQ(
         boxes.shown[0].text,
         QStringLiteral("File not loaded: /home/u/broken.mid\nProgram may work not correctly!"));
-    EXPECT_EQ(MidiState, msNoFile);
-    EXPECT_EQ(MusicLength, 0);
-    EXPECT_EQ(GetMusicPos(), 0);
-    EXPECT_EQ(GetPlayTime(), 0);
+    EXPECT_EQ(boxes.shown[0].detail, QStringLiteral("not a fake file")) << "the reader's reason";
+    EXPECT_EQ(playback->state(), PlaybackState::NoFile);
+    EXPECT_EQ(playback->length(), 0);
+    EXPECT_EQ(playback->position(), 0);
+    EXPECT_EQ(playback->playTime(), 0);
 
-    for (const char* step : {"stop", "unload /tmp/a.mid", "release /tmp/a.mid"}) {
+    for (const char* step : {"stop", "unload /tmp/a.mid"}) {
         EXPECT_TRUE(engine.log.contains(step)) << step;
     }
     const auto plays = engine.log.count("play /tmp/a.mid");
-    PlayMusic();
+    playback->play();
     EXPECT_EQ(engine.log.count("play /tmp/a.mid"), plays) << "the old segment is gone";
-    EXPECT_EQ(MidiState, msNoFile);
+    EXPECT_EQ(playback->state(), PlaybackState::NoFile);
 }
 
 TEST_F(PlaybackTest, LoadDuringPlayStopsTheOldSegmentFirst) {
     initAndLoad();
-    PlayMusic();
+    playback->play();
     engine.log.calls.clear();
-    LoadMusic(QStringLiteral("/tmp/b.mid"), QStringLiteral("b.mid"));
-    ASSERT_GE(engine.log.calls.size(), 4u);
+    playback->load(QStringLiteral("/tmp/b.mid"), QStringLiteral("b.mid"));
+    ASSERT_GE(engine.log.calls.size(), 3u);
     EXPECT_EQ(engine.log.calls[0], "stop");
     EXPECT_EQ(engine.log.calls[1], "unload /tmp/a.mid");
-    EXPECT_EQ(engine.log.calls[2], "release /tmp/a.mid");
-    EXPECT_EQ(engine.log.calls[3], "getObject /tmp/b.mid");
-    EXPECT_EQ(MidiState, msStopped);
-    EXPECT_EQ(MusicLength, 3840);
-    EXPECT_EQ(GetPlayTime(), 0);
+    EXPECT_EQ(engine.log.calls[2], "getObject /tmp/b.mid");
+    EXPECT_EQ(playback->state(), PlaybackState::Stopped);
+    EXPECT_EQ(playback->length(), 3840);
+    EXPECT_EQ(playback->playTime(), 0);
 }
 
 TEST_F(PlaybackTest, PauseAndResumeAddUpBothClocks) {
@@ -181,97 +173,96 @@ TEST_F(PlaybackTest, PauseAndResumeAddUpBothClocks) {
     engine.referenceUnitsPerTick = 100;
     engine.clock = {100'000 * 100, 100'000};
     engine.nextPlayStart = 100'000;
-    PlayMusic();
-    ASSERT_EQ(MidiState, msPlaying);
+    playback->play();
+    ASSERT_EQ(playback->state(), PlaybackState::Playing);
 
     // 10 s of play: with 100 reference units a tick, 1e6 ticks.
     advance(1'000'000);
-    EXPECT_EQ(GetPlayTime(), 10 * kSecond);
-    EXPECT_EQ(GetMusicPos(), 1'000'000);
-    PauseMusic();
-    EXPECT_EQ(MidiState, msPaused);
+    EXPECT_EQ(playback->playTime(), 10 * kSecond);
+    EXPECT_EQ(playback->position(), 1'000'000);
+    playback->pause();
+    EXPECT_EQ(playback->state(), PlaybackState::Paused);
     EXPECT_EQ(engine.lastStartPoint, 1'000'000);
 
     // Time passing while paused counts for nothing.
     advance(123'456);
-    EXPECT_EQ(GetPlayTime(), 10 * kSecond);
-    EXPECT_EQ(GetMusicPos(), 1'000'000);
+    EXPECT_EQ(playback->playTime(), 10 * kSecond);
+    EXPECT_EQ(playback->position(), 1'000'000);
 
     engine.nextPlayStart = engine.clock.music;
-    PlayMusic();
+    playback->play();
     advance(500'000);
-    PauseMusic();
-    EXPECT_EQ(GetPlayTime(), 15 * kSecond);
-    EXPECT_EQ(GetMusicPos(), 1'500'000);
-    EXPECT_EQ(FormatPlayTime(GetPlayTime()), QStringLiteral("00:00:15"));
+    playback->pause();
+    EXPECT_EQ(playback->playTime(), 15 * kSecond);
+    EXPECT_EQ(playback->position(), 1'500'000);
+    EXPECT_EQ(FormatPlayTime(playback->playTime()), QStringLiteral("00:00:15"));
 
     engine.nextPlayStart = engine.clock.music;
-    PlayMusic();
+    playback->play();
     advance(100'000);
-    EXPECT_EQ(GetPlayTime(), 16 * kSecond) << "a further resume continues";
+    EXPECT_EQ(playback->playTime(), 16 * kSecond) << "a further resume continues";
 
-    StopMusic();
-    EXPECT_EQ(MidiState, msStopped);
-    EXPECT_EQ(GetPlayTime(), 0);
-    EXPECT_EQ(GetMusicPos(), 0);
+    playback->stop();
+    EXPECT_EQ(playback->state(), PlaybackState::Stopped);
+    EXPECT_EQ(playback->playTime(), 0);
+    EXPECT_EQ(playback->position(), 0);
     EXPECT_EQ(engine.lastStartPoint, 0);
 }
 
 TEST_F(PlaybackTest, StopDuringPauseDiscardsThePausedPosition) {
     initAndLoad();
-    PlayMusic();
+    playback->play();
     advance(1000);
-    PauseMusic();
-    StopMusic();
+    playback->pause();
+    playback->stop();
     EXPECT_EQ(engine.lastStartPoint, 0);
-    EXPECT_EQ(GetMusicPos(), 0);
+    EXPECT_EQ(playback->position(), 0);
     engine.nextPlayStart = engine.clock.music;
-    PlayMusic();
-    EXPECT_EQ(GetMusicPos(), 0);
+    playback->play();
+    EXPECT_EQ(playback->position(), 0);
 }
 
 TEST_F(PlaybackTest, MusicTimeWrapsInThirtyTwoBits) {
     initAndLoad();
     engine.clock.music = std::numeric_limits<MusicTime>::max() - 10;
     engine.nextPlayStart = engine.clock.music;
-    PlayMusic();
+    playback->play();
     advance(30);
-    EXPECT_EQ(GetMusicPos(), 30);
+    EXPECT_EQ(playback->position(), 30);
 }
 
 TEST_F(PlaybackTest, PlayWithoutASegmentStateChangesNothing) {
     initAndLoad();
     engine.failPlay = true;
-    PlayMusic();
-    EXPECT_EQ(MidiState, msStopped);
-    EXPECT_EQ(GetPlayTime(), 0);
+    playback->play();
+    EXPECT_EQ(playback->state(), PlaybackState::Stopped);
+    EXPECT_EQ(playback->playTime(), 0);
 }
 
 TEST_F(PlaybackTest, StopWithNothingLoadedOnlySilencesTheEngine) {
-    InitMusic();
+    playback->init();
     engine.log.calls.clear();
-    StopMusic();
+    playback->stop();
     EXPECT_EQ(engine.log.calls, std::vector<std::string>{"stop"});
-    EXPECT_EQ(MidiState, msNoFile);
+    EXPECT_EQ(playback->state(), PlaybackState::NoFile);
 }
 
 TEST_F(PlaybackTest, EndedSegmentStaysPlayingUntilACallerStops) {
     initAndLoad();
-    PlayMusic();
-    EXPECT_TRUE(IsMusicPlaying());
+    playback->play();
+    EXPECT_TRUE(playback->isSounding());
     engine.stillSounding = false;
-    advance(MusicLength + 100);
-    EXPECT_FALSE(IsMusicPlaying());
-    EXPECT_EQ(MidiState, msPlaying);
-    EXPECT_GT(GetMusicPos(), MusicLength);
+    advance(playback->length() + 100);
+    EXPECT_FALSE(playback->isSounding());
+    EXPECT_EQ(playback->state(), PlaybackState::Playing);
+    EXPECT_GT(playback->position(), playback->length());
 }
 
-TEST_F(PlaybackTest, FreeMusicUnloadsAndClosesDown) {
+TEST_F(PlaybackTest, TheEndUnloadsAndClosesDown) {
     initAndLoad();
     engine.log.calls.clear();
-    FreeMusic();
+    playback.reset();
     EXPECT_EQ(engine.log.calls, (std::vector<std::string>{"unload /tmp/a.mid", "closeDown"}));
-    EXPECT_EQ(MidiState, msStopped) << "FreeMusic leaves the state alone";
 }
 
 TEST(FormatPlayTime, Table) {

@@ -1,6 +1,6 @@
 // Any bytes parse; writing the entries and parsing that again gives the same entries, and the
 // written file holds the original bytes line for line (only the line ends become CR LF).
-#include "windows/PlaylistFile.h"
+#include "playlist/PlaylistFile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMessageBox>
 
 namespace tunelet::testing {
 namespace {
@@ -14,33 +13,34 @@ using Lifecycle = PlayerTest;
 
 TEST_F(Lifecycle, FirstStartWithoutSettings) {
     start();
-    EXPECT_EQ(MidiState, msNoFile);
-    EXPECT_EQ(Form1->pos(), QPoint(0, 0));
-    EXPECT_EQ(Form1->size(), QSize(150, 151));
-    EXPECT_TRUE(Form1->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(LangNumber, 1);
-    EXPECT_TRUE(AutoRepeat && Form1->miARepeat->isChecked());
-    EXPECT_FALSE(AutoPlay || Form1->miAPlay->isChecked());
-    EXPECT_FALSE(IWForm->isVisible());
-    EXPECT_EQ(Form1->windowTitle(), QStringLiteral("Tunelet 2.02"));
-    EXPECT_EQ(CurFileName, QStringLiteral("\r"));
-    EXPECT_EQ(Form1->Panel1->text(), QStringLiteral("Идет загрузка файла..."));
-    EXPECT_TRUE(Form1->Timer1->isActive());
-    for (QAction* item : {Form1->miPlay, Form1->miStop, Form1->miPause}) {
+    EXPECT_EQ(session().state(), PlaybackState::NoFile);
+    EXPECT_EQ(window().pos(), QPoint(0, 0));
+    EXPECT_EQ(window().size(), QSize(150, 151));
+    EXPECT_TRUE(window().windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(session().texts().languageNumber(), 1);
+    EXPECT_TRUE(session().autoRepeat() && window().menuItems().autoRepeat->isChecked());
+    EXPECT_FALSE(session().autoPlay() || window().menuItems().autoPlay->isChecked());
+    EXPECT_FALSE(info().isVisible());
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet 2.02"));
+    EXPECT_EQ(session().currentFile(), QStringLiteral("\r"));
+    EXPECT_EQ(window().loadingNotice().text(), QStringLiteral("Идет загрузка файла..."));
+    EXPECT_TRUE(window().statusTimer().isActive());
+    for (QAction* item :
+         {window().menuItems().play, window().menuItems().stop, window().menuItems().pause}) {
         EXPECT_FALSE(item->isEnabled());
     }
-    EXPECT_TRUE(Form1->miOpen->isEnabled());
-    EXPECT_EQ(Form1->miClose->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F4));
+    EXPECT_TRUE(window().menuItems().openFile->isEnabled());
+    EXPECT_EQ(window().menuItems().exit->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F4));
     EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(Lifecycle, StoredEnglishGivesTheEnglishLoadingNotice) {
     writeSettings("[MainWindow]\nLangNumber=0\nLeft=$20\nTop=40\nShowInfo=1\n");
     start();
-    EXPECT_EQ(Form1->Panel1->text(), QStringLiteral("Loading file..."));
-    EXPECT_EQ(Form1->pos(), QPoint(32, 40));
-    EXPECT_TRUE(IWForm->isVisible());
-    EXPECT_EQ(IWForm->pos(), QPoint(32, 200));
+    EXPECT_EQ(window().loadingNotice().text(), QStringLiteral("Loading file..."));
+    EXPECT_EQ(window().pos(), QPoint(32, 40));
+    EXPECT_TRUE(info().isVisible());
+    EXPECT_EQ(info().pos(), QPoint(32, 200));
 }
 
 TEST_F(Lifecycle, AnEngineThatCannotBeCreatedShowsOneFatalBoxAndWritesNoSettings) {
@@ -50,16 +50,16 @@ TEST_F(Lifecycle, AnEngineThatCannotBeCreatedShowsOneFatalBoxAndWritesNoSettings
     EXPECT_EQ(boxes.shown[0].kind, MessageBoxKind::Fatal);
     EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Серьезная ошибка!"));
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Не могу создать объект DirectMusicPerformance"));
-    EXPECT_TRUE(FatalErrorRaised());
-    EXPECT_EQ(MidiState, msNotReady);
-    Form1->close();
+    EXPECT_TRUE(session().messages().fatalRaised());
+    EXPECT_EQ(session().state(), PlaybackState::NotReady);
+    window().close();
     EXPECT_FALSE(QFileInfo::exists(settingsPath()));
 }
 
 TEST_F(Lifecycle, ExitAndAltF4BothWriteTheSettings) {
     start();
-    Form1->move(64, 48);
-    Form1->miClose->trigger();
+    window().move(64, 48);
+    window().menuItems().exit->trigger();
     ASSERT_TRUE(QFileInfo::exists(settingsPath()));
     QFile file(settingsPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -68,15 +68,16 @@ TEST_F(Lifecycle, ExitAndAltF4BothWriteTheSettings) {
     EXPECT_TRUE(written.contains("Left=64"));
     EXPECT_TRUE(written.contains("Top=48"));
     EXPECT_TRUE(written.contains("[PLEditor]"));
-    EXPECT_TRUE(Form1->miClose->shortcut() == QKeySequence(Qt::ALT | Qt::Key_F4));
-    EXPECT_TRUE(Form1->actions().contains(Form1->miClose)) << "the shortcut works on the window";
+    EXPECT_TRUE(window().menuItems().exit->shortcut() == QKeySequence(Qt::ALT | Qt::Key_F4));
+    EXPECT_TRUE(window().actions().contains(window().menuItems().exit))
+        << "the shortcut works on the window";
 }
 
 TEST_F(Lifecycle, ClosingWhileHiddenKeepsTheLastPosition) {
     start();
-    Form1->move(80, 90);
-    Form1->miHideShowClick();
-    Form1->close();
+    window().move(80, 90);
+    window().hideOrShow();
+    window().close();
     QFile file(settingsPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
@@ -92,14 +93,13 @@ TEST_F(Lifecycle, ASettingsWriteThatFailsShowsTheErrorAndKeepsTheProgramRunning)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    QString shownText;
-    AnswerNextDialog<QMessageBox>([&shownText](QMessageBox* box) {
-        shownText = box->text();
-        box->accept();
-    });
-    EXPECT_FALSE(Form1->close());
-    EXPECT_TRUE(Form1->isVisible());
-    EXPECT_TRUE(shownText.contains(QStringLiteral("tunelet.ini"))) << shownText.toStdString();
+    EXPECT_FALSE(window().close());
+    EXPECT_TRUE(window().isVisible());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].kind, MessageBoxKind::Error);
+    EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Tunelet"));
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("tunelet.ini")))
+        << boxes.shown[0].text.toStdString();
 }
 
 } // namespace

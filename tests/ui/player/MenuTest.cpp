@@ -12,21 +12,21 @@ namespace {
 
 using Menu = PlayerTest;
 
-QStringList captions() {
+QStringList captions(const MainWindow& window) {
     QStringList texts;
-    for (QAction* item : Form1->PopupMenu1->actions()) {
+    for (QAction* item : window.popupMenu().actions()) {
         texts << (item->isSeparator() ? QStringLiteral("-") : item->text());
     }
     return texts;
 }
 
 // Opens the menu the way the user does and closes it again at once, counting the openings.
-int openMenuAndCount(const std::function<void()>& open) {
+int openMenuAndCount(QMenu& menu, const std::function<void()>& open) {
     int openings = 0;
     QObject guard;
-    QObject::connect(Form1->PopupMenu1, &QMenu::aboutToShow, &guard, [&openings] {
+    QObject::connect(&menu, &QMenu::aboutToShow, &guard, [&openings, &menu] {
         ++openings;
-        QTimer::singleShot(0, Form1->PopupMenu1, &QMenu::close);
+        QTimer::singleShot(0, &menu, &QMenu::close);
     });
     open();
     return openings;
@@ -35,8 +35,8 @@ int openMenuAndCount(const std::function<void()>& open) {
 TEST_F(Menu, TheFirstPopupInEnglishShowsEveryEnglishCaption) {
     writeSettings("[MainWindow]\nLangNumber=0\n");
     start();
-    Form1->PopupMenu1Popup();
-    EXPECT_EQ(captions(),
+    window().updateMenuTexts();
+    EXPECT_EQ(captions(window()),
               (QStringList{"About Tunelet...", "Playlist...", "Information", "-", "Hide", "-",
                            "Switch to Russian (Русский)", "-", "Play", "Stop", "Pause", "-",
                            "Autorepeat", "Autoplay", "-", "Open file...", "Exit"}));
@@ -44,105 +44,108 @@ TEST_F(Menu, TheFirstPopupInEnglishShowsEveryEnglishCaption) {
 
 TEST_F(Menu, HideShowFollowsTheWindowsActualVisibility) {
     start();
-    Form1->miHideShowClick();
-    EXPECT_FALSE(Form1->isVisible());
-    EXPECT_FALSE(Form1->WinShown);
-    Form1->PopupMenu1Popup();
-    EXPECT_EQ(Form1->miHideShow->text(), QStringLiteral("Восстановить"));
-    EXPECT_TRUE(IWForm->isVisible() == Form1->miShow->isChecked())
+    window().hideOrShow();
+    EXPECT_FALSE(window().isVisible());
+    window().updateMenuTexts();
+    EXPECT_EQ(window().menuItems().hideShow->text(), QStringLiteral("Восстановить"));
+    EXPECT_TRUE(info().isVisible() == window().menuItems().information->isChecked())
         << "hiding the main window leaves the info window alone";
 
-    Form1->miHideShowClick();
-    EXPECT_TRUE(Form1->isVisible());
-    Form1->PopupMenu1Popup();
-    EXPECT_EQ(Form1->miHideShow->text(), QStringLiteral("Свернуть"));
+    window().hideOrShow();
+    EXPECT_TRUE(window().isVisible());
+    window().updateMenuTexts();
+    EXPECT_EQ(window().menuItems().hideShow->text(), QStringLiteral("Свернуть"));
 }
 
 TEST_F(Menu, TwoLanguageSwitchesReturnEveryCaptionAndBothTitlePictures) {
     start();
-    Form1->PopupMenu1Popup();
-    const QStringList russian = captions();
-    const bool editorTitle = PLEditor->PLTitle->isHidden();
-    const bool infoTitle = IWForm->IWTitle->isHidden();
+    window().updateMenuTexts();
+    const QStringList russian = captions(window());
+    const bool editorTitle = editor().englishTitle().isHidden();
+    const bool infoTitle = info().englishTitle().isHidden();
     ASSERT_TRUE(editorTitle && infoTitle) << "the English titles are hidden in Russian";
 
-    Form1->miSwitshLangClick();
-    EXPECT_EQ(LangNumber, 0);
-    EXPECT_EQ(Form1->Panel1->text(), QStringLiteral("Loading file..."));
-    EXPECT_FALSE(PLEditor->PLTitle->isHidden());
-    EXPECT_FALSE(IWForm->IWTitle->isHidden());
-    Form1->PopupMenu1Popup();
-    EXPECT_NE(captions(), russian);
+    window().switchLanguage();
+    EXPECT_EQ(session().texts().languageNumber(), 0);
+    EXPECT_EQ(window().loadingNotice().text(), QStringLiteral("Loading file..."));
+    EXPECT_FALSE(editor().englishTitle().isHidden());
+    EXPECT_FALSE(info().englishTitle().isHidden());
+    window().updateMenuTexts();
+    EXPECT_NE(captions(window()), russian);
 
-    Form1->miSwitshLangClick();
-    Form1->PopupMenu1Popup();
-    EXPECT_EQ(captions(), russian);
-    EXPECT_EQ(PLEditor->PLTitle->isHidden(), editorTitle);
-    EXPECT_EQ(IWForm->IWTitle->isHidden(), infoTitle);
-    EXPECT_EQ(Form1->Panel1->text(), QStringLiteral("Идет загрузка файла..."));
+    window().switchLanguage();
+    window().updateMenuTexts();
+    EXPECT_EQ(captions(window()), russian);
+    EXPECT_EQ(editor().englishTitle().isHidden(), editorTitle);
+    EXPECT_EQ(info().englishTitle().isHidden(), infoTitle);
+    EXPECT_EQ(window().loadingNotice().text(), QStringLiteral("Идет загрузка файла..."));
 }
 
 TEST_F(Menu, AnUnknownLanguageNumberBecomesEnglishAtOneSwitch) {
     writeSettings("[MainWindow]\nLangNumber=2\n");
     start();
-    EXPECT_EQ(LangNumber, 2);
-    Form1->miSwitshLangClick();
-    EXPECT_EQ(LangNumber, 0);
-    Form1->PopupMenu1Popup();
-    EXPECT_EQ(Form1->miPlay->text(), QStringLiteral("Play"));
-    EXPECT_FALSE(IWForm->IWTitle->isHidden());
+    EXPECT_EQ(session().texts().languageNumber(), 2);
+    window().switchLanguage();
+    EXPECT_EQ(session().texts().languageNumber(), 0);
+    window().updateMenuTexts();
+    EXPECT_EQ(window().menuItems().play->text(), QStringLiteral("Play"));
+    EXPECT_FALSE(info().englishTitle().isHidden());
 }
 
 TEST_F(Menu, TicksAndFlagsStayEqual) {
     start();
-    ASSERT_TRUE(AutoRepeat && Form1->miARepeat->isChecked());
-    ASSERT_FALSE(AutoPlay || Form1->miAPlay->isChecked());
-    Form1->miARepeat->trigger();
-    EXPECT_FALSE(AutoRepeat);
-    EXPECT_FALSE(Form1->miARepeat->isChecked());
-    Form1->miARepeat->trigger();
-    EXPECT_TRUE(AutoRepeat);
-    EXPECT_TRUE(Form1->miARepeat->isChecked());
-    Form1->miAPlay->trigger();
-    EXPECT_TRUE(AutoPlay);
-    EXPECT_TRUE(Form1->miAPlay->isChecked());
+    ASSERT_TRUE(session().autoRepeat() && window().menuItems().autoRepeat->isChecked());
+    ASSERT_FALSE(session().autoPlay() || window().menuItems().autoPlay->isChecked());
+    window().menuItems().autoRepeat->trigger();
+    EXPECT_FALSE(session().autoRepeat());
+    EXPECT_FALSE(window().menuItems().autoRepeat->isChecked());
+    window().menuItems().autoRepeat->trigger();
+    EXPECT_TRUE(session().autoRepeat());
+    EXPECT_TRUE(window().menuItems().autoRepeat->isChecked());
+    window().menuItems().autoPlay->trigger();
+    EXPECT_TRUE(session().autoPlay());
+    EXPECT_TRUE(window().menuItems().autoPlay->isChecked());
 }
 
 TEST_F(Menu, InformationTogglesTheInfoWindowBelowTheMainWindow) {
     start();
-    ASSERT_FALSE(IWForm->isVisible());
-    Form1->move(300, 200);
-    Form1->miShow->trigger();
-    EXPECT_TRUE(IWForm->isVisible());
-    EXPECT_EQ(IWForm->pos(), QPoint(300, 360));
-    Form1->miShow->trigger();
-    EXPECT_FALSE(IWForm->isVisible());
+    ASSERT_FALSE(info().isVisible());
+    window().move(300, 200);
+    window().menuItems().information->trigger();
+    EXPECT_TRUE(info().isVisible());
+    EXPECT_EQ(info().pos(), QPoint(300, 360));
+    window().menuItems().information->trigger();
+    EXPECT_FALSE(info().isVisible());
 }
 
 TEST_F(Menu, TheTrayIsIgnoredWhileBusy) {
     start();
-    Form1->Busy = true;
-    Form1->TrayIcon1DblClick();
-    EXPECT_TRUE(Form1->WinShown);
-    EXPECT_EQ(openMenuAndCount([] { Form1->TrayIcon1RightClick(Qt::RightButton, 10, 10); }), 0);
-
-    Form1->Busy = false;
-    EXPECT_EQ(openMenuAndCount([] { Form1->TrayIcon1RightClick(Qt::RightButton, 10, 10); }), 1);
-    Form1->TrayIcon1DblClick();
-    EXPECT_FALSE(Form1->WinShown);
+    const auto trayMenu = [this] { window().onTrayMenu(QPoint(10, 10)); };
+    {
+        const BusyScope busy = session().holdBusy();
+        window().onTrayToggle();
+        EXPECT_TRUE(window().isVisible());
+        EXPECT_EQ(openMenuAndCount(window().popupMenu(), trayMenu), 0);
+    }
+    EXPECT_EQ(openMenuAndCount(window().popupMenu(), trayMenu), 1);
+    window().onTrayToggle();
+    EXPECT_FALSE(window().isVisible());
 }
 
 TEST_F(Menu, TheMenuButtonAndTheRightButtonOpenTheMenuOnce) {
     start();
     const QPoint menuDisc(75, 75);
-    EXPECT_EQ(openMenuAndCount([&] {
-                  Form1->Image1MouseDown(Qt::LeftButton, menuDisc);
-                  Form1->Image1MouseUp(Qt::LeftButton, menuDisc);
-              }),
+    EXPECT_EQ(openMenuAndCount(window().popupMenu(),
+                               [&] {
+                                   window().pressFace(Qt::LeftButton, menuDisc);
+                                   window().releaseFace(Qt::LeftButton, menuDisc);
+                               }),
               1);
-    EXPECT_EQ(openMenuAndCount([] { Form1->Image1MouseUp(Qt::RightButton, QPoint(75, 40)); }), 1);
-    EXPECT_TRUE(Form1->IsCaptionPoint(QPoint(75, 5)));
-    EXPECT_FALSE(Form1->IsCaptionPoint(QPoint(75, 40)));
+    EXPECT_EQ(openMenuAndCount(window().popupMenu(),
+                               [this] { window().releaseFace(Qt::RightButton, QPoint(75, 40)); }),
+              1);
+    EXPECT_TRUE(window().isCaptionPoint(QPoint(75, 5)));
+    EXPECT_FALSE(window().isCaptionPoint(QPoint(75, 40)));
 }
 
 } // namespace

@@ -3,12 +3,15 @@
 // Starts the program's windows as the entry does, with settings, temporary files and tracks
 // in folders of the test's own, and the message boxes recorded instead of shown.
 
-#include "playback/MidiPlayback.h"
 #include "player/MainWindow.h"
+#include "player/PlayerSession.h"
 #include "player/ProgramWindows.h"
 #include "tests/support/FakeEngine.h"
+#include "tests/support/FakeTrack.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingMessageBoxes.h"
+#include "windows/InfoWindow.h"
+#include "windows/PlaylistEditor.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -45,15 +48,11 @@ protected:
         ASSERT_TRUE(config.isValid() && temp.isValid() && media.isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
-        PlaybackModuleStartUp();
         engine.readFromDisk = true;
-        SetEngineFactory(&engine);
     }
 
     void TearDown() override {
         windows.reset();
-        PlaybackModuleEnd();
-        SetEngineFactory(nullptr);
         qunsetenv("XDG_CONFIG_HOME");
         qunsetenv("TMPDIR");
     }
@@ -68,30 +67,31 @@ protected:
 
     // A track the fake engine loads with the given length.
     QString track(const QString& name, MusicTime length = 7680) {
-        const QString path = media.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("fake:" + QByteArray::number(length));
-        return path;
+        return WriteFakeTrack(media, name, length);
     }
 
     // Creates the windows, shows the main one and lets its first paint be handled.
     void start(const QStringList& arguments = {}) {
-        SetCommandLineArguments(arguments);
-        windows = std::make_unique<ProgramWindows>();
-        Form1->show();
+        windows = std::make_unique<ProgramWindows>(engine, boxes, arguments);
+        window().show();
         for (int i = 0; i < 5; ++i) {
             QCoreApplication::processEvents();
         }
     }
 
     // Moves the fake engine's clocks as if the music had played for the given ticks.
-    void play(MusicTime ticks) {
-        // The engine's tick counter wraps around.
-        engine.clock.music = static_cast<MusicTime>(static_cast<std::uint32_t>(engine.clock.music) +
-                                                    static_cast<std::uint32_t>(ticks));
-        engine.clock.reference += static_cast<ReferenceTime>(ticks) * engine.referenceUnitsPerTick;
+    void play(MusicTime ticks) { engine.advance(ticks); }
+
+    // Makes the list and plays its first entry, as the editor's OK does with auto-play.
+    void playList(const QStringList& paths) {
+        session().replacePlaylist(paths, 0);
+        session().play();
     }
+
+    PlayerSession& session() const { return windows->session(); }
+    MainWindow& window() const { return windows->mainWindow(); }
+    InfoWindow& info() const { return windows->infoWindow(); }
+    PlaylistEditor& editor() const { return windows->playlistEditor(); }
 
     int loadsOf(const QString& tempPath) const {
         return engine.log.count("getObject " + QFile::encodeName(tempPath).toStdString());

@@ -2,7 +2,6 @@
 #include "windows/PlaylistEditor.h"
 
 #include <QAction>
-#include <QListWidget>
 
 namespace tunelet::testing {
 namespace {
@@ -10,86 +9,89 @@ namespace {
 using PlaylistExchange = PlayerTest;
 
 // Runs the editor from the menu; `edit` acts on it while it is up and says how it closes.
-void runEditor(const std::function<bool(TPLEditor*)>& edit) {
-    AnswerNextDialog<TPLEditor>([edit](TPLEditor* editor) {
+void runEditor(const MainWindow& window, const std::function<bool(PlaylistEditor*)>& edit) {
+    AnswerNextDialog<PlaylistEditor>([edit](PlaylistEditor* editor) {
         if (edit(editor)) {
             editor->accept();
         } else {
             editor->reject();
         }
     });
-    Form1->miPlayListClick();
+    window.menuItems().playlist->trigger();
 }
 
 TEST_F(PlaylistExchange, TheEditorOpensOnTheCurrentListWithNothingSelected) {
     const QString a = track(QStringLiteral("a.mid")), b = track(QStringLiteral("b.mid"));
-    start({a});
-    PlayList = {a, b};
+    start();
+    playList({a, b});
     QStringList shownLines;
     bool busyMeanwhile = false;
-    runEditor([&](TPLEditor* editor) {
-        for (int i = 0; i < editor->PLList->count(); ++i) {
-            shownLines << editor->PLList->item(i)->text();
+    runEditor(window(), [&](PlaylistEditor* editor) {
+        const PlaylistModel& entries = editor->entries();
+        for (int row = 0; row < entries.rowCount(); ++row) {
+            shownLines << entries.index(row).data().toString();
         }
-        EXPECT_EQ(editor->FullNames, (QStringList{a, b}));
-        EXPECT_TRUE(editor->PLList->selectedItems().isEmpty());
-        busyMeanwhile = Form1->Busy;
+        EXPECT_EQ(entries.paths(), (QStringList{a, b}));
+        EXPECT_EQ(editor->selectedRow(), -1);
+        busyMeanwhile = windows->session().busy();
         return false;
     });
     EXPECT_EQ(shownLines, (QStringList{"a.mid", "b.mid"}));
     EXPECT_TRUE(busyMeanwhile);
-    EXPECT_FALSE(Form1->Busy);
+    EXPECT_FALSE(session().busy());
 }
 
 TEST_F(PlaylistExchange, CancelLeavesTheListAndPlaybackAlone) {
     const QString a = track(QStringLiteral("a.mid"));
     start({a});
-    runEditor([](TPLEditor* editor) {
-        editor->FullNames.clear();
-        editor->PLList->clear();
+    runEditor(window(), [](PlaylistEditor* editor) {
+        editor->clearEntries();
         return false;
     });
-    EXPECT_EQ(PlayList, QStringList{a});
-    EXPECT_EQ(MidiState, msPlaying);
+    EXPECT_EQ(session().playlist().paths(), QStringList{a});
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
 }
 
 TEST_F(PlaylistExchange, OkStopsAndLoadsTheSelectedTrackAndPlaysOnlyWithAutoPlay) {
     const QString a = track(QStringLiteral("a.mid")), b = track(QStringLiteral("b.mid"));
-    start({a});
-    PlayList = {a, b};
-    runEditor([](TPLEditor* editor) {
-        editor->PLList->setCurrentRow(1);
+    start();
+    playList({a, b});
+    runEditor(window(), [](PlaylistEditor* editor) {
+        editor->selectRow(1);
         return true;
     });
-    EXPECT_EQ(CurTrack, 1);
-    EXPECT_EQ(MidiState, msStopped);
-    EXPECT_EQ(Form1->windowTitle(), QStringLiteral("Tunelet ver.2.02 - b.mid [1]"));
+    EXPECT_EQ(session().currentIndex(), 1);
+    EXPECT_EQ(session().state(), PlaybackState::Stopped);
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - b.mid [1]"));
 
-    Form1->miAPlay->trigger();
-    runEditor([](TPLEditor*) { return true; });
-    EXPECT_EQ(CurTrack, 0) << "no selection picks the first track";
-    EXPECT_EQ(MidiState, msPlaying);
+    window().menuItems().autoPlay->trigger();
+    runEditor(window(), [](PlaylistEditor*) { return true; });
+    EXPECT_EQ(session().currentIndex(), 0) << "no selection picks the first track";
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
 }
 
 TEST_F(PlaylistExchange, ClearAndOkAfterALoadKeepsThatTrackAsTheOnlyEntry) {
     const QString a = track(QStringLiteral("a.mid")), b = track(QStringLiteral("b.mid"));
-    start({a});
-    PlayList = {b, a};
-    CurTrack = 1;
-    runEditor([](TPLEditor* editor) {
-        editor->ClearButtonClick();
+    start();
+    playList({b, a});
+    engine.stillSounding = false;
+    session().endOfTrackStep();
+    engine.stillSounding = true;
+    ASSERT_EQ(session().currentIndex(), 1);
+    runEditor(window(), [](PlaylistEditor* editor) {
+        editor->clearEntries();
         return true;
     });
-    EXPECT_EQ(PlayList, QStringList{a});
-    EXPECT_EQ(CurTrack, 0);
-    EXPECT_EQ(MidiState, msPlaying) << "the track plays on";
+    EXPECT_EQ(session().playlist().paths(), QStringList{a});
+    EXPECT_EQ(session().currentIndex(), 0);
+    EXPECT_EQ(session().state(), PlaybackState::Playing) << "the track plays on";
 }
 
 TEST_F(PlaylistExchange, ClearAndOkBeforeAnyTrackLeavesTheListEmpty) {
     start();
-    runEditor([](TPLEditor*) { return true; });
-    EXPECT_TRUE(PlayList.isEmpty());
-    EXPECT_EQ(CurTrack, -1);
+    runEditor(window(), [](PlaylistEditor*) { return true; });
+    EXPECT_TRUE(session().playlist().paths().isEmpty());
+    EXPECT_EQ(session().currentIndex(), -1);
 }
 
 } // namespace

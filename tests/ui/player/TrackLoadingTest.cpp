@@ -28,14 +28,14 @@ TEST_F(TrackLoading, OneArgumentPlaysAtOnceEvenWithAutoPlayOff) {
     const QString song = track(QStringLiteral("song.mid"));
     start({song});
 
-    EXPECT_EQ(MidiState, msPlaying);
-    EXPECT_EQ(PlayList, QStringList{song});
-    EXPECT_EQ(CurTrack, 0);
-    EXPECT_EQ(Form1->windowTitle(), QStringLiteral("Tunelet ver.2.02 - song.mid [0]"));
-    EXPECT_EQ(IWForm->lbFileName->text(), QStringLiteral("song.mid [0]"));
-    EXPECT_EQ(Form1->Buttons[btPlay].State, bstDisabled);
-    EXPECT_EQ(Form1->Buttons[btStop].State, bstUp);
-    EXPECT_TRUE(Form1->miPause->isEnabled());
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
+    EXPECT_EQ(session().playlist().paths(), QStringList{song});
+    EXPECT_EQ(session().currentIndex(), 0);
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - song.mid [0]"));
+    EXPECT_EQ(info().fileNameLabel().text(), QStringLiteral("song.mid [0]"));
+    EXPECT_EQ(window().buttons()[btPlay].State, bstDisabled);
+    EXPECT_EQ(window().buttons()[btStop].State, bstUp);
+    EXPECT_TRUE(window().menuItems().pause->isEnabled());
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -46,19 +46,18 @@ TEST_F(TrackLoading, ANameThatIsNotUtf8LoadsByItsExactBytes) {
     std::fputs("fake:7680", file);
     std::fclose(file);
     start({DecodePathBytes(name)});
-    EXPECT_EQ(MidiState, msPlaying);
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
     EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(TrackLoading, TwoArgumentsLoadNothing) {
     start({track(QStringLiteral("my")), track(QStringLiteral("song.mid"))});
-    EXPECT_EQ(MidiState, msNoFile);
-    EXPECT_TRUE(PlayList.isEmpty());
-    EXPECT_EQ(CurTrack, -1);
-    EXPECT_FALSE(Form1->FirstPaint);
-    EXPECT_FALSE(Form1->miPlay->isEnabled());
-    EXPECT_EQ(Form1->Buttons[btPlay].State, bstDisabled);
-    EXPECT_EQ(Form1->windowTitle(), QStringLiteral("Tunelet 2.02"));
+    EXPECT_EQ(session().state(), PlaybackState::NoFile);
+    EXPECT_TRUE(session().playlist().paths().isEmpty());
+    EXPECT_EQ(session().currentIndex(), -1);
+    EXPECT_FALSE(window().menuItems().play->isEnabled());
+    EXPECT_EQ(window().buttons()[btPlay].State, bstDisabled);
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet 2.02"));
 }
 
 TEST_F(TrackLoading, AMissingFileOnTheCommandLineWarnsAndKeepsTheStartUpLooks) {
@@ -69,17 +68,17 @@ TEST_F(TrackLoading, AMissingFileOnTheCommandLineWarnsAndKeepsTheStartUpLooks) {
     EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Внимание!"));
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Файл не найден:\n") + missing +
                                        QStringLiteral("\nВозможна некорректная работа программы!"));
-    EXPECT_EQ(MidiState, msNoFile);
-    EXPECT_EQ(PlayList, QStringList{missing});
-    EXPECT_EQ(CurTrack, 0);
-    EXPECT_FALSE(Form1->miPlay->isEnabled());
-    EXPECT_EQ(Form1->windowTitle(), QStringLiteral("Tunelet 2.02"));
+    EXPECT_EQ(session().state(), PlaybackState::NoFile);
+    EXPECT_EQ(session().playlist().paths(), QStringList{missing});
+    EXPECT_EQ(session().currentIndex(), 0);
+    EXPECT_FALSE(window().menuItems().play->isEnabled());
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet 2.02"));
 
     const QString next = track(QStringLiteral("next.mid"));
     chooseInOpenDialog(next);
-    Form1->miOpenClick();
-    EXPECT_EQ(PlayList, (QStringList{missing, next}));
-    EXPECT_EQ(CurTrack, 1);
+    window().openTrack();
+    EXPECT_EQ(session().playlist().paths(), (QStringList{missing, next}));
+    EXPECT_EQ(session().currentIndex(), 1);
 }
 
 TEST_F(TrackLoading, OpeningInsertsAfterTheCurrentTrackAndDoesNotPlay) {
@@ -87,47 +86,46 @@ TEST_F(TrackLoading, OpeningInsertsAfterTheCurrentTrackAndDoesNotPlay) {
     start();
     const QString a = track(QStringLiteral("a.mid")), b = track(QStringLiteral("b.mid")),
                   c = track(QStringLiteral("c.mid")), d = track(QStringLiteral("d.mid"));
-    PlayList = {a, b, c};
-    CurTrack = 0;
+    playList({a, b, c});
 
     chooseInOpenDialog(d);
-    Form1->OpenTrack(false);
+    window().openTrack();
 
-    EXPECT_EQ(PlayList, (QStringList{a, d, b, c}));
-    EXPECT_EQ(CurTrack, 1);
-    EXPECT_TRUE(Form1->windowTitle().endsWith(QStringLiteral("d.mid [1]")));
-    EXPECT_EQ(MidiState, msStopped) << "opening never starts playback";
-    EXPECT_TRUE(Form1->miPlay->isEnabled());
-    EXPECT_FALSE(Form1->Busy);
+    EXPECT_EQ(session().playlist().paths(), (QStringList{a, d, b, c}));
+    EXPECT_EQ(session().currentIndex(), 1);
+    EXPECT_TRUE(window().windowTitle().endsWith(QStringLiteral("d.mid [1]")));
+    EXPECT_EQ(session().state(), PlaybackState::Stopped) << "opening never starts playback";
+    EXPECT_TRUE(window().menuItems().play->isEnabled());
+    EXPECT_FALSE(session().busy());
 }
 
 TEST_F(TrackLoading, ATypedNameOfAMissingFileIsInsertedAndWarnsWhileTheMusicPlaysOn) {
     const QString song = track(QStringLiteral("song.mid"));
     start({song});
-    ASSERT_EQ(MidiState, msPlaying);
+    ASSERT_EQ(session().state(), PlaybackState::Playing);
     const QString typed = media.filePath(QStringLiteral("typo.mid"));
 
     chooseInOpenDialog(typed);
-    Form1->miOpenClick();
+    window().openTrack();
 
-    EXPECT_EQ(PlayList, (QStringList{song, typed}));
-    EXPECT_EQ(CurTrack, 1);
+    EXPECT_EQ(session().playlist().paths(), (QStringList{song, typed}));
+    EXPECT_EQ(session().currentIndex(), 1);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Файл не найден:\n") + typed));
-    EXPECT_EQ(MidiState, msPlaying);
-    EXPECT_EQ(Form1->windowTitle(), QStringLiteral("Tunelet ver.2.02 - song.mid [0]"));
-    EXPECT_EQ(IWForm->lbFileName->text(), QStringLiteral("song.mid [0]"));
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - song.mid [0]"));
+    EXPECT_EQ(info().fileNameLabel().text(), QStringLiteral("song.mid [0]"));
 }
 
 TEST_F(TrackLoading, OpeningTheSameFileTwicePutsItInTheListTwice) {
     start();
     const QString song = track(QStringLiteral("song.mid"));
     chooseInOpenDialog(song);
-    Form1->miOpenClick();
+    window().openTrack();
     chooseInOpenDialog(song);
-    Form1->miOpenClick();
-    EXPECT_EQ(PlayList, (QStringList{song, song}));
-    EXPECT_EQ(CurTrack, 1);
+    window().openTrack();
+    EXPECT_EQ(session().playlist().paths(), (QStringList{song, song}));
+    EXPECT_EQ(session().currentIndex(), 1);
 }
 
 TEST_F(TrackLoading, TheOpenDialogReopensInTheFolderLastVisitedAndTheSettingsKeepIt) {
@@ -140,12 +138,12 @@ TEST_F(TrackLoading, TheOpenDialogReopensInTheFolderLastVisitedAndTheSettingsKee
         Q_EMIT dialog->directoryEntered(temp.path());
         dialog->reject();
     });
-    Form1->miOpenClick();
+    window().openTrack();
     EXPECT_EQ(shownFolder, QDir(media.path()).absolutePath());
-    EXPECT_EQ(Form1->OpenDialogFolder(), temp.path())
+    EXPECT_EQ(window().openDialogFolder(), temp.path())
         << "kept even though the dialog was cancelled";
 
-    Form1->close();
+    window().close();
     QFile file(settingsPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
@@ -156,14 +154,13 @@ TEST_F(TrackLoading, TheOpenDialogReopensInTheFolderLastVisitedAndTheSettingsKee
 TEST_F(TrackLoading, ACancelledDialogChangesNothing) {
     start();
     AnswerNextDialog<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
-    Form1->miOpenClick();
-    EXPECT_TRUE(PlayList.isEmpty());
-    EXPECT_EQ(CurTrack, -1);
-    EXPECT_FALSE(Form1->Busy);
+    window().openTrack();
+    EXPECT_TRUE(session().playlist().paths().isEmpty());
+    EXPECT_EQ(session().currentIndex(), -1);
+    EXPECT_FALSE(session().busy());
 }
 
 TEST_F(TrackLoading, AFileTheEngineCannotLoadWarnsWithTheChosenPathAndLeavesPlayLive) {
-    SetLanguage(kLangEnglish);
     writeSettings("[MainWindow]\nLangNumber=0\n");
     const QString broken = media.filePath(QStringLiteral("broken.mid"));
     QFile file(broken);
@@ -176,11 +173,11 @@ TEST_F(TrackLoading, AFileTheEngineCannotLoadWarnsWithTheChosenPathAndLeavesPlay
     EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Warning!"));
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("File not loaded: ") + broken +
                                        QStringLiteral("\nProgram may work not correctly!"));
-    EXPECT_EQ(MidiState, msNoFile);
-    EXPECT_TRUE(Form1->miPlay->isEnabled());
-    EXPECT_EQ(Form1->windowTitle(), QStringLiteral("Tunelet ver.2.02 - broken.mid [0]"));
-    Form1->DoPlay();
-    EXPECT_EQ(MidiState, msNoFile);
+    EXPECT_EQ(session().state(), PlaybackState::NoFile);
+    EXPECT_TRUE(window().menuItems().play->isEnabled());
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - broken.mid [0]"));
+    session().play();
+    EXPECT_EQ(session().state(), PlaybackState::NoFile);
 }
 
 TEST_F(TrackLoading, EveryLoadGoesThroughTheTemporaryCopyAndDeletesIt) {
@@ -199,8 +196,9 @@ TEST_F(TrackLoading, ATemporaryFolderReplacedByALinkIsRefused) {
     ASSERT_TRUE(QFile::link(victim.path(), copy.folder()));
     start({song});
 
-    EXPECT_EQ(MidiState, msNoFile);
+    EXPECT_EQ(session().state(), PlaybackState::NoFile);
     EXPECT_FALSE(QFile::exists(victim.filePath(QStringLiteral("Tunelet.tmp"))));
+    EXPECT_EQ(loadsOf(copy.path()), 0) << "the engine is not asked to read a refused copy";
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Файл не был загружен: ") + song));
     EXPECT_TRUE(
@@ -211,11 +209,11 @@ TEST_F(TrackLoading, EveryLoadLeavesBothGaugesEmpty) {
     const QString song = track(QStringLiteral("song.mid"), 800);
     start({song});
     play(400);
-    Form1->Timer1Timer();
-    ASSERT_EQ(Form1->GaugeLevel, 42);
-    Form1->LoadTrack(song);
-    EXPECT_EQ(Form1->GaugeLevel, 0);
-    EXPECT_FALSE(Form1->Panel1->isVisible()) << "the loading notice is gone again";
+    window().onStatusTick();
+    ASSERT_EQ(window().gaugeLevel(), 42);
+    session().openTrack(song);
+    EXPECT_EQ(window().gaugeLevel(), 0);
+    EXPECT_FALSE(window().loadingNotice().isVisible()) << "the loading notice is gone again";
 }
 
 } // namespace

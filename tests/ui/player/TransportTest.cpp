@@ -12,9 +12,9 @@ namespace {
 using Transport = PlayerTest;
 
 // Lets the fake engine report the end of the track and runs the end-of-track check.
-void endTrack(FakeEngine& engine) {
+void endTrack(FakeEngine& engine, PlayerSession& session) {
     engine.stillSounding = false;
-    Form1->Timer2Timer();
+    session.endOfTrackStep();
     engine.stillSounding = true;
 }
 
@@ -23,126 +23,125 @@ TEST_F(Transport, AOneEntryListWithAutoRepeatPlaysItAgainFromDisk) {
     const TemporaryCopy copy;
     ASSERT_EQ(loadsOf(copy.path()), 1);
 
-    endTrack(engine);
+    endTrack(engine, session());
 
     EXPECT_EQ(loadsOf(copy.path()), 2);
-    EXPECT_EQ(MidiState, msPlaying);
-    EXPECT_EQ(CurTrack, 0);
-    EXPECT_TRUE(Form1->Timer2->isActive());
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
+    EXPECT_EQ(session().currentIndex(), 0);
+    EXPECT_TRUE(session().watchingEndOfTrack());
 }
 
 TEST_F(Transport, AOneEntryListWithoutAutoRepeatRestsRewoundInTheReadyLook) {
     writeSettings("[MainWindow]\nAutoRepeat=0\n");
     start({track(QStringLiteral("song.mid"))});
 
-    endTrack(engine);
+    endTrack(engine, session());
 
-    EXPECT_EQ(MidiState, msStopped);
-    EXPECT_EQ(GetMusicPos(), 0);
-    EXPECT_EQ(Form1->Buttons[btPlay].State, bstUp);
-    EXPECT_EQ(Form1->Buttons[btStop].State, bstDisabled);
-    EXPECT_FALSE(Form1->Timer2->isActive());
+    EXPECT_EQ(session().state(), PlaybackState::Stopped);
+    EXPECT_EQ(session().playback().position(), 0);
+    EXPECT_EQ(window().buttons()[btPlay].State, bstUp);
+    EXPECT_EQ(window().buttons()[btStop].State, bstDisabled);
+    EXPECT_FALSE(session().watchingEndOfTrack());
 }
 
 TEST_F(Transport, TheListAdvancesAndTheLastEntryWrapsToTheFirst) {
     const QString a = track(QStringLiteral("a.mid")), b = track(QStringLiteral("b.mid"));
-    start({a});
-    PlayList = {a, b};
+    start();
+    playList({a, b});
 
-    endTrack(engine);
-    EXPECT_EQ(CurTrack, 1);
-    EXPECT_EQ(MidiState, msPlaying);
-    EXPECT_EQ(Form1->windowTitle(), QStringLiteral("Tunelet ver.2.02 - b.mid [1]"));
-    EXPECT_EQ(IWForm->lbFileName->text(), QStringLiteral("b.mid [1]"));
+    endTrack(engine, session());
+    EXPECT_EQ(session().currentIndex(), 1);
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - b.mid [1]"));
+    EXPECT_EQ(info().fileNameLabel().text(), QStringLiteral("b.mid [1]"));
 
-    endTrack(engine);
-    EXPECT_EQ(CurTrack, 0);
-    EXPECT_EQ(MidiState, msPlaying);
-    EXPECT_EQ(IWForm->lbFileName->text(), QStringLiteral("a.mid [0]"));
+    endTrack(engine, session());
+    EXPECT_EQ(session().currentIndex(), 0);
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
+    EXPECT_EQ(info().fileNameLabel().text(), QStringLiteral("a.mid [0]"));
 }
 
 TEST_F(Transport, AMissingNextEntryIsPassedOverWithoutABox) {
     writeSettings("[MainWindow]\nAutoRepeat=0\n");
     const QString a = track(QStringLiteral("a.mid")), c = track(QStringLiteral("c.mid"));
-    start({a});
-    PlayList = {a, media.filePath(QStringLiteral("gone.mid")), c};
+    start();
+    playList({a, media.filePath(QStringLiteral("gone.mid")), c});
 
-    endTrack(engine);
-    EXPECT_EQ(CurTrack, 2);
-    EXPECT_EQ(MidiState, msPlaying);
+    endTrack(engine, session());
+    EXPECT_EQ(session().currentIndex(), 2);
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
     EXPECT_TRUE(boxes.shown.empty());
 
-    endTrack(engine);
-    EXPECT_EQ(CurTrack, 2) << "the end of the list without auto-repeat";
-    EXPECT_EQ(MidiState, msStopped);
+    endTrack(engine, session());
+    EXPECT_EQ(session().currentIndex(), 2) << "the end of the list without auto-repeat";
+    EXPECT_EQ(session().state(), PlaybackState::Stopped);
 }
 
 TEST_F(Transport, ATickWhileStillSoundingOrNotPlayingDoesNothing) {
     start({track(QStringLiteral("song.mid"))});
     const TemporaryCopy copy;
-    Form1->Timer2Timer();
-    EXPECT_EQ(MidiState, msPlaying);
-    Form1->DoPause();
+    session().endOfTrackStep();
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
+    session().pause();
     engine.stillSounding = false;
-    Form1->Timer2Timer();
-    EXPECT_EQ(MidiState, msPaused);
+    session().endOfTrackStep();
+    EXPECT_EQ(session().state(), PlaybackState::Paused);
     EXPECT_EQ(loadsOf(copy.path()), 1);
 }
 
 TEST_F(Transport, PauseKeepsTheGaugesAndStopEmptiesThem) {
     start({track(QStringLiteral("song.mid"), 1000)});
     play(500);
-    Form1->Timer1Timer();
-    ASSERT_EQ(Form1->GaugeLevel, 42);
+    window().onStatusTick();
+    ASSERT_EQ(window().gaugeLevel(), 42);
 
-    Form1->DoPause();
-    EXPECT_EQ(Form1->Buttons[btPlay].State, bstUp);
-    EXPECT_EQ(Form1->Buttons[btStop].State, bstDisabled) << "no stop while paused";
+    session().pause();
+    EXPECT_EQ(window().buttons()[btPlay].State, bstUp);
+    EXPECT_EQ(window().buttons()[btStop].State, bstDisabled) << "no stop while paused";
     play(300);
-    Form1->Timer1Timer();
-    EXPECT_EQ(Form1->GaugeLevel, 42);
-    EXPECT_FALSE(Form1->Timer2->isActive());
+    window().onStatusTick();
+    EXPECT_EQ(window().gaugeLevel(), 42);
+    EXPECT_FALSE(session().watchingEndOfTrack());
 
     engine.nextPlayStart = engine.clock.music;
-    Form1->DoPlay();
+    session().play();
     play(250);
-    Form1->Timer1Timer();
-    EXPECT_EQ(Form1->GaugeLevel, 63) << "resumed from the paused position";
+    window().onStatusTick();
+    EXPECT_EQ(window().gaugeLevel(), 63) << "resumed from the paused position";
 
-    Form1->DoStop();
-    EXPECT_EQ(Form1->GaugeLevel, 0);
-    Form1->Timer1Timer();
-    EXPECT_EQ(Form1->GaugeLevel, 0);
+    session().stop();
+    EXPECT_EQ(window().gaugeLevel(), 0);
+    window().onStatusTick();
+    EXPECT_EQ(window().gaugeLevel(), 0);
 }
 
 TEST_F(Transport, StopWithNothingLoadedShowsTheReadyLook) {
     start();
-    Form1->DoStop();
-    EXPECT_EQ(MidiState, msNoFile);
-    EXPECT_TRUE(Form1->miPlay->isEnabled());
-    Form1->DoPlay();
-    EXPECT_EQ(MidiState, msNoFile);
-    EXPECT_FALSE(Form1->Timer2->isActive());
+    session().stop();
+    EXPECT_EQ(session().state(), PlaybackState::NoFile);
+    EXPECT_TRUE(window().menuItems().play->isEnabled());
+    session().play();
+    EXPECT_EQ(session().state(), PlaybackState::NoFile);
+    EXPECT_FALSE(session().watchingEndOfTrack());
 }
 
 TEST_F(Transport, TheStatusTickWritesTheStatusLineAndTimeInTheCurrentLanguage) {
     writeSettings("[MainWindow]\nLangNumber=0\n");
     start();
-    Form1->Timer1Timer();
-    EXPECT_EQ(IWForm->lbStatus->text(), QStringLiteral("File State: No file"));
-    EXPECT_EQ(IWForm->lbTime->text(), QStringLiteral("00:00:00"));
+    window().onStatusTick();
+    EXPECT_EQ(info().statusLabel().text(), QStringLiteral("File State: No file"));
+    EXPECT_EQ(info().timeLabel().text(), QStringLiteral("00:00:00"));
 
-    Form1->LoadTrack(track(QStringLiteral("song.mid")));
-    Form1->DoPlay();
+    playList({track(QStringLiteral("song.mid"))});
     engine.referenceUnitsPerTick = 100'000; // a tick is 10 ms
     play(6'200);
-    Form1->Timer1Timer();
-    EXPECT_EQ(IWForm->lbStatus->text(), QStringLiteral("File State: Playing"));
-    EXPECT_EQ(IWForm->lbTime->text(), QStringLiteral("00:01:02"));
+    window().onStatusTick();
+    EXPECT_EQ(info().statusLabel().text(), QStringLiteral("File State: Playing"));
+    EXPECT_EQ(info().timeLabel().text(), QStringLiteral("00:01:02"));
 
-    Form1->miSwitshLangClick();
-    Form1->Timer1Timer();
-    EXPECT_EQ(IWForm->lbStatus->text(), QStringLiteral("Статус: Воспроизведение"));
+    window().switchLanguage();
+    window().onStatusTick();
+    EXPECT_EQ(info().statusLabel().text(), QStringLiteral("Статус: Воспроизведение"));
 }
 
 } // namespace

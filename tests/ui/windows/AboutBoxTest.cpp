@@ -19,15 +19,16 @@ namespace {
 class AboutBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetLanguage(kLangRussian);
-        box.UrlOpener = [this](const QUrl& url) {
+        texts.select(kLangRussian);
+        box.urlOpener = [this](const QUrl& url) {
             opened.push_back(url);
             return openerAnswer;
         };
     }
 
+    InterfaceTexts texts;
     QWidget mainWindow;
-    TForm4 box{&mainWindow};
+    AboutBox box{texts, &mainWindow};
     std::vector<QUrl> opened;
     bool openerAnswer = true;
 };
@@ -38,46 +39,46 @@ TEST_F(AboutBoxTest, IsAFixedDialogWithTheDesignedLayout) {
     EXPECT_TRUE(box.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     EXPECT_TRUE(box.windowFlags().testFlag(Qt::WindowTitleHint));
     EXPECT_EQ(box.windowTitle(), QStringLiteral("О программе"));
-    EXPECT_EQ(box.Image1->geometry(), QRect(8, 8, 41, 128));
-    EXPECT_FALSE(box.Image1->pixmap().isNull());
-    EXPECT_EQ(box.StaticText1->geometry(), QRect(56, 8, 177, 89));
-    EXPECT_EQ(box.Label1->geometry(), QRect(56, 104, 177, 17));
-    EXPECT_EQ(box.Label2->geometry(), QRect(64, 120, 169, 17));
-    EXPECT_EQ(box.Bevel1->geometry(), QRect(8, 144, 225, 2));
-    EXPECT_EQ(box.Bevel1->frameShadow(), QFrame::Sunken);
-    EXPECT_EQ(box.Button1->geometry(), QRect(64, 152, 113, 25));
-    EXPECT_EQ(box.Button1->text(), QStringLiteral("OK"));
+    EXPECT_EQ(box.banner().geometry(), QRect(8, 8, 41, 128));
+    EXPECT_FALSE(box.banner().pixmap().isNull());
+    EXPECT_EQ(box.aboutText().geometry(), QRect(56, 8, 177, 89));
+    EXPECT_EQ(box.homePagePrompt().geometry(), QRect(56, 104, 177, 17));
+    EXPECT_EQ(box.homePageLink().geometry(), QRect(64, 120, 169, 17));
+    EXPECT_EQ(box.separator().geometry(), QRect(8, 144, 225, 2));
+    EXPECT_EQ(box.separator().frameShadow(), QFrame::Sunken);
+    EXPECT_EQ(box.okButton().geometry(), QRect(64, 152, 113, 25));
+    EXPECT_EQ(box.okButton().text(), QStringLiteral("OK"));
 }
 
 TEST_F(AboutBoxTest, TheLinkShowsTheHomePageAsALink) {
-    EXPECT_EQ(box.Label2->text(), QStringLiteral("https://tunelet.example/"));
-    EXPECT_EQ(box.Label2->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_TRUE(box.Label2->font().underline());
-    EXPECT_EQ(QFontInfo(box.Label2->font()).pixelSize(), 11);
-    EXPECT_EQ(box.Label2->palette().color(QPalette::WindowText),
+    EXPECT_EQ(box.homePageLink().text(), QStringLiteral("https://tunelet.example/"));
+    EXPECT_EQ(box.homePageLink().cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(box.homePageLink().font().underline());
+    EXPECT_EQ(QFontInfo(box.homePageLink().font()).pixelSize(), 11);
+    EXPECT_EQ(box.homePageLink().palette().color(QPalette::WindowText),
               box.palette().color(QPalette::Link));
-    EXPECT_NE(box.Label2->palette().color(QPalette::WindowText),
-              box.Label1->palette().color(QPalette::WindowText));
+    EXPECT_NE(box.homePageLink().palette().color(QPalette::WindowText),
+              box.homePagePrompt().palette().color(QPalette::WindowText));
 }
 
 TEST_F(AboutBoxTest, EachShowTakesTheTextsOfTheCurrentLanguage) {
-    SetLanguage(kLangEnglish);
+    texts.select(kLangEnglish);
     box.show();
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About Tunelet..."));
-    EXPECT_EQ(box.Label1->text(), QStringLiteral("Visit Tunelet Page:"));
-    EXPECT_EQ(box.StaticText1->text(), EngTexts()[0]);
-    EXPECT_TRUE(box.StaticText1->text().contains(QStringLiteral("Music Player for MIDI-Files.")));
+    EXPECT_EQ(box.homePagePrompt().text(), QStringLiteral("Visit Tunelet Page:"));
+    EXPECT_EQ(box.aboutText().text(), EngTexts()[std::size_t(Text::AboutText)]);
+    EXPECT_TRUE(box.aboutText().text().contains(QStringLiteral("Music Player for MIDI-Files.")));
     box.hide();
 
-    SetLanguage(kLangRussian);
+    texts.select(kLangRussian);
     // Nothing changes until the box is shown again.
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About Tunelet..."));
     box.show();
     EXPECT_EQ(box.windowTitle(), QStringLiteral("О программе..."));
-    EXPECT_EQ(box.Label1->text(), QStringLiteral("Посетите страничку Tunelet:"));
-    EXPECT_EQ(box.StaticText1->text(), RusTexts()[0]);
-    EXPECT_EQ(box.Label2->text(), QStringLiteral("https://tunelet.example/"));
-    EXPECT_EQ(box.Button1->text(), QStringLiteral("OK"));
+    EXPECT_EQ(box.homePagePrompt().text(), QStringLiteral("Посетите страничку Tunelet:"));
+    EXPECT_EQ(box.aboutText().text(), RusTexts()[std::size_t(Text::AboutText)]);
+    EXPECT_EQ(box.homePageLink().text(), QStringLiteral("https://tunelet.example/"));
+    EXPECT_EQ(box.okButton().text(), QStringLiteral("OK"));
 }
 
 TEST_F(AboutBoxTest, EveryShowCentresItOnTheDesktop) {
@@ -93,21 +94,21 @@ TEST_F(AboutBoxTest, EveryShowCentresItOnTheDesktop) {
 TEST_F(AboutBoxTest, EachLinkClickAsksTheOpenerAgainAndTheBoxStaysOpen) {
     box.show();
     openerAnswer = false;
-    QTest::mouseClick(box.Label2, Qt::LeftButton);
-    QTest::mouseClick(box.Label2, Qt::LeftButton);
+    QTest::mouseClick(&box.homePageLink(), Qt::LeftButton);
+    QTest::mouseClick(&box.homePageLink(), Qt::LeftButton);
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://tunelet.example/")));
     EXPECT_EQ(opened[1], opened[0]);
     EXPECT_TRUE(box.isVisible());
 
     // A right click or a click on the invitation line opens nothing.
-    QTest::mouseClick(box.Label2, Qt::RightButton);
-    QTest::mouseClick(box.Label1, Qt::LeftButton);
+    QTest::mouseClick(&box.homePageLink(), Qt::RightButton);
+    QTest::mouseClick(&box.homePagePrompt(), Qt::LeftButton);
     EXPECT_EQ(opened.size(), 2u);
 }
 
 TEST_F(AboutBoxTest, OkEndsTheModalWait) {
-    QTimer::singleShot(0, &box, [this] { QTest::mouseClick(box.Button1, Qt::LeftButton); });
+    QTimer::singleShot(0, &box, [this] { QTest::mouseClick(&box.okButton(), Qt::LeftButton); });
     box.exec();
     EXPECT_FALSE(box.isVisible());
     EXPECT_TRUE(opened.empty());

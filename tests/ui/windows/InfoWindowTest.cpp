@@ -19,17 +19,18 @@ const QColor kLime(0, 255, 0);
 class InfoWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetLanguage(kLangRussian);
+        texts.select(kLangRussian);
         mainWindow.setWindowFlags(Qt::FramelessWindowHint);
         mainWindow.resize(150, 150);
         mainWindow.move(200, 100);
         mainWindow.show();
     }
 
-    std::unique_ptr<TIWForm> create(bool showInfoTicked) {
-        return std::make_unique<TIWForm>(&mainWindow, showInfoTicked);
+    std::unique_ptr<InfoWindow> create(bool shown) {
+        return std::make_unique<InfoWindow>(texts, &mainWindow, shown);
     }
 
+    InterfaceTexts texts;
     QWidget mainWindow;
 };
 
@@ -107,7 +108,7 @@ TEST_F(InfoWindowTest, IsAFramelessToolWindowOfItsOwnWithAFixedClientArea) {
 
 TEST_F(InfoWindowTest, LabelsShowTheirDesignedTextsInLimeOnBlack) {
     const auto info = create(false);
-    EXPECT_EQ(info->Panel1->geometry(), QRect(11, 21, 128, 48));
+    EXPECT_EQ(info->display().geometry(), QRect(11, 21, 128, 48));
     struct Expected {
         QLabel* label;
         QRect place;
@@ -116,13 +117,14 @@ TEST_F(InfoWindowTest, LabelsShowTheirDesignedTextsInLimeOnBlack) {
         bool bold;
     };
     const Expected labels[] = {
-        {info->lbFileName, QRect(0, 0, 128, 12), QStringLiteral("..."), 9, false},
-        {info->lbStatus, QRect(0, 12, 128, 12), QStringLiteral("Статус: не открыт"), 9, false},
-        {info->lbTime, QRect(0, 24, 128, 24), QStringLiteral("00:00:00"), 21, true},
+        {&info->fileNameLabel(), QRect(0, 0, 128, 12), QStringLiteral("..."), 9, false},
+        {&info->statusLabel(), QRect(0, 12, 128, 12), QStringLiteral("Статус: не открыт"), 9,
+         false},
+        {&info->timeLabel(), QRect(0, 24, 128, 24), QStringLiteral("00:00:00"), 21, true},
     };
     for (const Expected& e : labels) {
         SCOPED_TRACE(e.text.toStdString());
-        EXPECT_EQ(e.label->parentWidget(), info->Panel1);
+        EXPECT_EQ(e.label->parentWidget(), &info->display());
         EXPECT_EQ(e.label->geometry(), e.place);
         EXPECT_EQ(e.label->text(), e.text);
         EXPECT_EQ(e.label->alignment(), Qt::AlignCenter);
@@ -139,7 +141,7 @@ TEST_F(InfoWindowTest, LabelsShowTheirDesignedTextsInLimeOnBlack) {
 
 TEST_F(InfoWindowTest, TheDisplayDrawsLimeLettersOnBlack) {
     const auto info = create(false);
-    info->lbTime->setText(QStringLiteral("12:34:56"));
+    info->timeLabel().setText(QStringLiteral("12:34:56"));
     const QImage shot = info->grab().toImage();
     int lime = 0;
     int black = 0;
@@ -165,10 +167,10 @@ TEST_F(InfoWindowTest, VisibleFromCreationExactlyWhenTheItemIsTicked) {
 }
 
 TEST_F(InfoWindowTest, EnglishTitleShowsExactlyWhenCreatedInEnglish) {
-    SetLanguage(kLangEnglish);
-    EXPECT_FALSE(create(false)->IWTitle->isHidden());
-    SetLanguage(kLangRussian);
-    EXPECT_TRUE(create(false)->IWTitle->isHidden());
+    texts.select(kLangEnglish);
+    EXPECT_FALSE(create(false)->englishTitle().isHidden());
+    texts.select(kLangRussian);
+    EXPECT_TRUE(create(false)->englishTitle().isHidden());
 }
 
 TEST_F(InfoWindowTest, EachShowPlacesItBelowWhereTheMainWindowIsNow) {

@@ -1,11 +1,13 @@
 #include "windows/PlaylistEditor.h"
 
+#include "playlist/PlaylistFile.h"
 #include "support/LangUnit.h"
+#include "support/MessageBoxes.h"
 #include "support/PathBytes.h"
+#include "support/QtMessageBoxPresenter.h"
 #include "support/ShortName.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtPrinters.h"
-#include "windows/PlaylistFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,7 +15,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -73,7 +75,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(config.isValid() && files.isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        SetLanguage(kLangRussian);
+        texts.select(kLangRussian);
     }
 
     void TearDown() override {
@@ -87,38 +89,39 @@ protected:
         file.write(text);
     }
 
-    TPLEditor& create() {
-        editor = std::make_unique<TPLEditor>();
+    PlaylistEditor& create() {
+        editor = std::make_unique<PlaylistEditor>(texts, messages);
         return *editor;
     }
 
-    // Fills both lists as the main window does before it shows the editor.
-    TPLEditor& createWith(const QStringList& paths) {
+    // Fills the copy as the editor's run does before it shows.
+    PlaylistEditor& createWith(const QStringList& paths) {
         create();
-        editor->FullNames = paths;
-        for (const QString& path : paths) {
-            editor->PLList->addItem(ShortName(path));
-        }
+        editor->entries().setPaths(paths);
         return *editor;
     }
 
+    // The lines the list view shows.
     QStringList lines() const {
-        QStringList shown;
-        for (int i = 0; i < editor->PLList->count(); ++i) {
-            shown.append(editor->PLList->item(i)->text());
+        const QAbstractItemModel& shown = *editor->list().model();
+        QStringList texts;
+        for (int row = 0; row < shown.rowCount(); ++row) {
+            texts.append(shown.index(row, 0).data().toString());
         }
-        return shown;
+        return texts;
     }
 
     int selectedRow() const {
-        const QModelIndexList selected = editor->PLList->selectionModel()->selectedIndexes();
+        const QModelIndexList selected = editor->list().selectionModel()->selectedIndexes();
         return selected.isEmpty() ? -1 : selected.constFirst().row();
     }
+
+    QStringList paths() const { return editor->entries().paths(); }
 
     // Line i of the list is the short name of entry i, for every i.
     void expectAligned() const {
         QStringList names;
-        for (const QString& path : editor->FullNames) {
+        for (const QString& path : paths()) {
             names.append(ShortName(path));
         }
         EXPECT_EQ(lines(), names);
@@ -140,7 +143,10 @@ protected:
 
     QTemporaryDir config;
     QTemporaryDir files;
-    std::unique_ptr<TPLEditor> editor;
+    InterfaceTexts texts;
+    QtMessageBoxPresenter presenter;
+    MessageBoxes messages{presenter, texts};
+    std::unique_ptr<PlaylistEditor> editor;
 };
 
 const QStringList kFour = {"/a/one.mid", "/b/two.mid", "/c/three.mid", "/d/four.mid"};
@@ -148,7 +154,7 @@ const QStringList kFour = {"/a/one.mid", "/b/two.mid", "/c/three.mid", "/d/four.
 struct CommandCase {
     const char* name;
     int selected;
-    void (TPLEditor::*command)();
+    void (PlaylistEditor::*command)();
     QStringList fullNames;
     int selectedAfter;
 };
@@ -160,14 +166,14 @@ void PrintTo(const CommandCase& c, std::ostream* os) {
 class EditorCommand : public PlaylistEditorTest,
                       public ::testing::WithParamInterface<CommandCase> {};
 
-TEST_P(EditorCommand, ChangesBothListsAlike) {
+TEST_P(EditorCommand, ChangesTheEntriesAndTheSelection) {
     const CommandCase& c = GetParam();
     createWith(kFour);
     if (c.selected >= 0) {
-        editor->PLList->setCurrentRow(c.selected);
+        editor->selectRow(c.selected);
     }
     (editor.get()->*c.command)();
-    EXPECT_EQ(editor->FullNames, c.fullNames);
+    EXPECT_EQ(paths(), c.fullNames);
     expectAligned();
     EXPECT_EQ(selectedRow(), c.selectedAfter);
 }
@@ -177,43 +183,43 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommandCase{"up_moves_the_third_line_with_its_selection",
                     2,
-                    &TPLEditor::UpButtonClick,
+                    &PlaylistEditor::moveUp,
                     {"/a/one.mid", "/c/three.mid", "/b/two.mid", "/d/four.mid"},
                     1},
-        CommandCase{"up_on_the_first_line", 0, &TPLEditor::UpButtonClick, kFour, 0},
-        CommandCase{"up_without_selection", -1, &TPLEditor::UpButtonClick, kFour, -1},
+        CommandCase{"up_on_the_first_line", 0, &PlaylistEditor::moveUp, kFour, 0},
+        CommandCase{"up_without_selection", -1, &PlaylistEditor::moveUp, kFour, -1},
         CommandCase{"down_moves_the_first_line",
                     0,
-                    &TPLEditor::DownButtonClick,
+                    &PlaylistEditor::moveDown,
                     {"/b/two.mid", "/a/one.mid", "/c/three.mid", "/d/four.mid"},
                     1},
-        CommandCase{"down_on_the_last_line", 3, &TPLEditor::DownButtonClick, kFour, 3},
-        CommandCase{"down_without_selection", -1, &TPLEditor::DownButtonClick, kFour, -1},
+        CommandCase{"down_on_the_last_line", 3, &PlaylistEditor::moveDown, kFour, 3},
+        CommandCase{"down_without_selection", -1, &PlaylistEditor::moveDown, kFour, -1},
         CommandCase{"delete_the_selected_line",
                     1,
-                    &TPLEditor::DelButtonClick,
+                    &PlaylistEditor::deleteEntry,
                     {"/a/one.mid", "/c/three.mid", "/d/four.mid"},
                     -1},
         CommandCase{"delete_the_last_line",
                     3,
-                    &TPLEditor::DelButtonClick,
+                    &PlaylistEditor::deleteEntry,
                     {"/a/one.mid", "/b/two.mid", "/c/three.mid"},
                     -1},
-        CommandCase{"delete_without_selection", -1, &TPLEditor::DelButtonClick, kFour, -1},
-        CommandCase{"clear", 2, &TPLEditor::ClearButtonClick, {}, -1},
+        CommandCase{"delete_without_selection", -1, &PlaylistEditor::deleteEntry, kFour, -1},
+        CommandCase{"clear", 2, &PlaylistEditor::clearEntries, {}, -1},
         CommandCase{"sort_keeps_the_position_number",
                     0,
-                    &TPLEditor::SortButtonClick,
+                    &PlaylistEditor::sortEntries,
                     {"/d/four.mid", "/a/one.mid", "/c/three.mid", "/b/two.mid"},
                     0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlaylistEditorTest, SortIgnoresCaseAndCarriesThePaths) {
     createWith({"/x/b.mid", "/y/A.mid", "/z/c.mid", "/1/same.mid", "/2/same.mid", "/3/same.mid"});
-    editor->PLList->setCurrentRow(5);
-    editor->SortButtonClick();
-    EXPECT_EQ(editor->FullNames, (QStringList{"/y/A.mid", "/x/b.mid", "/z/c.mid", "/3/same.mid",
-                                              "/2/same.mid", "/1/same.mid"}));
+    editor->selectRow(5);
+    editor->sortEntries();
+    EXPECT_EQ(paths(), (QStringList{"/y/A.mid", "/x/b.mid", "/z/c.mid", "/3/same.mid",
+                                    "/2/same.mid", "/1/same.mid"}));
     expectAligned();
     EXPECT_EQ(selectedRow(), 5);
 }
@@ -223,35 +229,35 @@ TEST_F(PlaylistEditorTest, TwoFilesOfOneNameShowAsTwoEqualLines) {
     EXPECT_EQ(lines(), (QStringList{"song.mid", "song.mid", "song.mid", "C:song.mid"}));
 }
 
-TEST_F(PlaylistEditorTest, AddAppendsTheChosenFileToBothLists) {
+TEST_F(PlaylistEditorTest, AddAppendsTheChosenFile) {
     createWith({"/a/one.mid"});
     const QString added = file(QStringLiteral("Новая песня.kar"), "x");
     AnswerFileDialog(added);
-    editor->AddButtonClick();
-    EXPECT_EQ(editor->FullNames, (QStringList{"/a/one.mid", added}));
+    editor->addEntry();
+    EXPECT_EQ(paths(), (QStringList{"/a/one.mid", added}));
     EXPECT_EQ(lines(), (QStringList{"one.mid", QStringLiteral("Новая песня.kar")}));
     EXPECT_EQ(selectedRow(), -1);
 
     AnswerNextModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
-    editor->AddButtonClick();
-    EXPECT_EQ(editor->FullNames.size(), 2) << "a cancelled dialog changes nothing";
+    editor->addEntry();
+    EXPECT_EQ(paths().size(), 2) << "a cancelled dialog changes nothing";
 }
 
 TEST_F(PlaylistEditorTest, SaveWritesEveryPathWithCrLfAndLoadReadsThemBack) {
     const QStringList paths = {"/a/one.mid", "", "#EXTM3U", QStringLiteral("/м/два.mid")};
     createWith(paths);
-    editor->PLList->setCurrentRow(1);
+    editor->selectRow(1);
     AnswerFileDialog(files.filePath(QStringLiteral("list")));
-    editor->SaveButtonClick();
+    editor->savePlaylist();
     const QString saved = files.filePath(QStringLiteral("list.m3u"));
     EXPECT_EQ(contents(saved), QByteArray("/a/one.mid\r\n\r\n#EXTM3U\r\n/м/два.mid\r\n"));
-    EXPECT_EQ(editor->FullNames, paths);
+    EXPECT_EQ(editor->entries().paths(), paths);
     EXPECT_EQ(selectedRow(), 1) << "saving changes nothing";
 
-    editor->ClearButtonClick();
+    editor->clearEntries();
     AnswerFileDialog(saved);
-    editor->LoadButtonClick();
-    EXPECT_EQ(editor->FullNames, paths);
+    editor->loadPlaylist();
+    EXPECT_EQ(editor->entries().paths(), paths);
     expectAligned();
     EXPECT_EQ(selectedRow(), -1);
 }
@@ -261,20 +267,20 @@ TEST_F(PlaylistEditorTest, LoadTakesEveryKindOfLineEndAndKeepsForeignBytes) {
         file(QStringLiteral("mixed.m3u"), "/a/one.mid\n/b/caf\xe9.mid\r/c/three.mid\r\nlast");
     createWith({"/old/entry.mid"});
     AnswerFileDialog(list);
-    editor->LoadButtonClick();
-    EXPECT_EQ(editor->FullNames.size(), 4);
+    editor->loadPlaylist();
+    EXPECT_EQ(paths().size(), 4);
     expectAligned();
-    EXPECT_EQ(EncodePathBytes(editor->FullNames[1]), QByteArray("/b/caf\xe9.mid"));
+    EXPECT_EQ(EncodePathBytes(paths()[1]), QByteArray("/b/caf\xe9.mid"));
 
     AnswerFileDialog(files.filePath(QStringLiteral("again.m3u")));
-    editor->SaveButtonClick();
+    editor->savePlaylist();
     EXPECT_EQ(contents(files.filePath(QStringLiteral("again.m3u"))),
               QByteArray("/a/one.mid\r\n/b/caf\xe9.mid\r\n/c/three.mid\r\nlast\r\n"));
 }
 
 using testing::FileSizeLimit;
 
-TEST_F(PlaylistEditorTest, AFailedSaveShowsTheErrorAndKeepsTheOldFileAndTheLists) {
+TEST_F(PlaylistEditorTest, AFailedSaveShowsTheErrorAndKeepsTheOldFileAndTheList) {
     const QByteArray old = "/old/one.mid\r\n/old/two.mid\r\n";
     const QString target = file(QStringLiteral("list.m3u"), old);
     const QStringList paths = {QString(4096, QLatin1Char('x')) + QStringLiteral(".mid")};
@@ -293,7 +299,7 @@ TEST_F(PlaylistEditorTest, AFailedSaveShowsTheErrorAndKeepsTheOldFileAndTheLists
         });
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    editor->SaveButtonClick();
+    editor->savePlaylist();
     fullDisk.reset();
 
     EXPECT_TRUE(askedToOverwrite);
@@ -301,7 +307,7 @@ TEST_F(PlaylistEditorTest, AFailedSaveShowsTheErrorAndKeepsTheOldFileAndTheLists
     EXPECT_TRUE(shown.text.contains(target)) << shown.text.toStdString();
     EXPECT_EQ(contents(target), old);
     EXPECT_EQ(QDir(files.path()).entryList(QDir::Files), QStringList{"list.m3u"});
-    EXPECT_EQ(editor->FullNames, paths);
+    EXPECT_EQ(editor->entries().paths(), paths);
     expectAligned();
     EXPECT_TRUE(editor->isVisible());
 }
@@ -311,24 +317,24 @@ TEST_F(PlaylistEditorTest, ASaveWhereNoFileCanBeMadeShowsTheErrorNamingIt) {
     ShownError shown;
     AnswerFileDialog(QStringLiteral("/proc/list.m3u"));
     AnswerMessageBox(shown);
-    editor->SaveButtonClick();
+    editor->savePlaylist();
     EXPECT_EQ(shown.icon, QMessageBox::Critical);
     EXPECT_TRUE(shown.text.contains(QStringLiteral("/proc/list.m3u"))) << shown.text.toStdString();
-    EXPECT_EQ(editor->FullNames, kFour);
+    EXPECT_EQ(paths(), kFour);
 }
 
-TEST_F(PlaylistEditorTest, AFailedLoadShowsTheErrorAndLeavesBothListsEmpty) {
+TEST_F(PlaylistEditorTest, AFailedLoadShowsTheErrorAndLeavesTheListEmpty) {
     createWith(kFour);
     // Opens, but every read of it fails.
     const QString unreadable = QStringLiteral("/proc/self/mem");
     ShownError shown;
     AnswerFileDialog(unreadable);
     AnswerMessageBox(shown);
-    editor->LoadButtonClick();
+    editor->loadPlaylist();
     EXPECT_EQ(shown.icon, QMessageBox::Critical);
     EXPECT_TRUE(shown.text.contains(unreadable)) << shown.text.toStdString();
-    EXPECT_TRUE(editor->FullNames.isEmpty());
-    EXPECT_EQ(editor->PLList->count(), 0);
+    EXPECT_TRUE(paths().isEmpty());
+    EXPECT_EQ(editor->entries().rowCount(), 0);
 }
 
 TEST_F(PlaylistEditorTest, EachDialogReopensWhereTheUserLastWasInIt) {
@@ -341,11 +347,11 @@ TEST_F(PlaylistEditorTest, EachDialogReopensWhereTheUserLastWasInIt) {
                   "\nAddDir=" + QFile::encodeName(root + "/add/deep") + "\n");
     create();
     const struct {
-        void (TPLEditor::*run)();
+        void (PlaylistEditor::*run)();
         QString startsIn;
-    } dialogs[] = {{&TPLEditor::AddButtonClick, root + "/add/deep"},
-                   {&TPLEditor::LoadButtonClick, root + "/open/deep"},
-                   {&TPLEditor::SaveButtonClick, root + "/save/deep"}};
+    } dialogs[] = {{&PlaylistEditor::addEntry, root + "/add/deep"},
+                   {&PlaylistEditor::loadPlaylist, root + "/open/deep"},
+                   {&PlaylistEditor::savePlaylist, root + "/save/deep"}};
     for (const auto& dialog : dialogs) {
         QString openedIn;
         AnswerNextModal<QFileDialog>([&](QFileDialog* shown) {
@@ -356,7 +362,7 @@ TEST_F(PlaylistEditorTest, EachDialogReopensWhereTheUserLastWasInIt) {
         (editor.get()->*dialog.run)();
         EXPECT_EQ(openedIn, dialog.startsIn);
     }
-    const PLEditorConfig remembered = editor->CurrentConfig();
+    const PLEditorConfig remembered = editor->currentConfig();
     EXPECT_EQ(remembered.AddDir, root + "/add");
     EXPECT_EQ(remembered.OpenDir, root + "/open");
     EXPECT_EQ(remembered.SaveDir, root + "/save");
@@ -366,7 +372,7 @@ TEST_F(PlaylistEditorTest, EachDialogReopensWhereTheUserLastWasInIt) {
         reopenedIn = shown->directory().absolutePath();
         shown->reject();
     });
-    editor->AddButtonClick();
+    editor->addEntry();
     EXPECT_EQ(reopenedIn, root + "/add");
 }
 
@@ -379,19 +385,19 @@ TEST_F(PlaylistEditorTest, AMissingInitialFolderOpensTheCurrentOneAndStaysRememb
         openedIn = shown->directory().absolutePath();
         shown->reject();
     });
-    editor->AddButtonClick();
+    editor->addEntry();
     EXPECT_EQ(openedIn, QDir::currentPath());
-    EXPECT_EQ(editor->CurrentConfig().AddDir, gone);
+    EXPECT_EQ(editor->currentConfig().AddDir, gone);
 }
 
 TEST_F(PlaylistEditorTest, TakesItsPlaceFromTheSettingsAndReportsWhereItIs) {
-    EXPECT_EQ(create().CurrentConfig(), PLEditorConfig{}) << "no settings: the defaults";
+    EXPECT_EQ(create().currentConfig(), PLEditorConfig{}) << "no settings: the defaults";
     writeSettings("[PLEditor]\nLeft=300\nTop=40\n");
     create();
     EXPECT_EQ(editor->pos(), QPoint(300, 40));
     editor->move(10, 20);
-    EXPECT_EQ(editor->CurrentConfig().Left, 10);
-    EXPECT_EQ(editor->CurrentConfig().Top, 20);
+    EXPECT_EQ(editor->currentConfig().Left, 10);
+    EXPECT_EQ(editor->currentConfig().Top, 20);
 }
 
 TEST_F(PlaylistEditorTest, CaptionsFollowTheLanguageAtEveryShow) {
@@ -399,18 +405,19 @@ TEST_F(PlaylistEditorTest, CaptionsFollowTheLanguageAtEveryShow) {
     const auto captions = [this] {
         QStringList texts;
         for (QPushButton* button :
-             {editor->AddButton, editor->DelButton, editor->SaveButton, editor->LoadButton,
-              editor->ClearButton, editor->SortButton, editor->OkButton, editor->CancelButton}) {
+             {&editor->addButton(), &editor->deleteButton(), &editor->saveButton(),
+              &editor->loadButton(), &editor->clearButton(), &editor->sortButton(),
+              &editor->okButton(), &editor->cancelButton()}) {
             texts.append(button->text());
         }
         return texts;
     };
-    SetLanguage(kLangEnglish);
+    texts.select(kLangEnglish);
     editor->show();
     EXPECT_EQ(captions(), (QStringList{"Add...", "Delete", "Save...", "Load...", "Clear", "Sort",
                                        "Ok", "Cancel"}));
     editor->hide();
-    SetLanguage(kLangRussian);
+    texts.select(kLangRussian);
     editor->show();
     EXPECT_EQ(captions(), (QStringList{QStringLiteral("Добавить..."), QStringLiteral("Удалить"),
                                        QStringLiteral("Сохранить"), QStringLiteral("Загрузить"),
@@ -419,10 +426,10 @@ TEST_F(PlaylistEditorTest, CaptionsFollowTheLanguageAtEveryShow) {
 }
 
 TEST_F(PlaylistEditorTest, TheEnglishTitleShowsOnlyInEnglish) {
-    SetLanguage(kLangEnglish);
-    EXPECT_FALSE(create().PLTitle->isHidden());
-    SetLanguage(kLangRussian);
-    EXPECT_TRUE(create().PLTitle->isHidden());
+    texts.select(kLangEnglish);
+    EXPECT_FALSE(create().englishTitle().isHidden());
+    texts.select(kLangRussian);
+    EXPECT_TRUE(create().englishTitle().isHidden());
 }
 
 TEST_F(PlaylistEditorTest, TheWindowIsTheTabJoinedWithTheRoundedBody) {
@@ -451,19 +458,19 @@ TEST_F(PlaylistEditorTest, OkAndCancelCloseItButEnterAndEscapeDoNot) {
     };
     bool openAfterKeys = false;
     EXPECT_EQ(run([&] {
-                  editor->PLList->setFocus();
+                  editor->list().setFocus();
                   QTest::keyClick(editor.get(), Qt::Key_Escape);
                   QTest::keyClick(editor.get(), Qt::Key_Return);
-                  QTest::keyClick(editor->PLList, Qt::Key_Enter);
+                  QTest::keyClick(&editor->list(), Qt::Key_Enter);
                   openAfterKeys = editor->isVisible();
-                  editor->OkButton->click();
+                  editor->okButton().click();
               }),
               QDialog::Accepted);
     EXPECT_TRUE(openAfterKeys);
-    EXPECT_EQ(run([&] { editor->CancelButton->click(); }), QDialog::Rejected);
+    EXPECT_EQ(run([&] { editor->cancelButton().click(); }), QDialog::Rejected);
     EXPECT_EQ(run([&] { editor->close(); }), QDialog::Rejected);
-    EXPECT_FALSE(editor->OkButton->isDefault() || editor->OkButton->autoDefault());
-    EXPECT_FALSE(editor->CancelButton->isDefault() || editor->CancelButton->autoDefault());
+    EXPECT_FALSE(editor->okButton().isDefault() || editor->okButton().autoDefault());
+    EXPECT_FALSE(editor->cancelButton().isDefault() || editor->cancelButton().autoDefault());
 }
 
 TEST_F(PlaylistEditorTest, APressOutsideTheControlsDragsTheWindow) {
@@ -473,44 +480,45 @@ TEST_F(PlaylistEditorTest, APressOutsideTheControlsDragsTheWindow) {
     const QPoint start = editor->pos();
     // The panel beside the buttons, then a button.
     const QPoint panel(5, 300);
-    QTest::mousePress(editor->PLSkin, Qt::LeftButton, {}, panel);
+    QTest::mousePress(&editor->skin(), Qt::LeftButton, {}, panel);
     QMouseEvent move(QEvent::MouseMove, QPointF(panel + QPoint(30, 20)),
                      QPointF(editor->mapToGlobal(panel) + QPoint(30, 20)), Qt::NoButton,
                      Qt::LeftButton, {});
-    QApplication::sendEvent(editor->PLSkin, &move);
-    QTest::mouseRelease(editor->PLSkin, Qt::LeftButton, {}, panel + QPoint(30, 20));
+    QApplication::sendEvent(&editor->skin(), &move);
+    QTest::mouseRelease(&editor->skin(), Qt::LeftButton, {}, panel + QPoint(30, 20));
     EXPECT_EQ(editor->pos(), start + QPoint(30, 20));
 
     const QPoint moved = editor->pos();
-    QTest::mouseClick(editor->SortButton, Qt::LeftButton);
+    QTest::mouseClick(&editor->sortButton(), Qt::LeftButton);
     EXPECT_EQ(editor->pos(), moved);
-    EXPECT_EQ(editor->FullNames.first(), QStringLiteral("/d/four.mid")) << "the button worked";
+    EXPECT_EQ(paths().first(), QStringLiteral("/d/four.mid")) << "the button worked";
 }
 
 TEST_F(PlaylistEditorTest, DialogsCarryTheirFiltersAndOptions) {
     create();
-    for (QFileDialog* dialog : {editor->AddDialog, editor->PLLoadDialog, editor->PLSaveDialog}) {
+    for (QFileDialog* dialog :
+         {&editor->addDialog(), &editor->loadDialog(), &editor->saveDialog()}) {
         EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
     }
-    EXPECT_EQ(editor->AddDialog->nameFilters(),
+    EXPECT_EQ(editor->addDialog().nameFilters(),
               (QStringList{QStringLiteral("MIDI файлы (*.mid *.rmi *.kar)"),
                            QStringLiteral("Все файлы (*)")}));
-    EXPECT_EQ(editor->AddDialog->fileMode(), QFileDialog::AnyFile);
-    EXPECT_EQ(editor->PLLoadDialog->fileMode(), QFileDialog::ExistingFile);
-    EXPECT_EQ(editor->PLSaveDialog->acceptMode(), QFileDialog::AcceptSave);
-    EXPECT_FALSE(editor->PLSaveDialog->testOption(QFileDialog::DontConfirmOverwrite));
-    EXPECT_EQ(editor->PLSaveDialog->defaultSuffix(), QStringLiteral("m3u"));
-    EXPECT_EQ(editor->PLSaveDialog->windowTitle(), QStringLiteral("Записать PlayList в..."));
-    EXPECT_EQ(editor->PLLoadDialog->nameFilters(), editor->PLSaveDialog->nameFilters());
-    EXPECT_EQ(editor->PLLoadDialog->nameFilters().value(0), QStringLiteral("M3U (*.m3u)"));
+    EXPECT_EQ(editor->addDialog().fileMode(), QFileDialog::AnyFile);
+    EXPECT_EQ(editor->loadDialog().fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(editor->saveDialog().acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_FALSE(editor->saveDialog().testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(editor->saveDialog().defaultSuffix(), QStringLiteral("m3u"));
+    EXPECT_EQ(editor->saveDialog().windowTitle(), QStringLiteral("Записать PlayList в..."));
+    EXPECT_EQ(editor->loadDialog().nameFilters(), editor->saveDialog().nameFilters());
+    EXPECT_EQ(editor->loadDialog().nameFilters().value(0), QStringLiteral("M3U (*.m3u)"));
 }
 
 // Also leaves a picture of the window among the build's artifacts.
 TEST_F(PlaylistEditorTest, ShowsTheLinesInLimeOnBlack) {
-    SetLanguage(kLangEnglish);
+    texts.select(kLangEnglish);
     createWith({"/music/Sonata in C.mid", QStringLiteral("/музыка/Калинка.kar"), "/x/reel.rmi"});
     editor->show();
-    editor->PLList->setCurrentRow(1);
+    editor->selectRow(1);
     const QImage shot = editor->grab().toImage();
     ASSERT_EQ(shot.size(), QSize(240, 320));
     QDir().mkpath(QStringLiteral(TUNELET_ARTIFACTS_DIR));

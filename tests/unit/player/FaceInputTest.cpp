@@ -31,13 +31,13 @@ TEST_P(FaceInputClicks, PressThenRelease) {
     const TSkinButtons before = buttons;
     FaceInput input;
 
-    EXPECT_EQ(input.MouseDown(click.pressButton, click.pressId, buttons).redrawButtons,
+    EXPECT_EQ(input.mouseDown(click.pressButton, click.pressId, buttons).redrawButtons,
               click.pressRedraws);
     if (click.pressRedraws) {
         EXPECT_EQ(buttons[click.pressId].State, bstDown) << "the held button shows its lit look";
     }
-    EXPECT_EQ(input.MouseUp(click.releaseButton, click.releaseId, buttons), click.release);
-    EXPECT_FALSE(input.BtnDown);
+    EXPECT_EQ(input.mouseUp(click.releaseButton, click.releaseId, buttons), click.release);
+    EXPECT_FALSE(input.buttonDown());
     for (int id = kFirstButton; id <= kLastButton; ++id) {
         const bool pressedLive = click.pressRedraws && id == click.pressId;
         EXPECT_EQ(buttons[id].State, pressedLive ? bstUp : before[id].State) << "button " << id;
@@ -147,34 +147,34 @@ TEST(FaceInput, ReleaseWithoutAPressOnTheFaceRunsNothing) {
     TSkinButtons buttons = InitialButtons();
     ApplyLook(TransportLook::Ready, buttons);
     FaceInput input;
-    EXPECT_EQ(input.MouseUp(L, btPlay, buttons), FaceOutcome{});
+    EXPECT_EQ(input.mouseUp(L, btPlay, buttons), FaceOutcome{});
     EXPECT_EQ(buttons[btPlay].State, bstUp);
 
     // Also right after a click that ran a command.
-    input.MouseDown(L, btOpen, buttons);
-    EXPECT_EQ(input.MouseUp(L, btOpen, buttons).command, FaceCommand::Open);
-    EXPECT_EQ(input.MouseUp(L, btOpen, buttons), FaceOutcome{});
+    input.mouseDown(L, btOpen, buttons);
+    EXPECT_EQ(input.mouseUp(L, btOpen, buttons).command, FaceCommand::Open);
+    EXPECT_EQ(input.mouseUp(L, btOpen, buttons), FaceOutcome{});
 }
 
 TEST(FaceInput, DoubleClickOnPlayPlaysOnce) {
     TSkinButtons buttons = InitialButtons();
     ApplyLook(TransportLook::Ready, buttons);
     FaceInput input;
-    input.MouseDown(L, btPlay, buttons);
-    ASSERT_EQ(input.MouseUp(L, btPlay, buttons).command, FaceCommand::Play);
+    input.mouseDown(L, btPlay, buttons);
+    ASSERT_EQ(input.mouseUp(L, btPlay, buttons).command, FaceCommand::Play);
     ApplyLook(TransportLook::Running, buttons); // what playing does to the looks
 
-    EXPECT_FALSE(input.MouseDown(L, btPlay, buttons).redrawButtons);
-    EXPECT_EQ(input.MouseUp(L, btPlay, buttons).command, FaceCommand::None);
+    EXPECT_FALSE(input.mouseDown(L, btPlay, buttons).redrawButtons);
+    EXPECT_EQ(input.mouseUp(L, btPlay, buttons).command, FaceCommand::None);
     EXPECT_EQ(buttons[btPlay].State, bstDisabled);
 }
 
 TEST(FaceInput, MenuButtonOpensTheMenuOnce) {
     TSkinButtons buttons = InitialButtons();
     FaceInput input;
-    input.MouseDown(L, btMenu, buttons);
-    EXPECT_EQ(input.MouseUp(L, btMenu, buttons).command, FaceCommand::Menu);
-    EXPECT_EQ(input.MouseUp(L, btMenu, buttons).command, FaceCommand::None);
+    input.mouseDown(L, btMenu, buttons);
+    EXPECT_EQ(input.mouseUp(L, btMenu, buttons).command, FaceCommand::Menu);
+    EXPECT_EQ(input.mouseUp(L, btMenu, buttons).command, FaceCommand::None);
 }
 
 TEST(TransportLooks, Table) {

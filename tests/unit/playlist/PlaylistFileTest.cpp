@@ -1,4 +1,4 @@
-#include "windows/PlaylistFile.h"
+#include "playlist/PlaylistFile.h"
 
 #include "support/PathBytes.h"
 #include "tests/support/FileSizeLimit.h"

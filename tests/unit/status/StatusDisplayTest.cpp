@@ -1,7 +1,5 @@
-#include "windows/StatusDisplay.h"
+#include "player/StatusDisplay.h"
 
-#include "playback/MidiPlayback.h"
-#include "support/LangUnit.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -13,42 +11,44 @@ namespace {
 
 struct StatusCase {
     std::int32_t language;
-    std::int32_t midiState;
+    PlaybackState state;
     const char* line;
 };
 
 void PrintTo(const StatusCase& c, std::ostream* os) {
-    *os << "language " << c.language << ", state " << c.midiState;
+    *os << "language " << c.language << ", state " << int(c.state);
 }
 
 class StatusLineTest : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(StatusLineTest, ShowsThePrefixABlankAndTheWordOfTheState) {
     const StatusCase& c = GetParam();
-    SetLanguage(c.language);
-    EXPECT_EQ(StatusLine(c.midiState), QString::fromUtf8(c.line));
+    InterfaceTexts texts;
+    texts.select(c.language);
+    EXPECT_EQ(StatusLine(c.state, texts), QString::fromUtf8(c.line));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     BothLanguages, StatusLineTest,
-    ::testing::Values(StatusCase{kLangEnglish, msNoFile, "File State: No file"},
-                      StatusCase{kLangEnglish, msPlaying, "File State: Playing"},
-                      StatusCase{kLangEnglish, msStopped, "File State: Stoped"},
-                      StatusCase{kLangEnglish, msPaused, "File State: Stoped"},
-                      StatusCase{kLangEnglish, msNotReady, "File State: "},
-                      StatusCase{kLangEnglish, 3, "File State: "},
-                      StatusCase{kLangRussian, msNoFile, "Статус: Не открыт"},
-                      StatusCase{kLangRussian, msPlaying, "Статус: Воспроизведение"},
-                      StatusCase{kLangRussian, msStopped, "Статус: Пауза"},
-                      StatusCase{kLangRussian, msPaused, "Статус: Пауза"},
-                      StatusCase{kLangRussian, msNotReady, "Статус: "}));
+    ::testing::Values(StatusCase{kLangEnglish, PlaybackState::NoFile, "File State: No file"},
+                      StatusCase{kLangEnglish, PlaybackState::Playing, "File State: Playing"},
+                      StatusCase{kLangEnglish, PlaybackState::Stopped, "File State: Stoped"},
+                      StatusCase{kLangEnglish, PlaybackState::Paused, "File State: Stoped"},
+                      StatusCase{kLangEnglish, PlaybackState::NotReady, "File State: "},
+                      StatusCase{kLangEnglish, PlaybackState{3}, "File State: "},
+                      StatusCase{kLangRussian, PlaybackState::NoFile, "Статус: Не открыт"},
+                      StatusCase{kLangRussian, PlaybackState::Playing, "Статус: Воспроизведение"},
+                      StatusCase{kLangRussian, PlaybackState::Stopped, "Статус: Пауза"},
+                      StatusCase{kLangRussian, PlaybackState::Paused, "Статус: Пауза"},
+                      StatusCase{kLangRussian, PlaybackState::NotReady, "Статус: "}));
 
 TEST(StatusWord, IsEmptyForStatesWithoutAWord) {
-    SetLanguage(kLangEnglish);
-    EXPECT_TRUE(StatusWord(msNotReady).isEmpty());
-    EXPECT_TRUE(StatusWord(3).isEmpty());
-    EXPECT_TRUE(StatusWord(5).isEmpty());
-    EXPECT_EQ(StatusWord(msPlaying), QStringLiteral("Playing"));
+    InterfaceTexts texts;
+    texts.select(kLangEnglish);
+    EXPECT_TRUE(StatusWord(PlaybackState::NotReady, texts).isEmpty());
+    EXPECT_TRUE(StatusWord(PlaybackState{3}, texts).isEmpty());
+    EXPECT_TRUE(StatusWord(PlaybackState{5}, texts).isEmpty());
+    EXPECT_EQ(StatusWord(PlaybackState::Playing, texts), QStringLiteral("Playing"));
 }
 
 struct PercentCase {

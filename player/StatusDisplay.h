@@ -4,17 +4,19 @@
 // current language, and how far through the track the position is.
 
 #include "engine/EngineApi.h"
+#include "playback/MidiPlayback.h"
+#include "support/LangUnit.h"
 
 #include <QString>
 #include <cstdint>
 
 namespace tunelet {
 
-// The word for a playback state in the current language; empty for a state without one.
-QString StatusWord(std::int32_t midiState);
+// The word for a playback state; empty for a state without one.
+QString StatusWord(PlaybackState state, const InterfaceTexts& texts);
 
 // The prefix, one blank and the status word.
-QString StatusLine(std::int32_t midiState);
+QString StatusLine(PlaybackState state, const InterfaceTexts& texts);
 
 // Position as a rounded percentage of a non-zero length, halves to the even neighbour. Not
 // clamped: a position past the end gives more than 100, a negative one less than 0.

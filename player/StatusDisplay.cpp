@@ -1,7 +1,4 @@
-#include "windows/StatusDisplay.h"
-
-#include "playback/MidiPlayback.h"
-#include "support/LangUnit.h"
+#include "player/StatusDisplay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,34 +6,24 @@
 
 namespace tunelet {
 
-namespace {
-
-constexpr int kStatusPrefixText = 7;
-
-int statusWordText(std::int32_t midiState) {
-    switch (midiState) {
-    case msNoFile:
-        return 6;
-    case msPlaying:
-        return 3;
-    case msStopped:
-        return 5;
-    case msPaused:
-        return 4;
-    default:
-        return -1;
+QString StatusWord(PlaybackState state, const InterfaceTexts& texts) {
+    switch (state) {
+    case PlaybackState::NoFile:
+        return texts[Text::NoFileStatus];
+    case PlaybackState::Playing:
+        return texts[Text::PlayingStatus];
+    case PlaybackState::Stopped:
+        return texts[Text::StoppedStatus];
+    case PlaybackState::Paused:
+        return texts[Text::PausedStatus];
+    case PlaybackState::NotReady:
+        break;
     }
+    return {};
 }
 
-} // namespace
-
-QString StatusWord(std::int32_t midiState) {
-    const int text = statusWordText(midiState);
-    return text < 0 ? QString() : LangTexts[text];
-}
-
-QString StatusLine(std::int32_t midiState) {
-    return LangTexts[kStatusPrefixText] + QLatin1Char(' ') + StatusWord(midiState);
+QString StatusLine(PlaybackState state, const InterfaceTexts& texts) {
+    return texts[Text::StatusPrefix] + QLatin1Char(' ') + StatusWord(state, texts);
 }
 
 std::int32_t GaugePercent(MusicTime position, MusicTime length) {

@@ -12,8 +12,8 @@
 namespace tunelet {
 
 // The index to load next, or nothing when the player should rest on the track that ended.
-std::optional<std::int32_t> NextTrackToPlay(std::int32_t curTrack, const QStringList& playList,
-                                            bool autoRepeat,
-                                            const std::function<bool(const QString&)>& exists);
+[[nodiscard]] std::optional<std::int32_t>
+NextTrackToPlay(std::int32_t current, const QStringList& paths, bool autoRepeat,
+                const std::function<bool(const QString&)>& exists);
 
 } // namespace tunelet

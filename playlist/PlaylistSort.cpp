@@ -1,4 +1,4 @@
-#include "windows/PlaylistSort.h"
+#include "playlist/PlaylistSort.h"
 
 #include "support/ShortName.h"
 

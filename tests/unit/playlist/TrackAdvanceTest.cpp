@@ -1,4 +1,4 @@
-#include "player/TrackAdvance.h"
+#include "playlist/TrackAdvance.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -1,0 +1,155 @@
+#include "player/PlayerSession.h"
+
+#include "player/StatusDisplay.h"
+#include "player/TemporaryCopy.h"
+#include "playlist/TrackAdvance.h"
+#include "support/PathBytes.h"
+#include "support/ShortName.h"
+
+#include <sys/stat.h>
+
+namespace tunelet {
+
+namespace {
+
+constexpr int kEndOfTrackIntervalMs = 1000;
+
+bool fileExists(const QString& path) {
+    struct stat info {};
+    return ::stat(EncodePathBytes(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+PlayerSession::PlayerSession(IEngineFactory& engine, MessageBoxPresenter& presenter,
+                             const SessionOptions& options)
+    : messages_(presenter, texts_), playback_(engine, messages_, texts_),
+      autoRepeat_(options.autoRepeat), autoPlay_(options.autoPlay) {
+    texts_.select(options.languageNumber);
+    endOfTrackTimer_.setInterval(kEndOfTrackIntervalMs);
+    connect(&endOfTrackTimer_, &QTimer::timeout, this, &PlayerSession::endOfTrackStep);
+}
+
+void PlayerSession::startEngine() {
+    playback_.init();
+}
+
+QString PlayerSession::trackLabel() const {
+    return ShortName(currentFile_) + QStringLiteral(" [") + QString::number(current_) +
+           QLatin1Char(']');
+}
+
+void PlayerSession::openCommandLineTrack(const QString& path) {
+    {
+        const BusyScope busy = holdBusy();
+        playlist_.setPaths({path});
+        current_ = 0;
+        loadTrack(path);
+    }
+    play();
+}
+
+void PlayerSession::openTrack(const QString& path) {
+    current_ += 1;
+    playlist_.insert(current_, path);
+    loadTrack(path);
+}
+
+void PlayerSession::loadCurrent() {
+    const BusyScope busy = holdBusy();
+    loadTrack(playlist_.at(current_));
+}
+
+void PlayerSession::loadTrack(const QString& path) {
+    if (!fileExists(path)) {
+        messages_.warning(texts_[ErrorText::FileNotFound] + QLatin1Char('\n') + path);
+        return;
+    }
+    currentFile_ = path;
+    Q_EMIT loadingChanged(true);
+    const TemporaryCopy copy;
+    // A copy that failed is a load that failed; the engine is not asked to read it.
+    if (copy.copyFrom(path)) {
+        playback_.load(copy.path(), path);
+    } else {
+        playback_.failLoad(path, {});
+    }
+    if (!copy.remove()) {
+        messages_.warning(texts_[ErrorText::CannotDeleteFile] + QLatin1Char('\n') + copy.path());
+    }
+    Q_EMIT trackChanged(trackLabel());
+    Q_EMIT loadingChanged(false);
+    Q_EMIT lookChanged(TransportLook::Ready, true);
+}
+
+void PlayerSession::replacePlaylist(const QStringList& paths, int selectedRow) {
+    playlist_.setPaths(paths);
+    if (!paths.isEmpty()) {
+        if (current_ >= 0) {
+            stop();
+        }
+        current_ = selectedRow < 0 ? 0 : selectedRow;
+        loadCurrent();
+        if (autoPlay_) {
+            play();
+        }
+    } else if (current_ >= 0) {
+        // The list never becomes empty again once a track was chosen.
+        current_ = 0;
+        playlist_.append(currentFile_);
+    }
+}
+
+void PlayerSession::play() {
+    playback_.play();
+    if (playback_.state() != PlaybackState::Playing) {
+        return;
+    }
+    // A load in between leaves the timer running; it keeps its rhythm.
+    if (!endOfTrackTimer_.isActive()) {
+        endOfTrackTimer_.start();
+    }
+    Q_EMIT lookChanged(TransportLook::Running, false);
+}
+
+void PlayerSession::stop() {
+    playback_.stop();
+    endOfTrackTimer_.stop();
+    Q_EMIT lookChanged(TransportLook::Ready, true);
+}
+
+void PlayerSession::pause() {
+    playback_.pause();
+    endOfTrackTimer_.stop();
+    Q_EMIT lookChanged(TransportLook::Ready, false);
+}
+
+void PlayerSession::switchLanguage() {
+    texts_.switchLanguage();
+    Q_EMIT languageChanged();
+}
+
+void PlayerSession::statusTick() {
+    const QString status = StatusLine(playback_.state(), texts_);
+    const ReferenceTime elapsed = playback_.playTime();
+    const MusicTime length = playback_.length();
+    Q_EMIT progressChanged(length != 0 ? GaugePercent(playback_.position(), length) : 0);
+    Q_EMIT statusChanged(status, FormatPlayTime(elapsed));
+}
+
+void PlayerSession::endOfTrackStep() {
+    if (playback_.state() != PlaybackState::Playing || playback_.isSounding()) {
+        return;
+    }
+    stop();
+    const std::optional<std::int32_t> next =
+        NextTrackToPlay(current_, playlist_.paths(), autoRepeat_, fileExists);
+    if (!next) {
+        return;
+    }
+    current_ = *next;
+    loadCurrent();
+    play();
+}
+
+} // namespace tunelet

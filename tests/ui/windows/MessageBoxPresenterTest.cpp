@@ -1,0 +1,69 @@
+// The Qt presenter every box goes through: caption, text, the detail and the logged line.
+
+#include "support/QtMessageBoxPresenter.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace tunelet {
+namespace {
+
+struct SeenBox {
+    QString caption;
+    QString text;
+    QString informative;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool customIcon = false;
+};
+
+// Presents one box, notes what it showed and closes it; returns what went to standard error
+// (the offscreen platform may add lines of its own after the box's).
+QByteArray presentAndClose(MessageBoxKind kind, const QString& detail, SeenBox& seen) {
+    QTemporaryFile log;
+    EXPECT_TRUE(log.open());
+    std::fflush(stderr);
+    const int savedError = ::dup(STDERR_FILENO);
+    ::dup2(log.handle(), STDERR_FILENO);
+    QTimer::singleShot(0, [&seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = {box->windowTitle(), box->text(), box->informativeText(), box->icon(),
+                !box->iconPixmap().isNull() && box->icon() == QMessageBox::NoIcon};
+        box->accept();
+    });
+    QtMessageBoxPresenter presenter;
+    presenter.present(kind, QStringLiteral("Warning!"), QStringLiteral("File not loaded: a.mid"),
+                      detail);
+    std::fflush(stderr);
+    ::dup2(savedError, STDERR_FILENO);
+    ::close(savedError);
+    log.seek(0);
+    return log.readAll();
+}
+
+TEST(QtMessageBoxPresenter, TheDetailIsTheInformativeTextAndEndsTheLoggedLine) {
+    qputenv("TUNELET_LOG_MESSAGES", "1");
+    SeenBox seen;
+    const QByteArray logged = presentAndClose(MessageBoxKind::Warning, "track cut short", seen);
+    EXPECT_EQ(seen.caption, QStringLiteral("Warning!"));
+    EXPECT_EQ(seen.text, QStringLiteral("File not loaded: a.mid")) << "the text stays as it is";
+    EXPECT_EQ(seen.informative, QStringLiteral("track cut short"));
+    EXPECT_TRUE(seen.customIcon) << "warnings carry the program's own icon";
+    EXPECT_TRUE(logged.startsWith("Warning!: File not loaded: a.mid (track cut short)\n"))
+        << logged.toStdString();
+
+    const QByteArray plain = presentAndClose(MessageBoxKind::Error, {}, seen);
+    EXPECT_TRUE(seen.informative.isEmpty());
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_TRUE(plain.startsWith("Warning!: File not loaded: a.mid\n")) << plain.toStdString();
+    qunsetenv("TUNELET_LOG_MESSAGES");
+}
+
+} // namespace
+} // namespace tunelet
