@@ -107,6 +107,16 @@ public:
 
     // Reads events up to the end-of-track; false when the track ended some other way.
     bool read(MidiTrack& track) {
+        // An event takes at least two bytes: reserving for that many keeps the events from
+        // being copied while they grow, and the pages never written cost no memory.
+        track.events.reserve(reader_.remaining() / 2);
+        return readEvents(track);
+    }
+
+    const char* problem() const { return problem_; }
+
+private:
+    bool readEvents(MidiTrack& track) {
         while (!reader_.atEnd()) {
             auto delta = reader_.variableLength();
             if (!delta) {
@@ -126,9 +136,6 @@ public:
         return false;
     }
 
-    const char* problem() const { return problem_; }
-
-private:
     bool readEvent(MidiTrack& track) {
         auto first = reader_.peek();
         if (!first) {
@@ -219,10 +226,8 @@ private:
         event.tick = tick_;
         event.kind = EventKind::Meta;
         event.status = 0xFF;
-        event.metaType = *type;
-        if (*type != kMetaEndOfTrack) {
-            addPayload(event, *data);
-        }
+        event.data1 = *type;
+        addPayload(event, *type == kMetaEndOfTrack ? Bytes{} : *data);
         track.events.push_back(event);
         endOfTrack_ = *type == kMetaEndOfTrack;
         return true;
@@ -265,8 +270,9 @@ private:
     }
 
     void addPayload(MidiEvent& event, Bytes data) {
-        event.payloadOffset = static_cast<std::uint32_t>(file_.payload.size());
-        event.payloadSize = static_cast<std::uint32_t>(data.size());
+        event.payload = static_cast<std::uint32_t>(file_.payloads.size());
+        file_.payloads.push_back({static_cast<std::uint32_t>(file_.payload.size()),
+                                  static_cast<std::uint32_t>(data.size())});
         file_.payload.insert(file_.payload.end(), data.begin(), data.end());
     }
 

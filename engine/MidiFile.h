@@ -21,22 +21,30 @@ enum class ReadStatus {
 enum class EventKind : std::uint8_t {
     Channel, // status, data1, data2
     SysEx,   // payload without the leading F0 and the trailing F7
-    Meta,    // metaType and payload
+    Meta,    // meta type (in data1) and payload
 };
 
 inline constexpr std::uint8_t kMetaTempo = 0x51;
 inline constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
 
+// Where an event's sysex or meta bytes lie in a payload buffer.
+struct PayloadRef {
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+};
+
+// Sixteen bytes each: a file of nothing but two-byte events holds eight of them per byte read.
 struct MidiEvent {
     std::uint64_t tick = 0; // absolute, in the file's own ticks, from the track's start
     EventKind kind = EventKind::Channel;
     std::uint8_t status = 0;
-    std::uint8_t data1 = 0;
+    std::uint8_t data1 = 0; // meta events: the meta type
     std::uint8_t data2 = 0;
-    std::uint8_t metaType = 0;
-    std::uint32_t payloadOffset = 0; // into MidiFile::payload
-    std::uint32_t payloadSize = 0;
+    std::uint32_t payload = 0; // sysex and meta events: index into MidiFile::payloads
+
+    std::uint8_t metaType() const { return data1; }
 };
+static_assert(sizeof(MidiEvent) == 16);
 
 struct MidiTrack {
     std::vector<MidiEvent> events;
@@ -55,9 +63,14 @@ struct MidiFile {
     Division division;
     std::vector<MidiTrack> tracks;
     std::vector<std::uint8_t> payload; // sysex and meta bytes of all events
+    std::vector<PayloadRef> payloads;
 
     std::span<const std::uint8_t> payloadOf(const MidiEvent& event) const {
-        return {payload.data() + event.payloadOffset, event.payloadSize};
+        if (event.kind == EventKind::Channel) {
+            return {};
+        }
+        const PayloadRef ref = payloads[event.payload];
+        return {payload.data() + ref.offset, ref.size};
     }
 };
 

@@ -1,5 +1,7 @@
 #include "engine/Sequencer.h"
 
+#include "engine/Lengths.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -104,7 +106,7 @@ void Sequencer::dispatchDue(std::int64_t frame) {
     const double dueBefore = static_cast<double>(frame + kBlockFrames / 2 - play_.startFrame);
     while (nextEvent_ < events.size()) {
         const SongEvent& event = events[nextEvent_];
-        if ((event.seconds - startSeconds_) * sampleRate_ >= dueBefore) {
+        if ((song_->secondsOf(event) - startSeconds_) * sampleRate_ >= dueBefore) {
             break;
         }
         synthesizer_.send(event, song_->payloadOf(event));
@@ -124,7 +126,7 @@ MusicTime Sequencer::musicAt(std::int64_t frame) const {
     const double seconds =
         startSeconds_ + static_cast<double>(frame - play_.startFrame) / sampleRate_;
     const double songMusic = song_->musicTimeOfTick(song_->tempo().tickAt(seconds));
-    return wrapped(play_.startMusic + std::llround(songMusic - startMusicOfSong_));
+    return wrapped(play_.startMusic + WrappedMusicTicks(songMusic - startMusicOfSong_));
 }
 
 void Sequencer::runUpTo(std::int64_t frame) {

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Song song(read.file);
     volatile double sink = song.durationSeconds();
     for (const SongEvent& event : song.events()) {
-        sink = sink + event.seconds + static_cast<double>(song.payloadOf(event).size());
+        sink = sink + song.secondsOf(event) + static_cast<double>(song.payloadOf(event).size());
     }
     const double middle = song.tickOfMusicTime(song.length() / 2.0);
     sink = sink + static_cast<double>(song.firstEventFrom(middle)) +
