@@ -227,7 +227,7 @@ private:
         event.kind = EventKind::Meta;
         event.status = 0xFF;
         event.data1 = *type;
-        addPayload(event, *type == kMetaEndOfTrack ? Bytes{} : *data);
+        addPayload(track, *type == kMetaEndOfTrack ? Bytes{} : *data);
         track.events.push_back(event);
         endOfTrack_ = *type == kMetaEndOfTrack;
         return true;
@@ -264,15 +264,16 @@ private:
         event.tick = tick_;
         event.kind = EventKind::SysEx;
         event.status = 0xF0;
-        addPayload(event, pendingSysEx_);
+        addPayload(track, pendingSysEx_);
         track.events.push_back(event);
         pendingSysEx_.clear();
     }
 
-    void addPayload(MidiEvent& event, Bytes data) {
-        event.payload = static_cast<std::uint32_t>(file_.payloads.size());
-        file_.payloads.push_back({static_cast<std::uint32_t>(file_.payload.size()),
-                                  static_cast<std::uint32_t>(data.size())});
+    // For the event about to be added to the track.
+    void addPayload(MidiTrack& track, Bytes data) {
+        track.payloads.push_back({static_cast<std::uint32_t>(track.events.size()),
+                                  {static_cast<std::uint32_t>(file_.payload.size()),
+                                   static_cast<std::uint32_t>(data.size())}});
         file_.payload.insert(file_.payload.end(), data.begin(), data.end());
     }
 
@@ -407,6 +408,24 @@ ReadResult ReadMidi(std::span<const std::uint8_t> bytes) {
         return result;
     }
     return readStandardMidi(bytes);
+}
+
+std::span<const std::uint8_t> FindPayload(std::span<const IndexedPayload> payloads,
+                                          std::uint32_t event,
+                                          std::span<const std::uint8_t> bytes) {
+    const auto found = std::lower_bound(
+        payloads.begin(), payloads.end(), event,
+        [](const IndexedPayload& payload, std::uint32_t index) { return payload.event < index; });
+    if (found == payloads.end() || found->event != event) {
+        return {};
+    }
+    return bytes.subspan(found->bytes.offset, found->bytes.size);
+}
+
+std::span<const std::uint8_t> MidiFile::payloadOf(const MidiTrack& track,
+                                                  const MidiEvent& event) const {
+    const auto index = static_cast<std::uint32_t>(&event - track.events.data());
+    return FindPayload(track.payloads, index, payload);
 }
 
 ReadResult ReadMidiFile(const std::string& path) {

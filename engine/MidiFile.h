@@ -33,21 +33,41 @@ struct PayloadRef {
     std::uint32_t size = 0;
 };
 
-// Sixteen bytes each: a file of nothing but two-byte events holds eight of them per byte read.
+// A 64-bit tick kept as two halves, so that the events holding it need only 4-byte alignment.
+class PackedTick {
+public:
+    PackedTick() = default;
+    PackedTick(std::uint64_t tick)
+        : low_(static_cast<std::uint32_t>(tick)), high_(static_cast<std::uint32_t>(tick >> 32)) {}
+    operator std::uint64_t() const { return std::uint64_t{high_} << 32 | low_; }
+
+private:
+    std::uint32_t low_ = 0;
+    std::uint32_t high_ = 0;
+};
+
+// Twelve bytes each: a file of nothing but two-byte events holds six of them per byte read.
+// The few events with bytes of their own find them through their track's payload list.
 struct MidiEvent {
-    std::uint64_t tick = 0; // absolute, in the file's own ticks, from the track's start
+    PackedTick tick; // absolute, in the file's own ticks, from the track's start
     EventKind kind = EventKind::Channel;
     std::uint8_t status = 0;
     std::uint8_t data1 = 0; // meta events: the meta type
     std::uint8_t data2 = 0;
-    std::uint32_t payload = 0; // sysex and meta events: index into MidiFile::payloads
 
     std::uint8_t metaType() const { return data1; }
 };
-static_assert(sizeof(MidiEvent) == 16);
+static_assert(sizeof(MidiEvent) == 12);
+
+// The bytes of the event at this index of a list of events.
+struct IndexedPayload {
+    std::uint32_t event = 0;
+    PayloadRef bytes;
+};
 
 struct MidiTrack {
     std::vector<MidiEvent> events;
+    std::vector<IndexedPayload> payloads; // of its sysex and meta events, in their order
     std::uint64_t endTick = 0; // the end-of-track event's tick, or the last event's when missing
 };
 
@@ -63,15 +83,9 @@ struct MidiFile {
     Division division;
     std::vector<MidiTrack> tracks;
     std::vector<std::uint8_t> payload; // sysex and meta bytes of all events
-    std::vector<PayloadRef> payloads;
 
-    std::span<const std::uint8_t> payloadOf(const MidiEvent& event) const {
-        if (event.kind == EventKind::Channel) {
-            return {};
-        }
-        const PayloadRef ref = payloads[event.payload];
-        return {payload.data() + ref.offset, ref.size};
-    }
+    // The event's sysex or meta bytes; the event is one of the track's.
+    std::span<const std::uint8_t> payloadOf(const MidiTrack& track, const MidiEvent& event) const;
 };
 
 struct ReadResult {
@@ -81,6 +95,10 @@ struct ReadResult {
 };
 
 ReadResult ReadMidi(std::span<const std::uint8_t> bytes);
+
+// The payload of the event at the index, in a list sorted by event index; empty when it has none.
+std::span<const std::uint8_t> FindPayload(std::span<const IndexedPayload> payloads,
+                                          std::uint32_t event, std::span<const std::uint8_t> bytes);
 
 // Files larger than this are refused unread: no MIDI file comes near it.
 inline constexpr std::size_t kMaxMidiFileBytes = 16u * 1024u * 1024u;

@@ -14,21 +14,22 @@ MusicTime wrapped(std::int64_t value) {
 
 } // namespace
 
+// A sequence lock whose data are atomics themselves, with release stores and acquire loads: a
+// reader that sees a value of a store that has begun also sees its odd version, so no fence is
+// needed, and ThreadSanitizer sees every ordering it relies on.
 void SharedClock::store(ClockReading reading) {
     const std::uint32_t version = version_.load(std::memory_order_relaxed);
     version_.store(version + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    frames_.store(reading.frames, std::memory_order_relaxed);
-    music_.store(reading.music, std::memory_order_relaxed);
+    frames_.store(reading.frames, std::memory_order_release);
+    music_.store(reading.music, std::memory_order_release);
     version_.store(version + 2, std::memory_order_release);
 }
 
 ClockReading SharedClock::load() const {
     for (;;) {
         const std::uint32_t before = version_.load(std::memory_order_acquire);
-        ClockReading reading{frames_.load(std::memory_order_relaxed),
-                             music_.load(std::memory_order_relaxed)};
-        std::atomic_thread_fence(std::memory_order_acquire);
+        const ClockReading reading{frames_.load(std::memory_order_acquire),
+                                   music_.load(std::memory_order_acquire)};
         if ((before & 1u) == 0 && version_.load(std::memory_order_relaxed) == before) {
             return reading;
         }

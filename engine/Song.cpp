@@ -62,7 +62,7 @@ template <typename Visit> void forEachInTimeOrder(const MidiFile& file, Visit vi
         Cursor cursor = heads.top();
         heads.pop();
         const std::vector<MidiEvent>& events = file.tracks[cursor.track].events;
-        visit(cursor.tick, events[cursor.next]);
+        visit(cursor.tick, file.tracks[cursor.track], events[cursor.next]);
         if (++cursor.next < events.size()) {
             cursor.tick = events[cursor.next].tick + offsets[cursor.track];
             heads.push(cursor);
@@ -103,19 +103,23 @@ bool SongEvent::setsLastingState() const {
 
 Song::Song(const MidiFile& file) : tempo_(ticksPerQuarterOf(file.division)) {
     if (!file.division.smpte) {
-        forEachInTimeOrder(file, [&](std::uint64_t tick, const MidiEvent& event) {
+        forEachInTimeOrder(file, [&](std::uint64_t tick, const MidiTrack& track,
+                                     const MidiEvent& event) {
             if (event.kind == EventKind::Meta && event.metaType() == kMetaTempo) {
-                tempo_.addTempo(static_cast<double>(tick), tempoOf(file.payloadOf(event)));
+                tempo_.addTempo(static_cast<double>(tick), tempoOf(file.payloadOf(track, event)));
             }
         });
     }
     events_.reserve(playableEventCount(file));
-    forEachInTimeOrder(file, [&](std::uint64_t tick, const MidiEvent& event) {
-        ++stats_.events;
-        if (event.kind != EventKind::Meta) {
-            addEvent(tick, event, file);
-        }
-    });
+    forEachInTimeOrder(file,
+                       [&](std::uint64_t tick, const MidiTrack& track, const MidiEvent& event) {
+                           ++stats_.events;
+                           if (event.kind == EventKind::SysEx) {
+                               addEvent(tick, file.payloadOf(track, event), event);
+                           } else if (event.kind == EventKind::Channel) {
+                               addEvent(tick, {}, event);
+                           }
+                       });
     const std::vector<std::uint64_t> offsets = trackOffsets(file);
     for (std::size_t t = 0; t < file.tracks.size(); ++t) {
         endTick_ = std::max(endTick_, static_cast<double>(offsets[t] + file.tracks[t].endTick));
@@ -125,7 +129,8 @@ Song::Song(const MidiFile& file) : tempo_(ticksPerQuarterOf(file.division)) {
     collectPresets();
 }
 
-void Song::addEvent(std::uint64_t tick, const MidiEvent& event, const MidiFile& file) {
+void Song::addEvent(std::uint64_t tick, std::span<const std::uint8_t> sysex,
+                    const MidiEvent& event) {
     SongEvent songEvent;
     songEvent.tick = tick;
     songEvent.kind = event.kind;
@@ -133,11 +138,10 @@ void Song::addEvent(std::uint64_t tick, const MidiEvent& event, const MidiFile& 
     songEvent.data1 = event.data1;
     songEvent.data2 = event.data2;
     if (event.kind == EventKind::SysEx) {
-        const auto data = file.payloadOf(event);
-        songEvent.payload = static_cast<std::uint32_t>(payloads_.size());
-        payloads_.push_back(
-            {static_cast<std::uint32_t>(payload_.size()), static_cast<std::uint32_t>(data.size())});
-        payload_.insert(payload_.end(), data.begin(), data.end());
+        payloads_.push_back({static_cast<std::uint32_t>(events_.size()),
+                             {static_cast<std::uint32_t>(payload_.size()),
+                              static_cast<std::uint32_t>(sysex.size())}});
+        payload_.insert(payload_.end(), sysex.begin(), sysex.end());
     }
     stats_.notes += songEvent.isNoteOn() ? 1 : 0;
     events_.push_back(songEvent);
@@ -147,8 +151,7 @@ std::span<const std::uint8_t> Song::payloadOf(const SongEvent& event) const {
     if (event.kind != EventKind::SysEx) {
         return {};
     }
-    const PayloadRef ref = payloads_[event.payload];
-    return {payload_.data() + ref.offset, ref.size};
+    return FindPayload(payloads_, static_cast<std::uint32_t>(&event - events_.data()), payload_);
 }
 
 double Song::tickOfMusicTime(double musicTime) const {

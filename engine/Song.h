@@ -15,20 +15,20 @@
 
 namespace tunelet::engine {
 
-// Sixteen bytes each; the time in seconds comes from the tempo map (Song::secondsOf).
+// Twelve bytes each: the time in seconds comes from the tempo map (Song::secondsOf), and a sysex
+// message's bytes through the song's payload list (Song::payloadOf).
 struct SongEvent {
-    std::uint64_t tick = 0; // the file's own ticks, from the song's beginning
+    PackedTick tick; // the file's own ticks, from the song's beginning
     EventKind kind = EventKind::Channel;
     std::uint8_t status = 0;
     std::uint8_t data1 = 0;
     std::uint8_t data2 = 0;
-    std::uint32_t payload = 0; // sysex: index into the song's payload list
 
     bool isNoteOn() const { return (status & 0xF0u) == 0x90 && data2 > 0; }
     // Notes and key pressure belong to the moment; everything else sets up state that lasts.
     bool setsLastingState() const;
 };
-static_assert(sizeof(SongEvent) == 16);
+static_assert(sizeof(SongEvent) == 12);
 
 struct PresetRef {
     int bank = 0;
@@ -59,6 +59,7 @@ public:
     explicit Song(const MidiFile& file);
 
     std::span<const SongEvent> events() const { return events_; }
+    // The event is one of events().
     std::span<const std::uint8_t> payloadOf(const SongEvent& event) const;
     double secondsOf(const SongEvent& event) const {
         return tempo_.secondsAt(static_cast<double>(event.tick));
@@ -79,13 +80,13 @@ public:
     const SongStats& stats() const { return stats_; }
 
 private:
-    void addEvent(std::uint64_t tick, const MidiEvent& event, const MidiFile& file);
+    void addEvent(std::uint64_t tick, std::span<const std::uint8_t> sysex, const MidiEvent& event);
     void collectPresets();
 
     TempoMap tempo_;
     std::vector<SongEvent> events_;
     std::vector<std::uint8_t> payload_;
-    std::vector<PayloadRef> payloads_;
+    std::vector<IndexedPayload> payloads_;
     double endTick_ = 0;
     MusicTime length_ = 0;
     std::vector<PresetRef> presets_;
