@@ -107,6 +107,16 @@ public:
 
     // Reads events up to the end-of-track; false when the track ended some other way.
     bool read(MidiTrack& track) {
+        // An event takes at least two bytes: reserving for that many keeps the events from
+        // being copied while they grow, and the pages never written cost no memory.
+        track.events.reserve(reader_.remaining() / 2);
+        return readEvents(track);
+    }
+
+    const char* problem() const { return problem_; }
+
+private:
+    bool readEvents(MidiTrack& track) {
         while (!reader_.atEnd()) {
             auto delta = reader_.variableLength();
             if (!delta) {
@@ -126,9 +136,6 @@ public:
         return false;
     }
 
-    const char* problem() const { return problem_; }
-
-private:
     bool readEvent(MidiTrack& track) {
         auto first = reader_.peek();
         if (!first) {
@@ -219,10 +226,8 @@ private:
         event.tick = tick_;
         event.kind = EventKind::Meta;
         event.status = 0xFF;
-        event.metaType = *type;
-        if (*type != kMetaEndOfTrack) {
-            addPayload(event, *data);
-        }
+        event.data1 = *type;
+        addPayload(track, *type == kMetaEndOfTrack ? Bytes{} : *data);
         track.events.push_back(event);
         endOfTrack_ = *type == kMetaEndOfTrack;
         return true;
@@ -259,14 +264,16 @@ private:
         event.tick = tick_;
         event.kind = EventKind::SysEx;
         event.status = 0xF0;
-        addPayload(event, pendingSysEx_);
+        addPayload(track, pendingSysEx_);
         track.events.push_back(event);
         pendingSysEx_.clear();
     }
 
-    void addPayload(MidiEvent& event, Bytes data) {
-        event.payloadOffset = static_cast<std::uint32_t>(file_.payload.size());
-        event.payloadSize = static_cast<std::uint32_t>(data.size());
+    // For the event about to be added to the track.
+    void addPayload(MidiTrack& track, Bytes data) {
+        track.payloads.push_back({static_cast<std::uint32_t>(track.events.size()),
+                                  {static_cast<std::uint32_t>(file_.payload.size()),
+                                   static_cast<std::uint32_t>(data.size())}});
         file_.payload.insert(file_.payload.end(), data.begin(), data.end());
     }
 
@@ -401,6 +408,24 @@ ReadResult ReadMidi(std::span<const std::uint8_t> bytes) {
         return result;
     }
     return readStandardMidi(bytes);
+}
+
+std::span<const std::uint8_t> FindPayload(std::span<const IndexedPayload> payloads,
+                                          std::uint32_t event,
+                                          std::span<const std::uint8_t> bytes) {
+    const auto found = std::lower_bound(
+        payloads.begin(), payloads.end(), event,
+        [](const IndexedPayload& payload, std::uint32_t index) { return payload.event < index; });
+    if (found == payloads.end() || found->event != event) {
+        return {};
+    }
+    return bytes.subspan(found->bytes.offset, found->bytes.size);
+}
+
+std::span<const std::uint8_t> MidiFile::payloadOf(const MidiTrack& track,
+                                                  const MidiEvent& event) const {
+    const auto index = static_cast<std::uint32_t>(&event - track.events.data());
+    return FindPayload(track.payloads, index, payload);
 }
 
 ReadResult ReadMidiFile(const std::string& path) {

@@ -21,25 +21,53 @@ enum class ReadStatus {
 enum class EventKind : std::uint8_t {
     Channel, // status, data1, data2
     SysEx,   // payload without the leading F0 and the trailing F7
-    Meta,    // metaType and payload
+    Meta,    // meta type (in data1) and payload
 };
 
 inline constexpr std::uint8_t kMetaTempo = 0x51;
 inline constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
 
+// Where an event's sysex or meta bytes lie in a payload buffer.
+struct PayloadRef {
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+};
+
+// A 64-bit tick kept as two halves, so that the events holding it need only 4-byte alignment.
+class PackedTick {
+public:
+    PackedTick() = default;
+    PackedTick(std::uint64_t tick)
+        : low_(static_cast<std::uint32_t>(tick)), high_(static_cast<std::uint32_t>(tick >> 32)) {}
+    operator std::uint64_t() const { return std::uint64_t{high_} << 32 | low_; }
+
+private:
+    std::uint32_t low_ = 0;
+    std::uint32_t high_ = 0;
+};
+
+// Twelve bytes each: a file of nothing but two-byte events holds six of them per byte read.
+// The few events with bytes of their own find them through their track's payload list.
 struct MidiEvent {
-    std::uint64_t tick = 0; // absolute, in the file's own ticks, from the track's start
+    PackedTick tick; // absolute, in the file's own ticks, from the track's start
     EventKind kind = EventKind::Channel;
     std::uint8_t status = 0;
-    std::uint8_t data1 = 0;
+    std::uint8_t data1 = 0; // meta events: the meta type
     std::uint8_t data2 = 0;
-    std::uint8_t metaType = 0;
-    std::uint32_t payloadOffset = 0; // into MidiFile::payload
-    std::uint32_t payloadSize = 0;
+
+    std::uint8_t metaType() const { return data1; }
+};
+static_assert(sizeof(MidiEvent) == 12);
+
+// The bytes of the event at this index of a list of events.
+struct IndexedPayload {
+    std::uint32_t event = 0;
+    PayloadRef bytes;
 };
 
 struct MidiTrack {
     std::vector<MidiEvent> events;
+    std::vector<IndexedPayload> payloads; // of its sysex and meta events, in their order
     std::uint64_t endTick = 0; // the end-of-track event's tick, or the last event's when missing
 };
 
@@ -56,9 +84,8 @@ struct MidiFile {
     std::vector<MidiTrack> tracks;
     std::vector<std::uint8_t> payload; // sysex and meta bytes of all events
 
-    std::span<const std::uint8_t> payloadOf(const MidiEvent& event) const {
-        return {payload.data() + event.payloadOffset, event.payloadSize};
-    }
+    // The event's sysex or meta bytes; the event is one of the track's.
+    std::span<const std::uint8_t> payloadOf(const MidiTrack& track, const MidiEvent& event) const;
 };
 
 struct ReadResult {
@@ -68,6 +95,10 @@ struct ReadResult {
 };
 
 ReadResult ReadMidi(std::span<const std::uint8_t> bytes);
+
+// The payload of the event at the index, in a list sorted by event index; empty when it has none.
+std::span<const std::uint8_t> FindPayload(std::span<const IndexedPayload> payloads,
+                                          std::uint32_t event, std::span<const std::uint8_t> bytes);
 
 // Files larger than this are refused unread: no MIDI file comes near it.
 inline constexpr std::size_t kMaxMidiFileBytes = 16u * 1024u * 1024u;

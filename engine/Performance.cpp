@@ -1,9 +1,11 @@
 #include "engine/Performance.h"
 
+#include "engine/Lengths.h"
 #include "engine/Segment.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace tunelet::engine {
@@ -66,8 +68,10 @@ std::shared_ptr<ISegmentState> Performance::playSegment(ISegment& segment) {
               WrappedMusicTime(now.music + lead * kIdleTicksPerSecond / sampleRate()),
               0};
     const double secondsLeft = song.durationSeconds() - song.tempo().secondsAt(play.startTick);
-    play.endFrame =
-        play.startFrame + std::max<std::int64_t>(0, std::llround(secondsLeft * sampleRate()));
+    // A hostile file can last longer than the frame counter holds: the end waits at its limit.
+    play.endFrame = play.startFrame +
+                    ClampedInteger(std::round(secondsLeft * sampleRate()), 0,
+                                   std::numeric_limits<std::int64_t>::max() - play.startFrame);
     retire(sequencer_.postPlay({&song, play.startTick, play.startFrame, play.startMusic}));
     play_ = play;
     return std::make_shared<SegmentState>(play.startMusic);
@@ -82,7 +86,8 @@ ReferenceTime Performance::musicToReferenceTime(MusicTime time) {
                 play_->startTick + play_->song->tickOfMusicTime(static_cast<double>(intoPlay));
             const double seconds = tempo.secondsAt(tick) - tempo.secondsAt(play_->startTick);
             return referenceTimeOfFrames(play_->startFrame) +
-                   std::llround(seconds * kReferenceUnitsPerSecond);
+                   ClampedInteger(std::round(seconds * kReferenceUnitsPerSecond), 0,
+                                  std::numeric_limits<ReferenceTime>::max() / 2);
         }
     }
     const ClockReading now = sequencer_.clock();

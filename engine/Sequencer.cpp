@@ -1,24 +1,26 @@
 #include "engine/Sequencer.h"
 
+#include "engine/Lengths.h"
+
 #include <algorithm>
-#include <cmath>
 
 namespace tunelet::engine {
+// A sequence lock whose data are atomics themselves, with release stores and acquire loads: a
+// reader that sees a value of a store that has begun also sees its odd version, so no fence is
+// needed, and ThreadSanitizer sees every ordering it relies on.
 void SharedClock::store(ClockReading reading) {
     const std::uint32_t version = version_.load(std::memory_order_relaxed);
     version_.store(version + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    frames_.store(reading.frames, std::memory_order_relaxed);
-    music_.store(reading.music, std::memory_order_relaxed);
+    frames_.store(reading.frames, std::memory_order_release);
+    music_.store(reading.music, std::memory_order_release);
     version_.store(version + 2, std::memory_order_release);
 }
 
 ClockReading SharedClock::load() const {
     for (;;) {
         const std::uint32_t before = version_.load(std::memory_order_acquire);
-        ClockReading reading{frames_.load(std::memory_order_relaxed),
-                             music_.load(std::memory_order_relaxed)};
-        std::atomic_thread_fence(std::memory_order_acquire);
+        const ClockReading reading{frames_.load(std::memory_order_acquire),
+                                   music_.load(std::memory_order_acquire)};
         if ((before & 1u) == 0 && version_.load(std::memory_order_relaxed) == before) {
             return reading;
         }
@@ -96,7 +98,7 @@ void Sequencer::dispatchDue(std::int64_t frame) {
     const double dueBefore = static_cast<double>(frame + kBlockFrames / 2 - play_.startFrame);
     while (nextEvent_ < events.size()) {
         const SongEvent& event = events[nextEvent_];
-        if ((event.seconds - startSeconds_) * sampleRate_ >= dueBefore) {
+        if ((song_->secondsOf(event) - startSeconds_) * sampleRate_ >= dueBefore) {
             break;
         }
         synthesizer_.send(event, song_->payloadOf(event));
@@ -116,7 +118,7 @@ MusicTime Sequencer::musicAt(std::int64_t frame) const {
     const double seconds =
         startSeconds_ + static_cast<double>(frame - play_.startFrame) / sampleRate_;
     const double songMusic = song_->musicTimeOfTick(song_->tempo().tickAt(seconds));
-    return WrappedMusicTime(play_.startMusic + std::llround(songMusic - startMusicOfSong_));
+    return WrappedMusicTime(play_.startMusic + WrappedMusicTicks(songMusic - startMusicOfSong_));
 }
 
 void Sequencer::runUpTo(std::int64_t frame) {

@@ -1,8 +1,11 @@
 #include "engine/Song.h"
 
+#include "engine/Lengths.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <queue>
 #include <set>
 
 namespace tunelet::engine {
@@ -36,22 +39,45 @@ std::vector<std::uint64_t> trackOffsets(const MidiFile& file) {
     return offsets;
 }
 
-struct TimedEvent {
-    std::uint64_t tick;
-    const MidiEvent* event;
-};
-
-std::vector<TimedEvent> mergeTracks(const MidiFile& file) {
+// Visits the events of all tracks in time order: at the same tick the earlier track's first, and
+// each track's in its own order, as a stable sort of the tracks one after the other would give,
+// without a copy of the events.
+template <typename Visit> void forEachInTimeOrder(const MidiFile& file, Visit visit) {
+    struct Cursor {
+        std::uint64_t tick;
+        std::size_t track;
+        std::size_t next;
+    };
+    auto later = [](const Cursor& a, const Cursor& b) {
+        return a.tick != b.tick ? a.tick > b.tick : a.track > b.track;
+    };
     const std::vector<std::uint64_t> offsets = trackOffsets(file);
-    std::vector<TimedEvent> merged;
+    std::priority_queue<Cursor, std::vector<Cursor>, decltype(later)> heads(later);
     for (std::size_t t = 0; t < file.tracks.size(); ++t) {
-        for (const MidiEvent& event : file.tracks[t].events) {
-            merged.push_back({event.tick + offsets[t], &event});
+        if (!file.tracks[t].events.empty()) {
+            heads.push({file.tracks[t].events.front().tick + offsets[t], t, 0});
         }
     }
-    std::stable_sort(merged.begin(), merged.end(),
-                     [](const TimedEvent& a, const TimedEvent& b) { return a.tick < b.tick; });
-    return merged;
+    while (!heads.empty()) {
+        Cursor cursor = heads.top();
+        heads.pop();
+        const std::vector<MidiEvent>& events = file.tracks[cursor.track].events;
+        visit(cursor.tick, file.tracks[cursor.track], events[cursor.next]);
+        if (++cursor.next < events.size()) {
+            cursor.tick = events[cursor.next].tick + offsets[cursor.track];
+            heads.push(cursor);
+        }
+    }
+}
+
+std::size_t playableEventCount(const MidiFile& file) {
+    std::size_t count = 0;
+    for (const MidiTrack& track : file.tracks) {
+        count += static_cast<std::size_t>(
+            std::count_if(track.events.begin(), track.events.end(),
+                          [](const MidiEvent& event) { return event.kind != EventKind::Meta; }));
+    }
+    return count;
 }
 
 } // namespace
@@ -76,43 +102,56 @@ bool SongEvent::setsLastingState() const {
 }
 
 Song::Song(const MidiFile& file) : tempo_(ticksPerQuarterOf(file.division)) {
-    const std::vector<TimedEvent> merged = mergeTracks(file);
-    for (const TimedEvent& timed : merged) {
-        const MidiEvent& event = *timed.event;
-        if (event.kind == EventKind::Meta && event.metaType == kMetaTempo && !file.division.smpte) {
-            tempo_.addTempo(static_cast<double>(timed.tick), tempoOf(file.payloadOf(event)));
-        }
+    if (!file.division.smpte) {
+        forEachInTimeOrder(file, [&](std::uint64_t tick, const MidiTrack& track,
+                                     const MidiEvent& event) {
+            if (event.kind == EventKind::Meta && event.metaType() == kMetaTempo) {
+                tempo_.addTempo(static_cast<double>(tick), tempoOf(file.payloadOf(track, event)));
+            }
+        });
     }
-    for (const TimedEvent& timed : merged) {
-        const MidiEvent& event = *timed.event;
-        ++stats_.events;
-        if (event.kind == EventKind::Meta) {
-            continue;
-        }
-        SongEvent songEvent;
-        songEvent.tick = static_cast<double>(timed.tick);
-        songEvent.seconds = tempo_.secondsAt(songEvent.tick);
-        songEvent.kind = event.kind;
-        songEvent.status = event.status;
-        songEvent.data1 = event.data1;
-        songEvent.data2 = event.data2;
-        if (event.kind == EventKind::SysEx) {
-            const auto data = file.payloadOf(event);
-            songEvent.payloadOffset = static_cast<std::uint32_t>(payload_.size());
-            songEvent.payloadSize = static_cast<std::uint32_t>(data.size());
-            payload_.insert(payload_.end(), data.begin(), data.end());
-        }
-        stats_.notes += songEvent.isNoteOn() ? 1 : 0;
-        events_.push_back(songEvent);
-    }
+    events_.reserve(playableEventCount(file));
+    forEachInTimeOrder(file,
+                       [&](std::uint64_t tick, const MidiTrack& track, const MidiEvent& event) {
+                           ++stats_.events;
+                           if (event.kind == EventKind::SysEx) {
+                               addEvent(tick, file.payloadOf(track, event), event);
+                           } else if (event.kind == EventKind::Channel) {
+                               addEvent(tick, {}, event);
+                           }
+                       });
     const std::vector<std::uint64_t> offsets = trackOffsets(file);
     for (std::size_t t = 0; t < file.tracks.size(); ++t) {
         endTick_ = std::max(endTick_, static_cast<double>(offsets[t] + file.tracks[t].endTick));
     }
-    length_ = static_cast<MusicTime>(
-        std::min<std::int64_t>(std::llround(musicTimeOfTick(endTick_)), INT32_MAX));
+    length_ = MusicTimeOfLength(musicTimeOfTick(endTick_));
     stats_.tracks = file.tracks.size();
     collectPresets();
+}
+
+void Song::addEvent(std::uint64_t tick, std::span<const std::uint8_t> sysex,
+                    const MidiEvent& event) {
+    SongEvent songEvent;
+    songEvent.tick = tick;
+    songEvent.kind = event.kind;
+    songEvent.status = event.status;
+    songEvent.data1 = event.data1;
+    songEvent.data2 = event.data2;
+    if (event.kind == EventKind::SysEx) {
+        payloads_.push_back({static_cast<std::uint32_t>(events_.size()),
+                             {static_cast<std::uint32_t>(payload_.size()),
+                              static_cast<std::uint32_t>(sysex.size())}});
+        payload_.insert(payload_.end(), sysex.begin(), sysex.end());
+    }
+    stats_.notes += songEvent.isNoteOn() ? 1 : 0;
+    events_.push_back(songEvent);
+}
+
+std::span<const std::uint8_t> Song::payloadOf(const SongEvent& event) const {
+    if (event.kind != EventKind::SysEx) {
+        return {};
+    }
+    return FindPayload(payloads_, static_cast<std::uint32_t>(&event - events_.data()), payload_);
 }
 
 double Song::tickOfMusicTime(double musicTime) const {
@@ -124,8 +163,10 @@ double Song::musicTimeOfTick(double tick) const {
 }
 
 std::size_t Song::firstEventFrom(double tick) const {
-    auto it = std::lower_bound(events_.begin(), events_.end(), tick,
-                               [](const SongEvent& e, double t) { return e.tick < t; });
+    auto it =
+        std::lower_bound(events_.begin(), events_.end(), tick, [](const SongEvent& e, double t) {
+            return static_cast<double>(e.tick) < t;
+        });
     return static_cast<std::size_t>(it - events_.begin());
 }
 

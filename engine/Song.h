@@ -15,20 +15,20 @@
 
 namespace tunelet::engine {
 
+// Twelve bytes each: the time in seconds comes from the tempo map (Song::secondsOf), and a sysex
+// message's bytes through the song's payload list (Song::payloadOf).
 struct SongEvent {
-    double seconds = 0; // from the song's beginning
-    double tick = 0;    // the file's own ticks, from the song's beginning
+    PackedTick tick; // the file's own ticks, from the song's beginning
     EventKind kind = EventKind::Channel;
     std::uint8_t status = 0;
     std::uint8_t data1 = 0;
     std::uint8_t data2 = 0;
-    std::uint32_t payloadOffset = 0;
-    std::uint32_t payloadSize = 0;
 
     bool isNoteOn() const { return (status & 0xF0u) == 0x90 && data2 > 0; }
     // Notes and key pressure belong to the moment; everything else sets up state that lasts.
     bool setsLastingState() const;
 };
+static_assert(sizeof(SongEvent) == 12);
 
 struct PresetRef {
     int bank = 0;
@@ -59,8 +59,10 @@ public:
     explicit Song(const MidiFile& file);
 
     std::span<const SongEvent> events() const { return events_; }
-    std::span<const std::uint8_t> payloadOf(const SongEvent& event) const {
-        return {payload_.data() + event.payloadOffset, event.payloadSize};
+    // The event is one of events().
+    std::span<const std::uint8_t> payloadOf(const SongEvent& event) const;
+    double secondsOf(const SongEvent& event) const {
+        return tempo_.secondsAt(static_cast<double>(event.tick));
     }
     const TempoMap& tempo() const { return tempo_; }
 
@@ -78,11 +80,13 @@ public:
     const SongStats& stats() const { return stats_; }
 
 private:
+    void addEvent(std::uint64_t tick, std::span<const std::uint8_t> sysex, const MidiEvent& event);
     void collectPresets();
 
     TempoMap tempo_;
     std::vector<SongEvent> events_;
     std::vector<std::uint8_t> payload_;
+    std::vector<IndexedPayload> payloads_;
     double endTick_ = 0;
     MusicTime length_ = 0;
     std::vector<PresetRef> presets_;

@@ -42,7 +42,7 @@ TEST(MidiFileTest, ReadsChannelMetaAndSysExEventsWithRunningStatus) {
     EXPECT_EQ(events[2].tick, 10u);
     EXPECT_EQ(events[3].kind, EventKind::SysEx);
     EXPECT_EQ(events[3].tick, 15u);
-    const auto sysex = read.file.payloadOf(events[3]);
+    const auto sysex = read.file.payloadOf(read.file.tracks[0], events[3]);
     EXPECT_EQ(Bytes(sysex.begin(), sysex.end()), (Bytes{0x7E, 0x7F, 0x09, 0x01}));
     EXPECT_EQ(events[4].data1, 64);
     EXPECT_EQ(events[5].status, 0xC1);

@@ -55,7 +55,26 @@ TEST(SongTest, FormatTwoPlaysItsTracksOneAfterTheOther) {
     const Song song = songOf(2, 96, {first, second});
     EXPECT_EQ(song.length(), (96 + 192) * 8);
     ASSERT_EQ(song.events().size(), 4u);
-    EXPECT_DOUBLE_EQ(song.events()[2].tick, 96.0);
+    EXPECT_EQ(song.events()[2].tick, 96u);
+}
+
+TEST(SongTest, TracksMergeInTimeOrderTheEarlierTrackFirstAtTheSameTick) {
+    TrackBuilder first;
+    first.tempo(0, 1'000'000).note(0, 0, 60, 100).note(96, 0, 61, 100).note(96, 0, 62, 100).end();
+    TrackBuilder second;
+    // Its tempo at tick 96 comes after the first track's events of that tick and replaces none
+    // of them, but it replaces the tempo from there on.
+    second.note(48, 1, 70, 100).tempo(48, 250'000).note(0, 1, 71, 100).end();
+    const Song song = songOf(1, 96, {first, second});
+    std::vector<std::pair<std::uint64_t, int>> order;
+    for (const SongEvent& event : song.events()) {
+        order.emplace_back(event.tick, event.data1);
+    }
+    const std::vector<std::pair<std::uint64_t, int>> expected{
+        {0, 60}, {48, 70}, {96, 61}, {96, 71}, {192, 62}};
+    EXPECT_EQ(order, expected);
+    EXPECT_DOUBLE_EQ(song.secondsOf(song.events()[4]), 1.0 + 0.25);
+    EXPECT_EQ(song.stats().events, 9u); // the tempo and end-of-track events count too
 }
 
 TEST(SongTest, PresetsFollowBankSelectProgramChangesAndDrumParts) {

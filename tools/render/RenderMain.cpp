@@ -2,7 +2,7 @@
 // printing one JSON line of figures. With --info it only reads the file.
 
 #include "engine/FluidEngine.h"
-#include "engine/Loader.h"
+#include "engine/Lengths.h"
 #include "engine/MidiFile.h"
 #include "engine/Performance.h"
 #include "engine/Segment.h"
@@ -64,42 +64,77 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
     return arguments;
 }
 
-const char* resultName(EngineResult result) {
-    switch (result) {
-    case EngineResult::Ok:
-        return "ok";
-    case EngineResult::PartialLoad:
-        return "partial";
-    case EngineResult::Failed:
-        break;
+// What the line of figures says beside the numbers: the read's problem, when the file could not
+// be read in full, and why the render stopped short of the song's end.
+struct Outcome {
+    ReadStatus read = ReadStatus::Failed;
+    std::string problem;
+    bool cut = false;
+    std::string renderFigures;
+};
+
+const char* resultName(const Outcome& outcome) {
+    if (outcome.read == ReadStatus::Failed) {
+        return "failed";
     }
-    return "failed";
+    return outcome.read == ReadStatus::Partial || outcome.cut ? "partial" : "ok";
 }
 
-void printFigures(EngineResult result, const Song* song, const std::string& renderFigures) {
+std::string jsonString(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+        }
+        if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            quoted += escaped;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + '"';
+}
+
+std::string textKeys(const Outcome& outcome) {
+    std::string keys;
+    if (!outcome.problem.empty()) {
+        keys += ",\"problem\":" + jsonString(outcome.problem);
+    }
+    if (outcome.cut) {
+        keys += ",\"reason\":\"the WAV format's 4 GiB limit\"";
+    }
+    return keys;
+}
+
+void printFigures(const Outcome& outcome, const Song* song) {
     const SongStats stats = song ? song->stats() : SongStats{};
-    std::printf("{\"result\":\"%s\",\"music_length\":%d,\"duration_s\":%.6f,\"tracks\":%zu,"
+    std::printf("{\"result\":\"%s\"%s,\"music_length\":%d,\"duration_s\":%.6f,\"tracks\":%zu,"
                 "\"events\":%zu,\"notes\":%zu%s}\n",
-                resultName(result), song ? song->length() : 0, song ? song->durationSeconds() : 0.0,
-                stats.tracks, stats.events, stats.notes, renderFigures.c_str());
+                resultName(outcome), textKeys(outcome).c_str(), song ? song->length() : 0,
+                song ? song->durationSeconds() : 0.0, stats.tracks, stats.events, stats.notes,
+                outcome.renderFigures.c_str());
 }
 
-// Renders the song and one second of tail, so the last notes can fade.
-std::optional<std::string> render(const Arguments& arguments, Segment& segment) {
+// Renders the song and one second of tail, so the last notes can fade, up to the most a WAV
+// file holds. False, with the problem noted, when it could not.
+bool render(const Arguments& arguments, Segment& segment, Outcome& outcome) {
     OfflineEngineFactory factory({arguments.soundFont, arguments.sampleRate});
     auto performance = factory.createPerformance();
     if (!performance) {
-        return std::nullopt;
+        outcome.problem = "no SoundFont loads";
+        return false;
     }
     std::FILE* file = std::fopen(arguments.output.c_str(), "wb");
     if (!file) {
         std::fprintf(stderr, "tunelet-render: can't write %s\n", arguments.output.c_str());
-        return std::nullopt;
+        outcome.problem = "can't write the WAV file";
+        return false;
     }
     Performance& offline = *factory.performance();
     const int rate = offline.sampleRate();
-    const auto frames =
-        static_cast<std::int64_t>(std::ceil((segment.song()->durationSeconds() + 1.0) * rate));
+    const RenderLength length = PlanRender(segment.song()->durationSeconds(), rate, kMaxWaveFrames);
     WriteWaveHeader(file, rate, 0);
 
     const auto begin = std::chrono::steady_clock::now();
@@ -109,27 +144,30 @@ std::optional<std::string> render(const Arguments& arguments, Segment& segment) 
     std::vector<float> left(kChunk);
     std::vector<float> right(kChunk);
     bool written = true;
-    for (std::int64_t done = 0; done < frames; done += kChunk) {
-        const auto count = static_cast<std::size_t>(std::min(kChunk, frames - done));
+    for (std::int64_t done = 0; done < length.frames && written; done += kChunk) {
+        const auto count = static_cast<std::size_t>(std::min(kChunk, length.frames - done));
         offline.render(count, {left.data(), count}, {right.data(), count});
-        written = WriteWaveFrames(file, {left.data(), count}, {right.data(), count}) && written;
+        written = WriteWaveFrames(file, {left.data(), count}, {right.data(), count});
     }
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     std::fseek(file, 0, SEEK_SET);
-    WriteWaveHeader(file, rate, static_cast<std::uint32_t>(frames * 4));
+    WriteWaveHeader(file, rate, static_cast<std::uint32_t>(length.frames * 4));
     written = std::fclose(file) == 0 && written;
+    segment.unload(offline);
     if (!written) {
         std::fprintf(stderr, "tunelet-render: can't write %s\n", arguments.output.c_str());
-        return std::nullopt;
+        outcome.problem = "can't write the WAV file";
+        return false;
     }
-    segment.unload(offline);
+    outcome.cut = length.cut;
     char figures[160];
     std::snprintf(figures, sizeof figures,
                   ",\"frames\":%lld,\"render_wall_s\":%.6f,\"realtime_factor\":%.3f",
-                  static_cast<long long>(frames), wall,
-                  wall > 0 ? static_cast<double>(frames) / rate / wall : 0.0);
-    return std::string(figures);
+                  static_cast<long long>(length.frames), wall,
+                  wall > 0 ? static_cast<double>(length.frames) / rate / wall : 0.0);
+    outcome.renderFigures = figures;
+    return true;
 }
 
 } // namespace
@@ -140,23 +178,20 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    Loader loader;
-    std::shared_ptr<ISegment> loaded;
-    const EngineResult result = loader.getObject(arguments->input, loaded);
-    auto* segment = dynamic_cast<Segment*>(loaded.get());
-    if (result == EngineResult::Failed || !segment) {
-        printFigures(EngineResult::Failed, nullptr, "");
+    const ReadResult read = ReadMidiFile(arguments->input);
+    Outcome outcome;
+    outcome.read = read.status;
+    outcome.problem = read.problem;
+    if (read.status == ReadStatus::Failed) {
+        printFigures(outcome, nullptr);
         return 1;
     }
-    if (arguments->infoOnly) {
-        printFigures(result, segment->song().get(), "");
-        return 0;
-    }
-    const auto figures = render(*arguments, *segment);
-    if (!figures) {
-        printFigures(EngineResult::Failed, segment->song().get(), "");
+    Segment segment(std::make_shared<const Song>(read.file));
+    if (!arguments->infoOnly && !render(*arguments, segment, outcome)) {
+        outcome.read = ReadStatus::Failed;
+        printFigures(outcome, segment.song().get());
         return 1;
     }
-    printFigures(result, segment->song().get(), *figures);
+    printFigures(outcome, segment.song().get());
     return 0;
 }

@@ -1,0 +1,36 @@
+#include "engine/Lengths.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tunelet::engine {
+
+std::int64_t ClampedInteger(double value, std::int64_t low, std::int64_t high) {
+    // Written so that NaN fails the first test; the casts to double round the bounds outward,
+    // so a value that passes both converts exactly.
+    if (!(value > static_cast<double>(low))) {
+        return low;
+    }
+    if (!(value < static_cast<double>(high))) {
+        return high;
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+MusicTime MusicTimeOfLength(double musicTicks) {
+    return static_cast<MusicTime>(
+        ClampedInteger(std::round(musicTicks), 0, std::numeric_limits<MusicTime>::max()));
+}
+
+std::int64_t WrappedMusicTicks(double musicTicks) {
+    const double wrapped = std::fmod(std::round(musicTicks), 4294967296.0);
+    return std::isfinite(wrapped) ? static_cast<std::int64_t>(wrapped) : 0;
+}
+
+RenderLength PlanRender(double songSeconds, int sampleRate, std::int64_t maxFrames) {
+    const double wanted = std::ceil((songSeconds + 1.0) * sampleRate);
+    const std::int64_t frames = ClampedInteger(wanted, 0, maxFrames);
+    return {frames, !(wanted <= static_cast<double>(frames))};
+}
+
+} // namespace tunelet::engine
