@@ -7,6 +7,8 @@
 #include "skin/SkinPictures.h"
 #include "support/PathBytes.h"
 #include "support/QtMessageBoxPresenter.h"
+#include "support/RegularFile.h"
+#include "support/TerminationSignals.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -44,6 +46,7 @@ QStringList fileArguments(int argc, char** argv) {
 int main(int argc, char** argv) {
     using namespace tunelet;
     preferX11OnWayland(argc, argv);
+    IgnoreFileSizeSignal();
     PlaybackModuleStartUp();
 
     QApplication application(argc, argv);
@@ -59,6 +62,7 @@ int main(int argc, char** argv) {
     // The windows are destroyed when the loop has ended, before the modules' end steps.
     const int status = [&messageBoxes] {
         const ProgramWindows windows;
+        const TerminationSignals terminationSignals([] { Form1->close(); });
         messageBoxes.setOwner(Form1);
         if (!FatalErrorRaised()) {
             Form1->show();

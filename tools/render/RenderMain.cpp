@@ -8,6 +8,7 @@
 #include "engine/Segment.h"
 #include "engine/Song.h"
 #include "engine/WaveFile.h"
+#include "support/RegularFile.h"
 
 #include <chrono>
 #include <cmath>
@@ -135,6 +136,7 @@ std::optional<std::string> render(const Arguments& arguments, Segment& segment) 
 } // namespace
 
 int main(int argc, char** argv) {
+    tunelet::IgnoreFileSizeSignal();
     const auto arguments = parseArguments(argc, argv);
     if (!arguments) {
         std::fputs(kUsage, stderr);

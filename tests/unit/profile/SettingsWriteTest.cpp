@@ -257,7 +257,14 @@ TEST_F(SettingsWrite, AKillDuringTheWriteLeavesOneWholeFileAndTheNextStartNoStra
             }
             ::_exit(1);
         }
-        ::usleep(static_cast<useconds_t>(1000 + attempt * 2500));
+        // Half the kills come at a time of their own, half while the sibling is being written.
+        if (attempt % 2 == 0) {
+            ::usleep(static_cast<useconds_t>(1000 + attempt * 2500));
+        } else {
+            while (!QFileInfo::exists(path(QStringLiteral("tunelet.ini.tmp")))) {
+            }
+            ::usleep(static_cast<useconds_t>(attempt * 20));
+        }
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
