@@ -261,7 +261,8 @@ TEST_F(SettingsWrite, AKillDuringTheWriteLeavesOneWholeFileAndTheNextStartNoStra
         if (attempt % 2 == 0) {
             ::usleep(static_cast<useconds_t>(1000 + attempt * 2500));
         } else {
-            while (!QFileInfo::exists(path(QStringLiteral("tunelet.ini.tmp")))) {
+            while (!QFileInfo::exists(path(QStringLiteral("tunelet.ini.tmp"))) &&
+                   ::waitpid(child, nullptr, WNOHANG) == 0) {
             }
             ::usleep(static_cast<useconds_t>(attempt * 20));
         }
