@@ -288,25 +288,28 @@ void MakeFolderPath(const QString& path, const QByteArray& folder) {
     }
 }
 
-// The file a replacement lands on: path itself, or the file a link at path leads to. Nothing
-// when that is not a regular file, or a link leads nowhere; errno says why.
-std::optional<QByteArray> ReplacementTarget(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    QByteArray target = name;
+// The file a replacement lands on: path itself, or the file a link at path leads to. When
+// that is not a regular file, or a link leads nowhere, file is empty and problem says why.
+struct ReplacementTarget {
+    QByteArray file;
+    QString problem;
+};
+
+ReplacementTarget FindReplacementTarget(const QString& path) {
+    QByteArray target = QFile::encodeName(path);
     struct stat info {};
-    if (::lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        char* resolved = ::realpath(name.constData(), nullptr);
+    if (::lstat(target.constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        char* resolved = ::realpath(target.constData(), nullptr);
         if (resolved == nullptr) {
-            return std::nullopt;
+            return {{}, QString::fromStdString(std::generic_category().message(errno))};
         }
         target = resolved;
         std::free(resolved);
     }
     if (::stat(target.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        errno = 0;
-        return std::nullopt;
+        return {{}, QString::fromLatin1(kNotRegularFileText)};
     }
-    return target;
+    return {target, {}};
 }
 
 QByteArray SiblingOf(const QByteArray& target) {
@@ -476,18 +479,16 @@ void WriteProfileString(const QString& path, QByteArrayView section, QByteArrayV
 }
 
 void ReplaceFileAtomically(const QString& path, const QByteArray& bytes) {
-    const std::optional<QByteArray> target = ReplacementTarget(path);
-    if (!target) {
-        if (errno == 0) {
-            ThrowWriteError(path, QString::fromLatin1(kNotRegularFileText));
-        }
-        ThrowWriteError(path, errno);
+    const ReplacementTarget found = FindReplacementTarget(path);
+    if (found.file.isEmpty()) {
+        ThrowWriteError(path, found.problem);
     }
-    const qsizetype slash = target->lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? target->first(slash) : QByteArray(slash == 0 ? "/" : "");
+    const QByteArray& target = found.file;
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? target.first(slash) : QByteArray(slash == 0 ? "/" : "");
     MakeFolderPath(path, folder);
-    const QByteArray sibling = SiblingOf(*target);
-    const int fd = CreateSibling(path, *target, sibling);
+    const QByteArray sibling = SiblingOf(target);
+    const int fd = CreateSibling(path, target, sibling);
     int error = WriteAll(fd, bytes) ? 0 : errno;
     if (error == 0 && ::fsync(fd) != 0) {
         error = errno;
@@ -495,7 +496,7 @@ void ReplaceFileAtomically(const QString& path, const QByteArray& bytes) {
     if (::close(fd) != 0 && error == 0) {
         error = errno;
     }
-    if (error == 0 && ::rename(sibling.constData(), target->constData()) != 0) {
+    if (error == 0 && ::rename(sibling.constData(), target.constData()) != 0) {
         error = errno;
     }
     if (error != 0) {
@@ -506,8 +507,9 @@ void ReplaceFileAtomically(const QString& path, const QByteArray& bytes) {
 }
 
 void RemoveReplacementLeftover(const QString& path) {
-    if (const std::optional<QByteArray> target = ReplacementTarget(path)) {
-        RemovePlainFile(SiblingOf(*target));
+    const ReplacementTarget found = FindReplacementTarget(path);
+    if (!found.file.isEmpty()) {
+        RemovePlainFile(SiblingOf(found.file));
     }
 }
 
