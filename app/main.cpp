@@ -7,6 +7,8 @@
 #include "skin/SkinPictures.h"
 #include "support/PathBytes.h"
 #include "support/QtMessageBoxPresenter.h"
+#include "support/RegularFile.h"
+#include "support/TerminationSignals.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -44,6 +46,7 @@ QStringList fileArguments(int argc, char** argv) {
 int main(int argc, char** argv) {
     using namespace tunelet;
     preferX11OnWayland(argc, argv);
+    IgnoreFileSizeSignal();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tunelet"));
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
 
     // The windows are destroyed when the loop has ended, before the engine and the presenter.
     const ProgramWindows windows(*engineFactory, messageBoxes, fileArguments(argc, argv));
+    const TerminationSignals terminationSignals([&windows] { windows.mainWindow().close(); });
     messageBoxes.setOwner(&windows.mainWindow());
     if (!windows.session().messages().fatalRaised()) {
         windows.mainWindow().show();

@@ -58,6 +58,7 @@ public:
     static std::unique_ptr<AudioOutput> Start(Synthesizer& synthesizer, Sequencer& sequencer) {
         std::unique_ptr<Sdl2Output> output(new Sdl2Output(sequencer));
         // FluidSynth leaves starting SDL's audio to the program.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // SIGTERM and SIGINT are the program's
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             std::fprintf(stderr, "tunelet: SDL audio: %s\n", SDL_GetError());
             return nullptr;

@@ -1,8 +1,9 @@
 #include "engine/MidiFile.h"
 
+#include "support/RegularFile.h"
+
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <optional>
 
 namespace tunelet::engine {
@@ -429,22 +430,13 @@ std::span<const std::uint8_t> MidiFile::payloadOf(const MidiTrack& track,
 }
 
 ReadResult ReadMidiFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return failure("can't open the file");
+    const FileRead read = ReadRegularFile(path, kMaxMidiFileBytes);
+    if (!read.ok()) {
+        ReadResult refused;
+        refused.problem = "can't read the file: " + read.problem;
+        return refused;
     }
-    std::vector<std::uint8_t> bytes;
-    char buffer[64 * 1024];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
-        if (bytes.size() > kMaxMidiFileBytes) {
-            return failure("file too large for a MIDI file");
-        }
-    }
-    if (in.bad()) {
-        return failure("can't read the file");
-    }
-    return ReadMidi(bytes);
+    return ReadMidi(read.bytes);
 }
 
 } // namespace tunelet::engine

@@ -132,10 +132,11 @@ void MainWindow::followSession() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!session_.messages().fatalRaised() && saveSettings_) {
-        try {
-            saveSettings_();
-        } catch (const ConfigWriteError& error) {
-            session_.messages().error(QString::fromUtf8(error.what()));
+        const CloseOutcome outcome = settingsOnClose_.attempt(saveSettings_);
+        if (!outcome.error.isEmpty()) {
+            session_.messages().error(outcome.error);
+        }
+        if (!outcome.end) {
             event->ignore();
             return;
         }

@@ -8,6 +8,7 @@
 #include "player/TransportLooks.h"
 #include "skin/SkinButtons.h"
 #include "skin/SkinRenderer.h"
+#include "support/Config.h"
 
 #include <QImage>
 #include <QString>
@@ -166,6 +167,7 @@ private:
     std::int32_t gaugeLevel_ = 0;
     QString openDialogFolder_;
     std::function<void()> saveSettings_;
+    SettingsOnClose settingsOnClose_;
 };
 
 } // namespace tunelet

@@ -70,7 +70,7 @@ void PlayerSession::loadTrack(const QString& path) {
     const TemporaryCopy copy;
     // A copy that failed is a load that failed; the engine is not asked to read it.
     if (copy.copyFrom(path)) {
-        playback_.load(copy.path(), path);
+        playback_.load(copy.readPath(), path);
     } else {
         playback_.failLoad(path, {});
     }

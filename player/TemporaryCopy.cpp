@@ -1,6 +1,8 @@
 #include "player/TemporaryCopy.h"
 
+#include "engine/MidiFile.h"
 #include "support/PathBytes.h"
+#include "support/RegularFile.h"
 
 #include <QDir>
 #include <cerrno>
@@ -15,30 +17,12 @@ namespace {
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kCopyMode = 0600;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
+std::function<void()>& FolderSwapHook() {
+    static std::function<void()> hook;
+    return hook;
+}
 
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-bool writeAll(int fd, const char* data, ssize_t size) {
+bool WriteAll(int fd, const char* data, qsizetype size) {
     while (size > 0) {
         const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
         if (written < 0 && errno == EINTR) {
@@ -53,91 +37,151 @@ bool writeAll(int fd, const char* data, ssize_t size) {
     return true;
 }
 
-bool copyContents(int from, int to) {
-    char block[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(from, block, sizeof block);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return false;
-        }
-        if (got == 0) {
-            return true;
-        }
-        if (!writeAll(to, block, got)) {
-            return false;
-        }
-    }
-}
-
-// A plain file, or nothing at all, may stand at the copy's path; a link or anything else may
-// not be touched.
-bool copyPathIsFree(const QByteArray& path) {
+// A real folder of the user's own, made private if it was open to others.
+bool IsOwnPrivateFolder(int fd) {
     struct stat info {};
-    if (::lstat(path.constData(), &info) != 0) {
-        return errno == ENOENT;
+    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+        return false;
     }
-    return S_ISREG(info.st_mode) && ::unlink(path.constData()) == 0;
+    return (info.st_mode & 0777) == kPrivateFolderMode || ::fchmod(fd, kPrivateFolderMode) == 0;
 }
 
 } // namespace
 
-TemporaryCopy::TemporaryCopy(const QString& systemTempFolder) {
-    const QString base = systemTempFolder.isEmpty() ? QDir::tempPath() : systemTempFolder;
-    folder_ = base + QStringLiteral("/tunelet-") + QString::number(::geteuid());
-    path_ = folder_ + QLatin1Char('/') + QLatin1String(kTemporaryCopyName);
+TemporaryCopy::TemporaryCopy(const QString& systemTempFolder)
+    : systemTempFolder_(systemTempFolder.isEmpty() ? QDir::tempPath() : systemTempFolder),
+      fixedFolder_(systemTempFolder_ + QStringLiteral("/tunelet-") + QString::number(::geteuid())) {
+    useFolder(fixedFolder_);
 }
 
-bool TemporaryCopy::ensurePrivateFolder() const {
-    const QByteArray folder = EncodePathBytes(folder_);
-    if (::mkdir(folder.constData(), kPrivateFolderMode) != 0 && errno != EEXIST) {
+TemporaryCopy::~TemporaryCopy() {
+    closeCopy();
+    closeFolder();
+}
+
+void TemporaryCopy::SetFolderSwapHookForTesting(std::function<void()> hook) {
+    FolderSwapHook() = std::move(hook);
+}
+
+void TemporaryCopy::useFolder(const QString& folder) const {
+    folder_ = folder;
+    path_ = folder + QLatin1Char('/') + QLatin1String(kTemporaryCopyName);
+}
+
+void TemporaryCopy::closeCopy() const {
+    if (copyFd_ >= 0) {
+        ::close(copyFd_);
+    }
+    copyFd_ = -1;
+    readPath_.clear();
+}
+
+void TemporaryCopy::closeFolder() const {
+    if (folderFd_ >= 0) {
+        ::close(folderFd_);
+    }
+    folderFd_ = -1;
+}
+
+void TemporaryCopy::dropFreshFolder() const {
+    if (freshFolder_) {
+        ::rmdir(EncodePathBytes(folder_).constData());
+        freshFolder_ = false;
+    }
+}
+
+bool TemporaryCopy::openFolder(const QString& folder) const {
+    closeFolder();
+    const QByteArray name = EncodePathBytes(folder);
+    if (::mkdir(name.constData(), kPrivateFolderMode) != 0 && errno != EEXIST) {
         return false;
     }
+    folderFd_ = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd_ < 0 || !IsOwnPrivateFolder(folderFd_)) {
+        closeFolder();
+        return false;
+    }
+    useFolder(folder);
+    return true;
+}
+
+bool TemporaryCopy::openFreshFolder() const {
+    QByteArray name = EncodePathBytes(fixedFolder_ + QStringLiteral("-XXXXXX"));
+    if (::mkdtemp(name.data()) == nullptr) {
+        return false;
+    }
+    freshFolder_ = openFolder(DecodePathBytes(name));
+    if (!freshFolder_) {
+        ::rmdir(name.constData());
+    }
+    return freshFolder_;
+}
+
+// A plain file, or nothing at all, may stand at the copy's name; a link or anything else is
+// left alone.
+bool TemporaryCopy::clearCopyName() const {
     struct stat info {};
-    if (::lstat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != ::geteuid()) {
+    if (::fstatat(folderFd_, kTemporaryCopyName, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT;
+    }
+    return S_ISREG(info.st_mode) && ::unlinkat(folderFd_, kTemporaryCopyName, 0) == 0;
+}
+
+bool TemporaryCopy::writeCopy(const QByteArray& bytes) const {
+    if (FolderSwapHook()) {
+        FolderSwapHook()();
+    }
+    copyFd_ = ::openat(folderFd_, kTemporaryCopyName,
+                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kCopyMode);
+    if (copyFd_ < 0) {
         return false;
     }
-    if ((info.st_mode & 0777) != kPrivateFolderMode) {
-        return ::chmod(folder.constData(), kPrivateFolderMode) == 0;
+    if (!WriteAll(copyFd_, bytes.constData(), bytes.size())) {
+        ::unlinkat(folderFd_, kTemporaryCopyName, 0);
+        closeCopy();
+        return false;
     }
+    readPath_ = QStringLiteral("/proc/self/fd/") + QString::number(copyFd_);
     return true;
 }
 
 bool TemporaryCopy::copyFrom(const QString& source) const {
-    if (!ensurePrivateFolder()) {
+    // The last copy's fresh folder goes with it; whatever is left there is not this load's.
+    if (freshFolder_) {
+        static_cast<void>(remove());
+    }
+    closeCopy();
+    const FileRead read =
+        ReadRegularFile(EncodePathBytes(source).toStdString(), engine::kMaxMidiFileBytes);
+    if (!read.ok()) {
         return false;
     }
-    const QByteArray target = EncodePathBytes(path_);
-    if (!copyPathIsFree(target)) {
+    const bool fixedFolderUsable = openFolder(fixedFolder_) && clearCopyName();
+    if (!fixedFolderUsable && !openFreshFolder()) {
+        useFolder(fixedFolder_);
         return false;
     }
-    FileDescriptor from(::open(EncodePathBytes(source).constData(), O_RDONLY | O_CLOEXEC));
-    if (!from.valid()) {
-        return false;
-    }
-    FileDescriptor to(::open(target.constData(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kCopyMode));
-    if (!to.valid()) {
-        return false;
-    }
-    if (!copyContents(from.get(), to.get()) || !to.close()) {
-        ::unlink(target.constData());
+    const QByteArray bytes(reinterpret_cast<const char*>(read.bytes.data()),
+                           static_cast<qsizetype>(read.bytes.size()));
+    if (!writeCopy(bytes)) {
+        dropFreshFolder();
         return false;
     }
     return true;
 }
 
 bool TemporaryCopy::remove() const {
-    if (!ensurePrivateFolder()) {
+    if (folderFd_ < 0 && !openFolder(fixedFolder_)) {
         return false;
     }
-    const QByteArray target = EncodePathBytes(path_);
+    closeCopy();
     struct stat info {};
-    return ::lstat(target.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::unlink(target.constData()) == 0;
+    const bool removed =
+        ::fstatat(folderFd_, kTemporaryCopyName, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && ::unlinkat(folderFd_, kTemporaryCopyName, 0) == 0;
+    dropFreshFolder();
+    closeFolder();
+    return removed;
 }
 
 } // namespace tunelet

@@ -1,8 +1,8 @@
 #include "playlist/PlaylistFile.h"
 
 #include "support/PathBytes.h"
+#include "support/RegularFile.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 namespace tunelet {
@@ -62,18 +62,26 @@ QByteArray SerializePlaylist(const QStringList& paths) {
 }
 
 QStringList ReadPlaylistFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Fail("Cannot open file ", path, file.errorString());
+    const FileRead read =
+        ReadRegularFile(EncodePathBytes(path).toStdString(), kMaxPlaylistFileBytes);
+    if (!read.ok()) {
+        Fail(read.opened ? "Cannot read file " : "Cannot open file ", path,
+             QString::fromStdString(read.problem));
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        Fail("Cannot read file ", path, file.errorString());
-    }
-    return ParsePlaylist(bytes);
+    return ParsePlaylist(QByteArray(reinterpret_cast<const char*>(read.bytes.data()),
+                                    static_cast<qsizetype>(read.bytes.size())));
 }
 
 void WritePlaylistFile(const QString& path, const QStringList& paths) {
+    for (const QString& entry : paths) {
+        if (entry.contains(QLatin1Char('\n')) || entry.contains(QLatin1Char('\r'))) {
+            throw PlaylistLineBreakError((QStringLiteral("Cannot save file ") + QuotedName(path) +
+                                          QStringLiteral(". The path holds a line break: ") +
+                                          QuotedName(entry))
+                                             .toStdString(),
+                                         entry);
+        }
+    }
     QSaveFile file(path);
     // Unbuffered, so that a short write (disk full) is seen here: QSaveFile::commit() does not
     // report a failure of its final flush and would rename a cut file over the old one.

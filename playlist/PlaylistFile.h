@@ -7,7 +7,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <stdexcept>
+#include <utility>
 
 namespace tunelet {
 
@@ -17,11 +19,29 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A list entry that can't be saved: a line break in it would reload as two entries.
+class PlaylistLineBreakError : public PlaylistFileError {
+public:
+    PlaylistLineBreakError(const std::string& what, QString entry)
+        : PlaylistFileError(what), entry_(std::move(entry)) {}
+    const QString& entry() const { return entry_; }
+
+private:
+    QString entry_;
+};
+
+// A playlist is a few kilobytes; this much is room for a million long paths, and a device that
+// never ends is stopped short of the memory.
+inline constexpr std::size_t kMaxPlaylistFileBytes = 64u * 1024u * 1024u;
+
 QStringList ParsePlaylist(const QByteArray& bytes);
 QByteArray SerializePlaylist(const QStringList& paths);
 
+// Only a regular file of at most the limit is read; anything else fails with its reason.
 QStringList ReadPlaylistFile(const QString& path);
-// Writes a sibling file and renames it over `path`, so a failure leaves the old file whole.
+// Writes a sibling file and renames it over `path`, so a failure leaves the old file whole. An
+// entry holding a line break (LF or CR) is refused before anything is written
+// (PlaylistLineBreakError).
 void WritePlaylistFile(const QString& path, const QStringList& paths);
 
 } // namespace tunelet

@@ -29,12 +29,6 @@ QByteArray BooleanText(bool value) {
     return value ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
 }
 
-struct Setting {
-    QByteArrayView section;
-    QByteArrayView key;
-    QByteArray value;
-};
-
 } // namespace
 
 QString SettingsFilePath() {
@@ -48,6 +42,7 @@ QString SettingsFilePath() {
 
 // The defaults are the structs' own.
 MainWindowConfig ReadMainConfig(const QString& iniPath) {
+    RemoveReplacementLeftover(iniPath);
     const ProfileText text = ProfileText::fromBytes(ReadProfileFile(iniPath));
     MainWindowConfig config;
     config.AutoRepeat = ReadBoolean(text, kMainSection, "AutoRepeat", config.AutoRepeat);
@@ -73,7 +68,7 @@ PLEditorConfig ReadPLEditorConfig(const QString& iniPath) {
 
 void WriteConfig(const QString& iniPath, const MainWindowConfig& main,
                  const PLEditorConfig& editor) {
-    const Setting settings[] = {
+    const ProfileSetting settings[] = {
         {kMainSection, "AutoRepeat", BooleanText(main.AutoRepeat)},
         {kMainSection, "AutoPlay", BooleanText(main.AutoPlay)},
         {kMainSection, "ShowInfo", BooleanText(main.ShowInfo)},
@@ -87,9 +82,20 @@ void WriteConfig(const QString& iniPath, const MainWindowConfig& main,
         {kEditorSection, "SaveDir", editor.SaveDir.toUtf8()},
         {kEditorSection, "AddDir", editor.AddDir.toUtf8()},
     };
-    for (const Setting& setting : settings) {
-        WriteProfileString(iniPath, setting.section, setting.key, setting.value);
+    WriteProfileStrings(iniPath, settings);
+}
+
+CloseOutcome SettingsOnClose::attempt(const std::function<void()>& save) {
+    if (lastSaveFailed_) {
+        return {true, {}};
     }
+    try {
+        save();
+    } catch (const ConfigWriteError& error) {
+        lastSaveFailed_ = true;
+        return {false, QString::fromUtf8(error.what())};
+    }
+    return {true, {}};
 }
 
 } // namespace tunelet

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 
 namespace tunelet {
@@ -41,14 +42,32 @@ public:
 // tunelet.ini in $XDG_CONFIG_HOME, else in ~/.config.
 QString SettingsFilePath();
 
-// Missing file, section, key or an unreadable number: the defaults above.
+// Missing file, section, key or an unreadable number: the defaults above. The main window's
+// settings are read first at start-up, so that read also deletes what a crash during an
+// earlier write left beside the file.
 MainWindowConfig ReadMainConfig(const QString& iniPath);
 PLEditorConfig ReadPLEditorConfig(const QString& iniPath);
 
-// Writes both sections key by key in the file's order; each write replaces the file
-// atomically. Throws ConfigWriteError at the first write that fails, so later keys keep
-// their old values.
+// Writes both sections key by key in the file's order, all in one replacement of the file: it
+// holds every new value or, when the write fails (ConfigWriteError), none.
 void WriteConfig(const QString& iniPath, const MainWindowConfig& main,
                  const PLEditorConfig& editor);
+
+struct CloseOutcome {
+    bool end = true; // the program may end
+    QString error;   // when not empty, to be shown once, for this close attempt
+};
+
+// What a close of the program does about the settings. The first close writes them; when that
+// fails the error is shown and the program stays, so the user can fix the file. A second close
+// in a row ends the program without writing, so a file that can never be written can't keep
+// the program open.
+class SettingsOnClose {
+public:
+    CloseOutcome attempt(const std::function<void()>& save);
+
+private:
+    bool lastSaveFailed_ = false;
+};
 
 } // namespace tunelet

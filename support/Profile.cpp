@@ -1,11 +1,11 @@
 #include "support/Profile.h"
 
 #include "support/Config.h"
+#include "support/RegularFile.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -32,6 +32,8 @@ struct SectionSpan {
 constexpr QByteArrayView kUtf8Bom = "\xEF\xBB\xBF";
 // Starts a value stored percent-encoded because it would not read back as it stands.
 constexpr QByteArrayView kEscapedTag = "@Escaped:";
+// The one name a replacement is written under before it is renamed over the file.
+constexpr char kSiblingSuffix[] = ".tmp";
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -253,20 +255,22 @@ QByteArray CutToBuffer(QByteArray value, int bufferSize) {
     ThrowWriteError(path, QString::fromStdString(std::generic_category().message(error)));
 }
 
+QByteArray ToByteArray(const std::vector<std::uint8_t>& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
 // An existing file as it is, so that a write never replaces a file it could not read.
 QByteArray ReadFileForUpdate(const QString& path) {
-    if (!QFileInfo::exists(path)) {
+    const FileRead read =
+        ReadRegularFile(QFile::encodeName(path).toStdString(), kMaxProfileFileBytes);
+    if (read.missing) {
         return {};
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ThrowWriteError(path, file.errorString());
+    if (!read.ok()) {
+        ThrowWriteError(path, QString::fromStdString(read.problem));
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        ThrowWriteError(path, file.errorString());
-    }
-    return bytes;
+    return ToByteArray(read.bytes);
 }
 
 // Mode 0700, as the configuration folder is to be made when it is missing.
@@ -284,26 +288,55 @@ void MakeFolderPath(const QString& path, const QByteArray& folder) {
     }
 }
 
-// A new sibling of target that no one else has opened, with the old file's permissions.
-int CreateSibling(const QString& path, const QByteArray& target, QByteArray& siblingName) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        siblingName =
-            target + ".tmp-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
-        const int fd =
-            ::open(siblingName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST) {
-            continue;
+// The file a replacement lands on: path itself, or the file a link at path leads to. When
+// that is not a regular file, or a link leads nowhere, file is empty and problem says why.
+struct ReplacementTarget {
+    QByteArray file;
+    QString problem;
+};
+
+ReplacementTarget FindReplacementTarget(const QString& path) {
+    QByteArray target = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(target.constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        char* resolved = ::realpath(target.constData(), nullptr);
+        if (resolved == nullptr) {
+            return {{}, QString::fromStdString(std::generic_category().message(errno))};
         }
-        if (fd < 0) {
-            ThrowWriteError(path, errno);
-        }
-        struct stat old {};
-        if (::stat(target.constData(), &old) == 0) {
-            ::fchmod(fd, old.st_mode & 07777);
-        }
-        return fd;
+        target = resolved;
+        std::free(resolved);
     }
-    ThrowWriteError(path, EEXIST);
+    if (::stat(target.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        return {{}, QString::fromLatin1(kNotRegularFileText)};
+    }
+    return {target, {}};
+}
+
+QByteArray SiblingOf(const QByteArray& target) {
+    return target + kSiblingSuffix;
+}
+
+bool RemovePlainFile(const QByteArray& name) {
+    struct stat info {};
+    return ::lstat(name.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::unlink(name.constData()) == 0;
+}
+
+// The sibling, made new, with the old file's permissions. One left by a crash is replaced.
+int CreateSibling(const QString& path, const QByteArray& target, const QByteArray& sibling) {
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(sibling.constData(), kFlags, 0666);
+    if (fd < 0 && errno == EEXIST && RemovePlainFile(sibling)) {
+        fd = ::open(sibling.constData(), kFlags, 0666);
+    }
+    if (fd < 0) {
+        ThrowWriteError(path, errno);
+    }
+    struct stat old {};
+    if (::stat(target.constData(), &old) == 0) {
+        ::fchmod(fd, old.st_mode & 07777);
+    }
+    return fd;
 }
 
 bool WriteAll(int fd, const QByteArray& bytes) {
@@ -423,30 +456,39 @@ std::optional<std::int32_t> ParseSettingsInteger(QByteArrayView text) {
 }
 
 QByteArray ReadProfileFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const FileRead read =
+        ReadRegularFile(QFile::encodeName(path).toStdString(), kMaxProfileFileBytes);
+    return read.ok() ? ToByteArray(read.bytes) : QByteArray();
 }
 
-void WriteProfileString(const QString& path, QByteArrayView section, QByteArrayView key,
-                        QByteArrayView value) {
+void WriteProfileStrings(const QString& path, std::span<const ProfileSetting> settings) {
     const QByteArray old = ReadFileForUpdate(path);
     ProfileText text = ProfileText::fromBytes(old);
-    text.writeString(section, key, value);
+    for (const ProfileSetting& setting : settings) {
+        text.writeString(setting.section, setting.key, setting.value);
+    }
     if (text.bytes() != old) {
         ReplaceFileAtomically(path, text.bytes());
     }
 }
 
+void WriteProfileString(const QString& path, QByteArrayView section, QByteArrayView key,
+                        QByteArrayView value) {
+    const ProfileSetting setting{section, key, value.toByteArray()};
+    WriteProfileStrings(path, {&setting, 1});
+}
+
 void ReplaceFileAtomically(const QString& path, const QByteArray& bytes) {
-    // A link to the settings stays a link: its target is the file replaced.
-    const QFileInfo info(path);
-    const QString resolved =
-        info.isSymLink() && !info.canonicalFilePath().isEmpty() ? info.canonicalFilePath() : path;
-    const QByteArray target = QFile::encodeName(resolved);
-    const QByteArray folder = QFile::encodeName(QFileInfo(resolved).path());
+    const ReplacementTarget found = FindReplacementTarget(path);
+    if (found.file.isEmpty()) {
+        ThrowWriteError(path, found.problem);
+    }
+    const QByteArray& target = found.file;
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? target.first(slash) : QByteArray(slash == 0 ? "/" : "");
     MakeFolderPath(path, folder);
-    QByteArray siblingName;
-    const int fd = CreateSibling(path, target, siblingName);
+    const QByteArray sibling = SiblingOf(target);
+    const int fd = CreateSibling(path, target, sibling);
     int error = WriteAll(fd, bytes) ? 0 : errno;
     if (error == 0 && ::fsync(fd) != 0) {
         error = errno;
@@ -454,14 +496,21 @@ void ReplaceFileAtomically(const QString& path, const QByteArray& bytes) {
     if (::close(fd) != 0 && error == 0) {
         error = errno;
     }
-    if (error == 0 && ::rename(siblingName.constData(), target.constData()) != 0) {
+    if (error == 0 && ::rename(sibling.constData(), target.constData()) != 0) {
         error = errno;
     }
     if (error != 0) {
-        ::unlink(siblingName.constData());
+        ::unlink(sibling.constData());
         ThrowWriteError(path, error);
     }
     SyncFolder(folder);
+}
+
+void RemoveReplacementLeftover(const QString& path) {
+    const ReplacementTarget found = FindReplacementTarget(path);
+    if (!found.file.isEmpty()) {
+        RemovePlainFile(SiblingOf(found.file));
+    }
 }
 
 } // namespace tunelet

@@ -7,8 +7,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 
 namespace tunelet {
@@ -47,19 +49,36 @@ private:
 // "$FFFFFFFF" is -1); anything else, "12abc" and " 1" among it, is not a number.
 std::optional<std::int32_t> ParseSettingsInteger(QByteArrayView text);
 
-// The file's bytes; empty when it is missing or can't be read, as the reading functions treat
-// it.
+// A settings file is a few kilobytes; this much is room for any hand-edited one, and a link to
+// a device that never ends is cut short of exhausting the memory.
+inline constexpr std::size_t kMaxProfileFileBytes = 16u * 1024u * 1024u;
+
+// The file's bytes; empty when it is missing or can't be read (not a regular file, larger than
+// the limit), as the reading functions treat it.
 QByteArray ReadProfileFile(const QString& path);
 
-// One profile write on the file at path: reads it, changes the key, replaces the file; a
-// write that changes nothing leaves the file alone. Throws ConfigWriteError naming the file
-// when it exists but can't be read, or can't be written; the file then stays as it was.
+struct ProfileSetting {
+    QByteArrayView section;
+    QByteArrayView key;
+    QByteArray value;
+};
+
+// Profile writes on the file at path, in order, as one replacement: the bytes are those the
+// writes one by one would leave, and a crash leaves the old file or the new one, never some of
+// the keys. Writes that change nothing leave the file alone. Throws ConfigWriteError naming the
+// file when it exists but can't be read, or can't be written; the file then stays as it was.
+void WriteProfileStrings(const QString& path, std::span<const ProfileSetting> settings);
 void WriteProfileString(const QString& path, QByteArrayView section, QByteArrayView key,
                         QByteArrayView value);
 
-// Writes bytes to a sibling file, flushes it to disk and renames it over path, so that a crash
-// or a full disk leaves the old file or the new one. Creates a missing folder (mode 0700).
-// Throws ConfigWriteError naming the file.
+// Writes bytes to the sibling "<name>.tmp", flushes it to disk and renames it over path, so
+// that a crash or a full disk leaves the old file or the new one. A link to a regular file
+// updates its target; anything else that is not a regular file (a device, a FIFO, a link to
+// one) is never written through or replaced. Creates a missing folder (mode 0700). Throws
+// ConfigWriteError naming the file.
 void ReplaceFileAtomically(const QString& path, const QByteArray& bytes);
+
+// Deletes the sibling a crash during ReplaceFileAtomically left behind, if it is a plain file.
+void RemoveReplacementLeftover(const QString& path);
 
 } // namespace tunelet

@@ -8,6 +8,7 @@
 #include "engine/Segment.h"
 #include "engine/Song.h"
 #include "engine/WaveFile.h"
+#include "support/RegularFile.h"
 
 #include <chrono>
 #include <cmath>
@@ -173,6 +174,7 @@ bool render(const Arguments& arguments, Segment& segment, Outcome& outcome) {
 } // namespace
 
 int main(int argc, char** argv) {
+    tunelet::IgnoreFileSizeSignal();
     const auto arguments = parseArguments(argc, argv);
     if (!arguments) {
         std::fputs(kUsage, stderr);

@@ -85,7 +85,9 @@ TEST_F(Lifecycle, ClosingWhileHiddenKeepsTheLastPosition) {
     EXPECT_TRUE(written.contains("Top=90"));
 }
 
-TEST_F(Lifecycle, ASettingsWriteThatFailsShowsTheErrorAndKeepsTheProgramRunning) {
+// The first close that can't write keeps the program for the user to mend the file; a second
+// close in a row ends it, so a file that can never be written can't hold the program open.
+TEST_F(Lifecycle, ASettingsWriteThatFailsKeepsTheProgramRunningUntilTheNextClose) {
     start();
     // The settings folder is a plain file, so nothing can be written beneath it.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.filePath(QStringLiteral("blocked"))));
@@ -100,6 +102,9 @@ TEST_F(Lifecycle, ASettingsWriteThatFailsShowsTheErrorAndKeepsTheProgramRunning)
     EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Tunelet"));
     EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("tunelet.ini")))
         << boxes.shown[0].text.toStdString();
+
+    EXPECT_TRUE(window().close());
+    EXPECT_EQ(boxes.shown.size(), 1u) << "the second close writes nothing and shows nothing";
 }
 
 } // namespace

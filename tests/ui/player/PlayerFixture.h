@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -93,8 +94,12 @@ protected:
     InfoWindow& info() const { return windows->infoWindow(); }
     PlaylistEditor& editor() const { return windows->playlistEditor(); }
 
-    int loadsOf(const QString& tempPath) const {
-        return engine.log.count("getObject " + QFile::encodeName(tempPath).toStdString());
+    // The loads the engine read through a temporary copy's open descriptor.
+    int copyLoads() const {
+        return static_cast<int>(
+            std::ranges::count_if(engine.log.calls, [](const std::string& call) {
+                return call.starts_with("getObject /proc/self/fd/");
+            }));
     }
 
     QTemporaryDir config;

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <cstdio>
@@ -184,25 +185,23 @@ TEST_F(TrackLoading, EveryLoadGoesThroughTheTemporaryCopyAndDeletesIt) {
     const QString song = track(QStringLiteral("song.mid"));
     start({song});
     const TemporaryCopy copy;
-    EXPECT_EQ(loadsOf(copy.path()), 1);
+    EXPECT_EQ(copyLoads(), 1);
     EXPECT_TRUE(copy.path().startsWith(temp.path()));
     EXPECT_FALSE(QFile::exists(copy.path()));
 }
 
-TEST_F(TrackLoading, ATemporaryFolderReplacedByALinkIsRefused) {
+// The load goes through a fresh private folder instead; the link is never written through.
+TEST_F(TrackLoading, ATemporaryFolderReplacedByALinkIsNotWrittenThrough) {
     const QString song = track(QStringLiteral("song.mid"));
     const TemporaryCopy copy;
     QTemporaryDir victim;
     ASSERT_TRUE(QFile::link(victim.path(), copy.folder()));
     start({song});
 
-    EXPECT_EQ(session().state(), PlaybackState::NoFile);
-    EXPECT_FALSE(QFile::exists(victim.filePath(QStringLiteral("Tunelet.tmp"))));
-    EXPECT_EQ(loadsOf(copy.path()), 0) << "the engine is not asked to read a refused copy";
-    ASSERT_EQ(boxes.shown.size(), 2u);
-    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Файл не был загружен: ") + song));
-    EXPECT_TRUE(
-        boxes.shown[1].text.startsWith(QStringLiteral("Не могу удалить файл:\n") + copy.path()));
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(QDir(victim.path()).isEmpty());
+    EXPECT_TRUE(QFileInfo(copy.folder()).isSymLink());
 }
 
 TEST_F(TrackLoading, EveryLoadLeavesBothGaugesEmpty) {

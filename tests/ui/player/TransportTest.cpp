@@ -1,5 +1,4 @@
 #include "PlayerFixture.h"
-#include "player/TemporaryCopy.h"
 #include "support/LangUnit.h"
 #include "windows/InfoWindow.h"
 
@@ -20,12 +19,11 @@ void endTrack(FakeEngine& engine, PlayerSession& session) {
 
 TEST_F(Transport, AOneEntryListWithAutoRepeatPlaysItAgainFromDisk) {
     start({track(QStringLiteral("song.mid"))});
-    const TemporaryCopy copy;
-    ASSERT_EQ(loadsOf(copy.path()), 1);
+    ASSERT_EQ(copyLoads(), 1);
 
     endTrack(engine, session());
 
-    EXPECT_EQ(loadsOf(copy.path()), 2);
+    EXPECT_EQ(copyLoads(), 2);
     EXPECT_EQ(session().state(), PlaybackState::Playing);
     EXPECT_EQ(session().currentIndex(), 0);
     EXPECT_TRUE(session().watchingEndOfTrack());
@@ -79,14 +77,13 @@ TEST_F(Transport, AMissingNextEntryIsPassedOverWithoutABox) {
 
 TEST_F(Transport, ATickWhileStillSoundingOrNotPlayingDoesNothing) {
     start({track(QStringLiteral("song.mid"))});
-    const TemporaryCopy copy;
     session().endOfTrackStep();
     EXPECT_EQ(session().state(), PlaybackState::Playing);
     session().pause();
     engine.stillSounding = false;
     session().endOfTrackStep();
     EXPECT_EQ(session().state(), PlaybackState::Paused);
-    EXPECT_EQ(loadsOf(copy.path()), 1);
+    EXPECT_EQ(copyLoads(), 1);
 }
 
 TEST_F(Transport, PauseKeepsTheGaugesAndStopEmptiesThem) {

@@ -2,7 +2,6 @@
 
 #include "player/PlayerSession.h"
 
-#include "player/TemporaryCopy.h"
 #include "tests/support/FakeEngine.h"
 #include "tests/support/FakeTrack.h"
 #include "tests/support/QtPrinters.h"
@@ -11,7 +10,9 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace tunelet::testing {
 namespace {
@@ -84,26 +85,25 @@ TEST_F(PlayerSessionTest, ARefusedCopyIsAFailedLoadThatNeverAsksTheEngine) {
     const QString first = track(QStringLiteral("first.mid"));
     session.openTrack(first);
     session.play();
-    const TemporaryCopy copy;
-    // The private folder becomes a link: the copy refuses to go through it.
-    ASSERT_TRUE(QDir(copy.folder()).removeRecursively());
-    QTemporaryDir victim;
-    ASSERT_TRUE(QFile::link(victim.path(), copy.folder()));
-    const int reads = engine.log.count("getObject " + QFile::encodeName(copy.path()).toStdString());
+    // A FIFO exists but is no file to copy: opening it would block the window for good.
+    const QString fifo = media.filePath(QStringLiteral("song.mid"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
-    const QString song = track(QStringLiteral("song.mid"));
-    session.openTrack(song);
+    session.openTrack(fifo);
 
-    EXPECT_EQ(engine.log.count("getObject " + QFile::encodeName(copy.path()).toStdString()), reads);
+    EXPECT_EQ(std::ranges::count_if(
+                  engine.log.calls,
+                  [](const std::string& call) { return call.starts_with("getObject"); }),
+              1)
+        << "only the first track was read";
     EXPECT_TRUE(engine.log.contains("stop")) << "the music that played is stopped as by any load";
     EXPECT_EQ(session.state(), PlaybackState::NoFile);
     EXPECT_EQ(session.playback().length(), 0);
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].text,
-              QStringLiteral("File not loaded: ") + song + "\nProgram may work not correctly!");
+              QStringLiteral("File not loaded: ") + fifo + "\nProgram may work not correctly!");
     EXPECT_TRUE(boxes.shown[0].detail.isEmpty()) << "no reader ran";
-    EXPECT_TRUE(
-        boxes.shown[1].text.startsWith(QStringLiteral("Can't delete file:\n") + copy.path()));
+    EXPECT_TRUE(boxes.shown[1].text.startsWith(QStringLiteral("Can't delete file:\n")));
     EXPECT_EQ(session.trackLabel(), QStringLiteral("song.mid [1]"));
 }
 

@@ -1,5 +1,7 @@
 #include "player/TemporaryCopy.h"
 
+#include "engine/MidiFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,8 @@
 
 namespace tunelet {
 namespace {
+
+constexpr uid_t kNobody = 65534;
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -22,6 +26,20 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
+QByteArray localName(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+// What stands at path, not followed, and a plain file's bytes; a FIFO is never opened.
+std::string Fingerprint(const QString& path) {
+    struct stat info {};
+    if (::lstat(localName(path).constData(), &info) != 0) {
+        return "nothing";
+    }
+    const std::string kind = std::to_string(info.st_mode) + "/" + std::to_string(info.st_ino);
+    return S_ISREG(info.st_mode) ? kind + ":" + readAll(path).toStdString() : kind;
+}
+
 class TemporaryCopyTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -30,27 +48,40 @@ protected:
         source = elsewhere.filePath(QStringLiteral("song.mid"));
         writeFile(source, "MThd-song");
     }
+    void TearDown() override { TemporaryCopy::SetFolderSwapHookForTesting({}); }
+
+    // What the system's temporary folder holds besides the fixed private folder.
+    QStringList strayEntries() const {
+        QStringList entries =
+            QDir(systemTemp.path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        entries.removeAll(QStringLiteral("tunelet-") + QString::number(::geteuid()));
+        return entries;
+    }
 
     QTemporaryDir systemTemp;
     QTemporaryDir elsewhere;
     QString source;
 };
 
-TEST_F(TemporaryCopyTest, CopiesIntoAPrivateFolderAndRemovesTheCopy) {
+TEST_F(TemporaryCopyTest, CopiesIntoAPrivateFolderReadsItThroughItsDescriptorAndRemovesIt) {
     const TemporaryCopy copy(systemTemp.path());
     EXPECT_TRUE(copy.path().endsWith(QStringLiteral("/Tunelet.tmp")));
     ASSERT_TRUE(copy.copyFrom(source));
     EXPECT_EQ(readAll(copy.path()), "MThd-song");
+    EXPECT_TRUE(copy.readPath().startsWith(QStringLiteral("/proc/self/fd/")));
+    EXPECT_EQ(readAll(copy.readPath()), "MThd-song");
 
     struct stat folder {};
-    ASSERT_EQ(::lstat(QFile::encodeName(copy.folder()).constData(), &folder), 0);
+    ASSERT_EQ(::lstat(localName(copy.folder()).constData(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
     struct stat file {};
-    ASSERT_EQ(::lstat(QFile::encodeName(copy.path()).constData(), &file), 0);
+    ASSERT_EQ(::lstat(localName(copy.path()).constData(), &file), 0);
     EXPECT_EQ(file.st_mode & 0777, 0600u);
 
     EXPECT_TRUE(copy.remove());
     EXPECT_FALSE(QFileInfo::exists(copy.path()));
+    EXPECT_TRUE(copy.readPath().isEmpty());
     EXPECT_FALSE(copy.remove()) << "nothing left to delete";
 }
 
@@ -60,59 +91,152 @@ TEST_F(TemporaryCopyTest, ReplacesALeftoverCopyOfAnEarlierLoad) {
     const QString second = elsewhere.filePath(QStringLiteral("second.mid"));
     writeFile(second, "second");
     ASSERT_TRUE(copy.copyFrom(second));
-    EXPECT_EQ(readAll(copy.path()), "second");
-}
-
-TEST_F(TemporaryCopyTest, AFolderReplacedByALinkIsRefusedNotFollowed) {
-    const TemporaryCopy copy(systemTemp.path());
-    ASSERT_TRUE(QFile::link(elsewhere.path(), copy.folder()));
-    EXPECT_FALSE(copy.copyFrom(source));
-    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("Tunelet.tmp"))));
-
-    writeFile(elsewhere.filePath(QStringLiteral("Tunelet.tmp")), "victim");
-    EXPECT_FALSE(copy.remove());
-    EXPECT_EQ(readAll(elsewhere.filePath(QStringLiteral("Tunelet.tmp"))), "victim");
-}
-
-TEST_F(TemporaryCopyTest, ACopyReplacedByALinkIsRefusedNotFollowed) {
-    const TemporaryCopy copy(systemTemp.path());
-    ASSERT_TRUE(copy.copyFrom(source));
-    ASSERT_TRUE(copy.remove());
-    const QString victim = elsewhere.filePath(QStringLiteral("victim"));
-    writeFile(victim, "keep me");
-    ASSERT_TRUE(QFile::link(victim, copy.path()));
-
-    EXPECT_FALSE(copy.copyFrom(source));
-    EXPECT_FALSE(copy.remove());
-    EXPECT_EQ(readAll(victim), "keep me");
-    EXPECT_TRUE(QFileInfo(copy.path()).isSymLink()) << "the link is left alone";
+    EXPECT_EQ(readAll(copy.readPath()), "second");
 }
 
 TEST_F(TemporaryCopyTest, AFolderOpenToOthersIsMadePrivate) {
     const TemporaryCopy copy(systemTemp.path());
     ASSERT_TRUE(QDir().mkdir(copy.folder()));
-    ASSERT_EQ(::chmod(QFile::encodeName(copy.folder()).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(localName(copy.folder()).constData(), 0777), 0);
     ASSERT_TRUE(copy.copyFrom(source));
     struct stat folder {};
-    ASSERT_EQ(::lstat(QFile::encodeName(copy.folder()).constData(), &folder), 0);
+    ASSERT_EQ(::lstat(localName(copy.folder()).constData(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
 }
 
-TEST_F(TemporaryCopyTest, AFolderOwnedBySomeoneElseIsRefused) {
-    const TemporaryCopy copy(systemTemp.path());
-    ASSERT_TRUE(QDir().mkdir(copy.folder()));
-    constexpr uid_t kNobody = 65534;
-    if (::chown(QFile::encodeName(copy.folder()).constData(), kNobody, kNobody) != 0) {
-        GTEST_SKIP() << "only root can hand the folder to another user";
-    }
-    EXPECT_FALSE(copy.copyFrom(source));
-    EXPECT_FALSE(QFileInfo::exists(copy.path()));
+// The fixed folder taken in some way: the copy goes to a fresh private folder, what was
+// planted is neither read nor changed, and the fresh folder goes with the copy.
+struct TakenFolder {
+    const char* name;
+    // Plants something in the way; answers false when this machine can't (not root).
+    bool (*plant)(const QString& folder, const QString& elsewhere);
+};
+
+bool PlantLinkAsFolder(const QString& folder, const QString& elsewhere) {
+    writeFile(elsewhere + QStringLiteral("/Tunelet.tmp"), "evil");
+    return QFile::link(elsewhere, folder);
 }
 
-TEST_F(TemporaryCopyTest, AMissingSourceFailsAndLeavesNoCopy) {
+bool PlantFileAsFolder(const QString& folder, const QString&) {
+    writeFile(folder, "evil");
+    return true;
+}
+
+bool PlantFolderOfSomeoneElse(const QString& folder, const QString&) {
+    if (!QDir().mkdir(folder)) {
+        return false;
+    }
+    writeFile(folder + QStringLiteral("/Tunelet.tmp"), "evil");
+    const QByteArray name = localName(folder);
+    ::chmod(name.constData(), 0777);
+    return ::chown(name.constData(), kNobody, kNobody) == 0 &&
+           ::chown(localName(folder + QStringLiteral("/Tunelet.tmp")).constData(), kNobody,
+                   kNobody) == 0;
+}
+
+bool PlantLinkAsCopy(const QString& folder, const QString& elsewhere) {
+    writeFile(elsewhere + QStringLiteral("/Tunelet.tmp"), "evil");
+    return QDir().mkdir(folder) && QFile::link(elsewhere + QStringLiteral("/Tunelet.tmp"),
+                                               folder + QStringLiteral("/Tunelet.tmp"));
+}
+
+bool PlantFifoAsCopy(const QString& folder, const QString&) {
+    return QDir().mkdir(folder) &&
+           ::mkfifo(localName(folder + QStringLiteral("/Tunelet.tmp")).constData(), 0600) == 0;
+}
+
+class TakenFolderTest : public TemporaryCopyTest,
+                        public ::testing::WithParamInterface<TakenFolder> {};
+
+TEST_P(TakenFolderTest, TheCopyGoesToAFreshPrivateFolderAndNothingPlantedIsRead) {
     const TemporaryCopy copy(systemTemp.path());
-    EXPECT_FALSE(copy.copyFrom(elsewhere.filePath(QStringLiteral("absent.mid"))));
-    EXPECT_FALSE(QFileInfo::exists(copy.path()));
+    const QString fixedFolder = copy.folder();
+    if (!GetParam().plant(fixedFolder, elsewhere.path())) {
+        GTEST_SKIP() << "only root can hand the folder to another user";
+    }
+    const QString planted = fixedFolder + QStringLiteral("/Tunelet.tmp");
+    const std::string plantedBefore = Fingerprint(planted);
+
+    ASSERT_TRUE(copy.copyFrom(source));
+    EXPECT_NE(copy.folder(), fixedFolder);
+    EXPECT_EQ(readAll(copy.readPath()), "MThd-song");
+    struct stat folder {};
+    ASSERT_EQ(::lstat(localName(copy.folder()).constData(), &folder), 0);
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_EQ(folder.st_uid, ::geteuid());
+
+    EXPECT_TRUE(copy.remove());
+    EXPECT_EQ(Fingerprint(planted), plantedBefore);
+    EXPECT_EQ(Fingerprint(elsewhere.filePath(QStringLiteral("Tunelet.tmp"))).find(":evil") !=
+                  std::string::npos,
+              QFileInfo::exists(elsewhere.filePath(QStringLiteral("Tunelet.tmp"))));
+    EXPECT_EQ(readAll(elsewhere.filePath(QStringLiteral("song.mid"))), "MThd-song");
+    EXPECT_TRUE(strayEntries().isEmpty()) << strayEntries().join(u' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planted, TakenFolderTest,
+    ::testing::Values(TakenFolder{"LinkAsFolder", PlantLinkAsFolder},
+                      TakenFolder{"FileAsFolder", PlantFileAsFolder},
+                      TakenFolder{"FolderOfSomeoneElse", PlantFolderOfSomeoneElse},
+                      TakenFolder{"LinkAsCopy", PlantLinkAsCopy},
+                      TakenFolder{"FifoAsCopy", PlantFifoAsCopy}),
+    [](const ::testing::TestParamInfo<TakenFolder>& info) { return std::string(info.param.name); });
+
+TEST_F(TemporaryCopyTest, AFolderSwappedForALinkAfterItsCheckIsNotWrittenThrough) {
+    const TemporaryCopy copy(systemTemp.path());
+    const QString moved = systemTemp.filePath(QStringLiteral("moved"));
+    TemporaryCopy::SetFolderSwapHookForTesting([&] {
+        ASSERT_TRUE(QDir().rename(copy.folder(), moved));
+        ASSERT_TRUE(QFile::link(elsewhere.path(), copy.folder()));
+    });
+    ASSERT_TRUE(copy.copyFrom(source));
+    TemporaryCopy::SetFolderSwapHookForTesting({});
+
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("Tunelet.tmp"))));
+    EXPECT_EQ(readAll(copy.readPath()), "MThd-song");
+    EXPECT_EQ(readAll(moved + QStringLiteral("/Tunelet.tmp")), "MThd-song")
+        << "the copy is in the folder that was checked";
+    EXPECT_TRUE(copy.remove());
+    EXPECT_FALSE(QFileInfo::exists(moved + QStringLiteral("/Tunelet.tmp")));
+    EXPECT_TRUE(QFileInfo(copy.folder()).isSymLink()) << "the link is left alone";
+}
+
+TEST_F(TemporaryCopyTest, RemovingWithoutACopyNeverDeletesThroughALink) {
+    const TemporaryCopy copy(systemTemp.path());
+    writeFile(elsewhere.filePath(QStringLiteral("Tunelet.tmp")), "victim");
+    ASSERT_TRUE(QFile::link(elsewhere.path(), copy.folder()));
+    EXPECT_FALSE(copy.remove());
+    EXPECT_EQ(readAll(elsewhere.filePath(QStringLiteral("Tunelet.tmp"))), "victim");
+}
+
+// Sources that are no plain file of a MIDI file's size are refused before anything is made.
+TEST_F(TemporaryCopyTest, ARefusedSourceCopiesNothing) {
+    const QString fifo = elsewhere.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(localName(fifo).constData(), 0600), 0);
+    const QString sparse = elsewhere.filePath(QStringLiteral("sparse.mid"));
+    writeFile(sparse, {});
+    ASSERT_EQ(::truncate(localName(sparse).constData(), engine::kMaxMidiFileBytes + 1), 0);
+    const QString sources[] = {elsewhere.filePath(QStringLiteral("absent.mid")), fifo,
+                               elsewhere.path(), QStringLiteral("/dev/zero"), sparse};
+    for (const QString& refused : sources) {
+        const TemporaryCopy copy(systemTemp.path());
+        EXPECT_FALSE(copy.copyFrom(refused)) << refused.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(copy.path())) << refused.toStdString();
+        EXPECT_TRUE(copy.readPath().isEmpty());
+    }
+    EXPECT_TRUE(strayEntries().isEmpty());
+}
+
+TEST_F(TemporaryCopyTest, AFileOfExactlyTheReadersLimitIsCopied) {
+    const QString largest = elsewhere.filePath(QStringLiteral("largest.mid"));
+    writeFile(largest, {});
+    ASSERT_EQ(::truncate(localName(largest).constData(), engine::kMaxMidiFileBytes), 0);
+    const TemporaryCopy copy(systemTemp.path());
+    ASSERT_TRUE(copy.copyFrom(largest));
+    EXPECT_EQ(QFileInfo(copy.readPath()).size(), qint64{engine::kMaxMidiFileBytes});
+    EXPECT_TRUE(copy.remove());
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tunelet {
 namespace {
@@ -180,6 +182,54 @@ TEST_F(PlaylistFiles, WriteErrorsNameTheFile) {
     ExpectFailureNaming([&] { WritePlaylistFile(underAFile, {"a"}); }, underAFile);
     const QString underProc = QStringLiteral("/proc/list.m3u");
     ExpectFailureNaming([&] { WritePlaylistFile(underProc, {"a"}); }, underProc);
+}
+
+TEST_F(PlaylistFiles, APathWithALineBreakIsRefusedAndTheFileLeftAsItWas) {
+    const QString path = dir.filePath(QStringLiteral("list.m3u"));
+    const QByteArray old = "/m/old.mid\r\n";
+    for (const QString& broken :
+         {QStringLiteral("/m/two\nlines.mid"), QStringLiteral("/m/two\rlines.mid"),
+          QStringLiteral("/m/ends-with-a-break.mid\r\n")}) {
+        writeBytes(path, old);
+        try {
+            WritePlaylistFile(path, {QStringLiteral("/m/fine.mid"), broken});
+            ADD_FAILURE() << "saved " << broken.toStdString();
+        } catch (const PlaylistLineBreakError& error) {
+            EXPECT_EQ(error.entry(), broken);
+            EXPECT_NE(std::string(error.what()).find(broken.toStdString()), std::string::npos);
+            EXPECT_NE(std::string(error.what()).find(path.toStdString()), std::string::npos);
+        }
+        EXPECT_EQ(contents(path), old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"list.m3u"});
+    }
+}
+
+// Anything but a regular file of a playlist's size is refused, without blocking on a FIFO or
+// reading a device that never ends.
+TEST_F(PlaylistFiles, OnlyARegularFileWithinTheLimitIsRead) {
+    const QString fifo = dir.filePath(QStringLiteral("fifo.m3u"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString sparse = dir.filePath(QStringLiteral("sparse.m3u"));
+    writeBytes(sparse, "/m/a.mid\r\n");
+    ASSERT_EQ(::truncate(QFile::encodeName(sparse).constData(), kMaxPlaylistFileBytes + 1), 0);
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {fifo, "not a regular file"},
+        {QStringLiteral("/dev/zero"), "not a regular file"},
+        {dir.path(), "not a regular file"},
+        {sparse, "larger than 64 MB"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ReadPlaylistFile(c.path);
+            ADD_FAILURE() << "read " << c.path.toStdString();
+        } catch (const PlaylistFileError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.path.toStdString()), std::string::npos);
+        }
+    }
 }
 
 using testing::FileSizeLimit;

@@ -1,15 +1,14 @@
 #include "support/Config.h"
 
 #include "support/Profile.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace tunelet {
@@ -34,7 +33,7 @@ mode_t Mode(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
 }
 
-class ConfigFile : public testing::Test {
+class ConfigFile : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
     QString path(const QString& name = QStringLiteral("tunelet.ini")) const {
@@ -117,7 +116,7 @@ void PrintTo(const IntegerSetting& c, std::ostream* os) {
     *os << "Left=" << c.stored.toStdString();
 }
 
-class MainWindowLeft : public ConfigFile, public testing::WithParamInterface<IntegerSetting> {};
+class MainWindowLeft : public ConfigFile, public ::testing::WithParamInterface<IntegerSetting> {};
 
 TEST_P(MainWindowLeft, ReadsNumbersAndFallsBackToTheDefault) {
     PutFile(path(), "[MainWindow]\r\nLeft=" + GetParam().stored + "\r\n");
@@ -125,9 +124,9 @@ TEST_P(MainWindowLeft, ReadsNumbersAndFallsBackToTheDefault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MainWindowLeft,
-                         testing::Values(IntegerSetting{"0x20", 32}, IntegerSetting{"$20", 32},
-                                         IntegerSetting{"-7", -7}, IntegerSetting{"abc", 0},
-                                         IntegerSetting{"12abc", 0}, IntegerSetting{"", 0}));
+                         ::testing::Values(IntegerSetting{"0x20", 32}, IntegerSetting{"$20", 32},
+                                           IntegerSetting{"-7", -7}, IntegerSetting{"abc", 0},
+                                           IntegerSetting{"12abc", 0}, IntegerSetting{"", 0}));
 
 TEST_F(ConfigFile, BooleansReadAnyNonZeroAsTrueAndBrokenAsTheDefault) {
     PutFile(path(), "[MainWindow]\nAutoRepeat=abc\nAutoPlay=2\nShowInfo=-1\n"_ba);
@@ -217,25 +216,7 @@ TEST_F(ConfigFile, SettingsPathThatIsAFolderIsNotReplaced) {
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("tunelet.ini")});
 }
 
-// Holds files to a size limit, which fails writes past it even for root: a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = old_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
+using tunelet::testing::FileSizeLimit;
 
 TEST_F(ConfigFile, FullDiskLeavesTheOldFileWhole) {
     WriteConfig(path(), SampleMain(), SampleEditor());
@@ -250,7 +231,7 @@ TEST_F(ConfigFile, FullDiskLeavesTheOldFileWhole) {
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("tunelet.ini")});
 }
 
-TEST_F(ConfigFile, FailureMidwayKeepsTheEarlierKeysWrittenAndTheLaterOnesOld) {
+TEST_F(ConfigFile, AFailedWriteKeepsEveryOldKey) {
     MainWindowConfig oldMain;
     PLEditorConfig oldEditor;
     oldEditor.AddDir = QStringLiteral("/old");
@@ -258,12 +239,8 @@ TEST_F(ConfigFile, FailureMidwayKeepsTheEarlierKeysWrittenAndTheLaterOnesOld) {
 
     MainWindowConfig newMain;
     newMain.AutoRepeat = false;
-    newMain.AutoPlay = true;
-    newMain.ShowInfo = true;
     newMain.Left = 4;
-    newMain.Top = 5;
-    newMain.WorkDir = QString(500, QLatin1Char('x')); // outgrows the limit: the sixth write fails
-    newMain.LangNumber = 0;
+    newMain.WorkDir = QString(500, QLatin1Char('x')); // outgrows the limit
     PLEditorConfig newEditor;
     newEditor.Left = 6;
     newEditor.AddDir = QStringLiteral("/new");
@@ -271,16 +248,12 @@ TEST_F(ConfigFile, FailureMidwayKeepsTheEarlierKeysWrittenAndTheLaterOnesOld) {
         const FileSizeLimit limit(static_cast<rlim_t>(FileBytes(path()).size()));
         EXPECT_THROW(WriteConfig(path(), newMain, newEditor), ConfigWriteError);
     }
-
-    MainWindowConfig expectedMain = newMain;
-    expectedMain.WorkDir = oldMain.WorkDir;
-    expectedMain.LangNumber = oldMain.LangNumber;
-    EXPECT_EQ(ReadMainConfig(path()), expectedMain);
+    EXPECT_EQ(ReadMainConfig(path()), oldMain);
     EXPECT_EQ(ReadPLEditorConfig(path()), oldEditor);
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("tunelet.ini")});
 }
 
-class SettingsPath : public testing::Test {
+class SettingsPath : public ::testing::Test {
 protected:
     void TearDown() override {
         if (hadXdg_) {
