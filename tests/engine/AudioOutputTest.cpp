@@ -19,9 +19,18 @@ namespace {
 
 constexpr ReferenceTime kSecond = kReferenceUnitsPerSecond;
 
+engine::EngineSettings outputSettings(const std::string& driver, const std::string& file = "",
+                                      const std::string& soundFont = "") {
+    engine::EngineSettings settings;
+    settings.audioDriver = driver;
+    settings.audioFile = file;
+    settings.soundFont = soundFont;
+    return settings;
+}
+
 TEST(AudioOutputFailureTest, DefaultPortFailsWhenNoDriverStarts) {
     for (const char* driver : {"alsa", "jack", "oss", "no-such-driver"}) {
-        auto factory = engine::CreateEngineFactory({driver, "", ""});
+        auto factory = engine::CreateEngineFactory(outputSettings(driver));
         auto performance = factory->createPerformance();
         ASSERT_NE(performance, nullptr);
         EXPECT_EQ(performance->init(), EngineResult::Ok);
@@ -31,7 +40,8 @@ TEST(AudioOutputFailureTest, DefaultPortFailsWhenNoDriverStarts) {
 }
 
 TEST(AudioOutputFailureTest, FileDriverFailsWhenTheFileCannotBeWritten) {
-    auto factory = engine::CreateEngineFactory({"file", "/nonexistent/folder/out.wav", ""});
+    auto factory =
+        engine::CreateEngineFactory(outputSettings("file", "/nonexistent/folder/out.wav"));
     auto performance = factory->createPerformance();
     ASSERT_NE(performance, nullptr);
     EXPECT_EQ(performance->addDefaultPort(), EngineResult::Failed);
@@ -40,7 +50,8 @@ TEST(AudioOutputFailureTest, FileDriverFailsWhenTheFileCannotBeWritten) {
 TEST(AudioOutputFailureTest, NoSoundFontThatLoadsMeansNoPerformance) {
     engine::OfflineEngineFactory offline({"/nonexistent/none.sf2"});
     EXPECT_EQ(offline.createPerformance(), nullptr);
-    auto real = engine::CreateEngineFactory({"file", "/dev/null", "/nonexistent/none.sf2"});
+    auto real =
+        engine::CreateEngineFactory(outputSettings("file", "/dev/null", "/nonexistent/none.sf2"));
     EXPECT_EQ(real->createPerformance(), nullptr);
 }
 
@@ -50,7 +61,7 @@ protected:
 
     // Plays a one-second song through the driver and waits, at most a few seconds, for its end.
     void playsThrough(const std::string& driver, const std::string& wave = "") {
-        auto factory = engine::CreateEngineFactory({driver, wave, ""});
+        auto factory = engine::CreateEngineFactory(outputSettings(driver, wave));
         auto performance = factory->createPerformance();
         ASSERT_NE(performance, nullptr);
         ASSERT_EQ(performance->addDefaultPort(), EngineResult::Ok) << driver;
@@ -118,7 +129,7 @@ std::uint32_t waveDataBytes(const std::string& path) {
 
 TEST_F(AudioOutputTest, TheWaveHeaderKeepsUpWhileTheFileIsWritten) {
     const std::string wave = (folder_ / "out.wav").string();
-    auto factory = engine::CreateEngineFactory({"file", wave, ""});
+    auto factory = engine::CreateEngineFactory(outputSettings("file", wave));
     auto performance = factory->createPerformance();
     ASSERT_NE(performance, nullptr);
     ASSERT_EQ(performance->addDefaultPort(), EngineResult::Ok);
