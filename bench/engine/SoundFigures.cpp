@@ -66,7 +66,7 @@ std::string sideStickFile(const std::filesystem::path& folder) {
 
 struct Click {
     float hitPeak = 0;   // loudest sample of the hits themselves
-    float afterPeak = 0; // loudest sample from 130 ms after a hit to the next one
+    float afterPeak = 0; // loudest sample from 130 ms to 900 ms after a hit
 };
 
 Click measureClick(const std::string& soundFont, SampleLoading loading, const std::string& file) {
@@ -93,7 +93,7 @@ Click measureClick(const std::string& soundFont, SampleLoading loading, const st
         const std::size_t intoHit = i % spacing;
         if (intoHit < kRate / 10) {
             click.hitPeak = std::max(click.hitPeak, level);
-        } else if (intoHit > kRate * 13 / 100) {
+        } else if (intoHit > kRate * 13 / 100 && intoHit < kRate * 9 / 10) {
             click.afterPeak = std::max(click.afterPeak, level);
         }
     }
@@ -106,7 +106,7 @@ void reportClicks(const std::vector<std::string>& soundFonts, const std::string&
     for (const std::string& soundFont : soundFonts) {
         for (SampleLoading loading : {SampleLoading::Dynamic, SampleLoading::Full}) {
             const Click click = measureClick(soundFont, loading, file);
-            std::printf("  %-40s %-8s hit peak %.4f, peak from 130 ms after the hit on %.4f "
+            std::printf("  %-40s %-8s hit peak %.4f, peak 130-900 ms after it %.4f "
                         "(%.4f at FluidSynth's gain 0.2)\n",
                         soundFont.c_str(), nameOf(loading), click.hitPeak, click.afterPeak,
                         click.afterPeak * 0.2f / kNormalGain);
