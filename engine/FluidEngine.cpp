@@ -34,7 +34,8 @@ private:
         std::string failure;
     };
 
-    // The output's own failure stays with the performance, whose addDefaultPort tries again.
+    // The audio output starts on the caller's thread, in addDefaultPort: SDL keeps data for
+    // the thread that starts it, which a thread that ends would leak.
     Prepared prepare() const {
         Prepared prepared;
         auto synthesizer = Synthesizer::Create({settings_.soundFont, settings_.preferredSoundFont,
@@ -45,7 +46,6 @@ private:
             prepared.performance = std::make_shared<Performance>(
                 std::move(synthesizer), OutputMode::Driver,
                 OutputOptions{settings_.audioDriver, settings_.audioFile});
-            prepared.performance->addDefaultPort();
         }
         return prepared;
     }

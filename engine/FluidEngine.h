@@ -25,8 +25,8 @@ struct EngineSettings {
                                           double volumeDecibels = 0);
 };
 
-// The factory starts loading the SoundFont and opening the audio output on a thread of its own
-// at once, so that both overlap with the program's start; createPerformance waits for them.
+// The factory starts loading the SoundFont on a thread of its own at once, so that the loading
+// overlaps with the program's start; createPerformance waits for it.
 std::unique_ptr<IEngineFactory> CreateEngineFactory(const EngineSettings& settings);
 
 struct OfflineSettings {
