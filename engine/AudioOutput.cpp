@@ -19,21 +19,28 @@
 namespace tunelet::engine {
 namespace {
 
-// Each render call covers one period, and a sound server wakes the program once a period: long
-// periods cost little, and a period's render ahead plus the server's buffer of about one period
-// still silence a pause within 50 ms.
-constexpr int kDriverPeriodFrames = 1024;
-constexpr int kDriverPeriods = 2;
+// Each render call covers one period and wakes the program once: long periods cost little. A
+// pause falls silent after the period under way and the device's buffer, within 50 ms:
+// FluidSynth asks PulseAudio to buffer one period, ALSA and OSS buffer all of them.
+struct Periods {
+    int frames;
+    int count;
+};
+
+Periods periodsFor(const std::string& driver) {
+    return driver == "pulseaudio" ? Periods{1024, 2} : Periods{512, 3};
+}
 
 // While nothing sounds the render call waits, so the device underruns on silence and the
 // program sleeps; the next command wakes it, and the device starts again from silence.
 class CallbackDriverOutput final : public AudioOutput {
 public:
-    static std::unique_ptr<AudioOutput> Start(Synthesizer& synthesizer, Sequencer& sequencer,
-                                              std::string& failure) {
+    static std::unique_ptr<AudioOutput> Start(const std::string& driver, Synthesizer& synthesizer,
+                                              Sequencer& sequencer, std::string& failure) {
         std::unique_ptr<CallbackDriverOutput> output(new CallbackDriverOutput(sequencer));
-        fluid_settings_setint(synthesizer.settings(), "audio.period-size", kDriverPeriodFrames);
-        fluid_settings_setint(synthesizer.settings(), "audio.periods", kDriverPeriods);
+        const Periods periods = periodsFor(driver);
+        fluid_settings_setint(synthesizer.settings(), "audio.period-size", periods.frames);
+        fluid_settings_setint(synthesizer.settings(), "audio.periods", periods.count);
         FluidSynthErrorCapture errors;
         output->driver_ = new_fluid_audio_driver2(synthesizer.settings(), Render, output.get());
         if (!output->driver_) {
@@ -257,7 +264,7 @@ std::unique_ptr<AudioOutput> startDriver(const std::string& driver, const Output
     if (driver == "sdl2") {
         return Sdl2Output::Start(synthesizer, sequencer, failure);
     }
-    return CallbackDriverOutput::Start(synthesizer, sequencer, failure);
+    return CallbackDriverOutput::Start(driver, synthesizer, sequencer, failure);
 }
 
 // ALSA writes its own complaints to standard error; FluidSynth's one line says enough.
