@@ -8,6 +8,7 @@
 #include "engine/Sequencer.h"
 #include "engine/Synthesizer.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,13 +25,19 @@ public:
     virtual ~AudioOutput() = default;
     // How far ahead of the reference clock a command can still be applied in time.
     virtual std::int64_t leadFrames() const = 0;
+    // Interface thread: sound may come until the reference clock reaches the frame and the
+    // command of that post number has been applied. Past both, an output that can rest stops
+    // rendering and feeding the device, and the clock stands still, until it is told again.
+    virtual void soundUntil(std::int64_t /*frame*/, std::uint64_t /*post*/) {}
 };
 
 // The drivers tried when none is named, in order.
 std::vector<std::string> DefaultAudioDrivers();
 
-// Null when no driver starts.
+// Null when no driver starts; then the failure, when given, gets one line for each driver
+// tried with the reason it did not start.
 std::unique_ptr<AudioOutput> StartAudioOutput(const OutputOptions& options,
-                                              Synthesizer& synthesizer, Sequencer& sequencer);
+                                              Synthesizer& synthesizer, Sequencer& sequencer,
+                                              std::string* failure = nullptr);
 
 } // namespace tunelet::engine

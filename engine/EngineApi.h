@@ -24,6 +24,11 @@ constexpr MusicTime WrappedMusicTime(std::int64_t ticks) {
     return static_cast<MusicTime>(static_cast<std::uint32_t>(ticks));
 }
 
+// The output volume in dB against the engine's normal level. It only ever lowers the level, so
+// the loudest files still play without clipping.
+inline constexpr double kMinVolumeDecibels = -40.0;
+inline constexpr double kMaxVolumeDecibels = 0.0;
+
 enum class EngineResult {
     Ok,
     PartialLoad, // the file was read, but only in part
@@ -66,6 +71,11 @@ public:
     // True while the segment still sounds, until its end has been passed.
     virtual bool isPlaying(const ISegment& segment) = 0;
     virtual EngineResult closeDown() = 0;
+    // Any thread, also while a song plays: the output volume, kept within the limits above.
+    virtual EngineResult setVolume(double /*decibels*/) { return EngineResult::Failed; }
+    // Why the last addDefaultPort failed, for the user: a line for each audio driver tried with
+    // its reason. Empty when it did not fail.
+    virtual std::string failureDetail() const { return {}; }
 };
 
 class ILoader {
@@ -91,6 +101,9 @@ public:
     virtual ~IEngineFactory() = default;
     virtual std::shared_ptr<IPerformance> createPerformance() = 0;
     virtual std::shared_ptr<ILoader> createLoader() = 0;
+    // Why createPerformance gave null, for the user: a line for each SoundFont tried with its
+    // reason. Empty when it did not fail.
+    virtual std::string failureDetail() const { return {}; }
 };
 
 } // namespace tunelet

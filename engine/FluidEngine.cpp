@@ -4,6 +4,7 @@
 #include "engine/Performance.h"
 
 #include <cstdlib>
+#include <future>
 
 namespace tunelet::engine {
 namespace {
@@ -15,28 +16,51 @@ std::string environment(const char* name) {
 
 class DriverEngineFactory final : public IEngineFactory {
 public:
-    explicit DriverEngineFactory(EngineSettings settings) : settings_(std::move(settings)) {}
+    explicit DriverEngineFactory(EngineSettings settings)
+        : settings_(std::move(settings)),
+          prepared_(std::async(std::launch::async, [this] { return prepare(); })) {}
 
     std::shared_ptr<IPerformance> createPerformance() override {
-        auto synthesizer = Synthesizer::Create({settings_.soundFont, kDefaultSampleRate});
-        if (!synthesizer) {
-            return nullptr;
-        }
-        return std::make_shared<Performance>(
-            std::move(synthesizer), OutputMode::Driver,
-            OutputOptions{settings_.audioDriver, settings_.audioFile});
+        Prepared prepared = prepared_.valid() ? prepared_.get() : prepare();
+        failureDetail_ = std::move(prepared.failure);
+        return prepared.performance;
     }
     std::shared_ptr<ILoader> createLoader() override { return std::make_shared<Loader>(); }
+    std::string failureDetail() const override { return failureDetail_; }
 
 private:
-    EngineSettings settings_;
+    struct Prepared {
+        std::shared_ptr<Performance> performance;
+        std::string failure;
+    };
+
+    // The audio output starts on the caller's thread, in addDefaultPort: SDL keeps data for
+    // the thread that starts it, which a thread that ends would leak.
+    Prepared prepare() const {
+        Prepared prepared;
+        auto synthesizer = Synthesizer::Create({settings_.soundFont, settings_.preferredSoundFont,
+                                                kDefaultSampleRate, SampleLoading::Automatic,
+                                                settings_.volumeDecibels},
+                                               &prepared.failure);
+        if (synthesizer) {
+            prepared.performance = std::make_shared<Performance>(
+                std::move(synthesizer), OutputMode::Driver,
+                OutputOptions{settings_.audioDriver, settings_.audioFile});
+        }
+        return prepared;
+    }
+
+    const EngineSettings settings_;
+    std::string failureDetail_;
+    std::future<Prepared> prepared_; // last: its thread uses the members above
 };
 
 } // namespace
 
-EngineSettings EngineSettings::FromEnvironment() {
+EngineSettings EngineSettings::FromEnvironment(const std::string& preferredSoundFont,
+                                               double volumeDecibels) {
     return {environment("TUNELET_AUDIO_DRIVER"), environment("TUNELET_AUDIO_FILE"),
-            environment("TUNELET_SOUNDFONT")};
+            environment("TUNELET_SOUNDFONT"), preferredSoundFont, volumeDecibels};
 }
 
 std::unique_ptr<IEngineFactory> CreateEngineFactory(const EngineSettings& settings) {
@@ -44,8 +68,12 @@ std::unique_ptr<IEngineFactory> CreateEngineFactory(const EngineSettings& settin
 }
 
 std::shared_ptr<IPerformance> OfflineEngineFactory::createPerformance() {
-    auto synthesizer =
-        Synthesizer::Create({settings_.soundFont, settings_.sampleRate, settings_.sampleLoading});
+    SynthesizerOptions options;
+    options.soundFont = settings_.soundFont;
+    options.sampleRate = settings_.sampleRate;
+    options.sampleLoading = settings_.sampleLoading;
+    failureDetail_.clear();
+    auto synthesizer = Synthesizer::Create(options, &failureDetail_);
     if (!synthesizer) {
         return nullptr;
     }

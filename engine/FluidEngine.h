@@ -14,19 +14,25 @@ namespace tunelet::engine {
 class Performance;
 
 struct EngineSettings {
-    std::string audioDriver; // "" = try the desktop's usual drivers in turn
-    std::string audioFile;   // WAV path for the "file" driver
-    std::string soundFont;   // "" = Debian's default GM SoundFont, then the others
-    static EngineSettings
-    FromEnvironment(); // TUNELET_AUDIO_DRIVER, TUNELET_AUDIO_FILE, TUNELET_SOUNDFONT
+    std::string audioDriver;        // "" = try the desktop's usual drivers in turn
+    std::string audioFile;          // WAV path for the "file" driver
+    std::string soundFont;          // the only one tried; "" = preferredSoundFont, then Debian's
+    std::string preferredSoundFont; // the user's choice, tried before Debian's
+    double volumeDecibels = 0;      // the volume the performance starts with
+    // TUNELET_AUDIO_DRIVER, TUNELET_AUDIO_FILE and TUNELET_SOUNDFONT, which wins over the
+    // program's own SoundFont setting.
+    static EngineSettings FromEnvironment(const std::string& preferredSoundFont = {},
+                                          double volumeDecibels = 0);
 };
 
+// The factory starts loading the SoundFont on a thread of its own at once, so that the loading
+// overlaps with the program's start; createPerformance waits for it.
 std::unique_ptr<IEngineFactory> CreateEngineFactory(const EngineSettings& settings);
 
 struct OfflineSettings {
     std::string soundFont; // "" = as for the real engine
     int sampleRate = kDefaultSampleRate;
-    SampleLoading sampleLoading = SampleLoading::Dynamic;
+    SampleLoading sampleLoading = SampleLoading::Dynamic; // quick to start, for tests and tools
 };
 
 // Its performances have no audio output: they render only when told to (Performance::render),
@@ -37,6 +43,7 @@ public:
 
     std::shared_ptr<IPerformance> createPerformance() override;
     std::shared_ptr<ILoader> createLoader() override;
+    std::string failureDetail() const override { return failureDetail_; }
 
     // The performance created last; null before the first.
     const std::shared_ptr<Performance>& performance() const { return performance_; }
@@ -44,6 +51,7 @@ public:
 private:
     OfflineSettings settings_;
     std::shared_ptr<Performance> performance_;
+    std::string failureDetail_;
 };
 
 } // namespace tunelet::engine

@@ -11,6 +11,9 @@
 namespace tunelet::engine {
 namespace {
 
+// How long an output keeps sounding after a song's last event: release and reverb tails.
+constexpr std::int64_t kTailSeconds = 2;
+
 class SegmentState final : public ISegmentState {
 public:
     explicit SegmentState(MusicTime start) : start_(start) {}
@@ -41,7 +44,8 @@ EngineResult Performance::addDefaultPort() {
         return EngineResult::Ok;
     }
     if (!output_) {
-        output_ = StartAudioOutput(outputOptions_, *synthesizer_, sequencer_);
+        failureDetail_.clear();
+        output_ = StartAudioOutput(outputOptions_, *synthesizer_, sequencer_, &failureDetail_);
     }
     return output_ ? EngineResult::Ok : EngineResult::Failed;
 }
@@ -72,8 +76,13 @@ std::shared_ptr<ISegmentState> Performance::playSegment(ISegment& segment) {
     play.endFrame = play.startFrame +
                     ClampedInteger(std::round(secondsLeft * sampleRate()), 0,
                                    std::numeric_limits<std::int64_t>::max() - play.startFrame);
-    retire(sequencer_.postPlay({&song, play.startTick, play.startFrame, play.startMusic}));
+    const std::uint64_t post =
+        sequencer_.postPlay({&song, play.startTick, play.startFrame, play.startMusic});
+    retire(post);
     play_ = play;
+    if (output_) {
+        output_->soundUntil(play.endFrame + kTailSeconds * sampleRate(), post);
+    }
     return std::make_shared<SegmentState>(play.startMusic);
 }
 
@@ -95,10 +104,20 @@ ReferenceTime Performance::musicToReferenceTime(MusicTime time) {
            musicDistance(time, now.music) * kReferenceUnitsPerSecond / kIdleTicksPerSecond;
 }
 
+// The output goes on for a few periods past the stop, so the device is left with silence.
 EngineResult Performance::stop() {
     dropRetired();
-    retire(sequencer_.postStop());
+    const std::uint64_t post = sequencer_.postStop();
+    retire(post);
     play_.reset();
+    if (output_) {
+        output_->soundUntil(sequencer_.clock().frames + 3 * output_->leadFrames(), post);
+    }
+    return EngineResult::Ok;
+}
+
+EngineResult Performance::setVolume(double decibels) {
+    synthesizer_->setVolume(decibels);
     return EngineResult::Ok;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace tunelet::engine {
 
@@ -33,6 +34,8 @@ public:
     EngineResult getTime(ReferenceTime* referenceNow, MusicTime* musicNow) override;
     bool isPlaying(const ISegment& segment) override;
     EngineResult closeDown() override;
+    EngineResult setVolume(double decibels) override;
+    std::string failureDetail() const override { return failureDetail_; }
 
     Synthesizer& synthesizer() { return *synthesizer_; }
     int sampleRate() const { return synthesizer_->sampleRate(); }
@@ -66,6 +69,7 @@ private:
     OutputMode mode_;
     OutputOptions outputOptions_;
     std::unique_ptr<AudioOutput> output_;
+    std::string failureDetail_;
     std::optional<Play> play_;
     std::deque<Retired> retired_;
 };

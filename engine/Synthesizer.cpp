@@ -1,8 +1,11 @@
 #include "engine/Synthesizer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fluidsynth.h>
+#include <limits>
 
 namespace tunelet::engine {
 namespace {
@@ -12,20 +15,86 @@ constexpr int kSettleBlocks = 4;
 // What a reset selects: the first program of the melodic bank, and the standard drum kit.
 const std::vector<PresetRef> kResetPresets = {{0, 0}, {kDrumBank, 0}};
 
+thread_local FluidSynthErrorCapture* innermostCapture = nullptr;
+
 void logToStandardError(int level, const char* message, void*) {
     std::fprintf(stderr, "tunelet: fluidsynth %s: %s\n", level == FLUID_PANIC ? "panic" : "error",
                  message);
+    if (innermostCapture) {
+        innermostCapture->append(message);
+    }
 }
 
-int loadSoundFont(fluid_synth_t* synth, const std::string& path) {
+// Empty when the path names a file that FluidSynth may try.
+std::string whyNotLoadable(const std::string& path) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        return FLUID_FAILED;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) {
+        return "not found";
     }
-    return fluid_synth_sfload(synth, path.c_str(), 1);
+    if (!std::filesystem::is_regular_file(status)) {
+        return "not a file";
+    }
+    return {};
+}
+
+SampleLoading resolvedLoading(SampleLoading requested, const std::string& path) {
+    if (requested != SampleLoading::Automatic) {
+        return requested;
+    }
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    return ChooseSampleLoading(RunningFluidSynthVersion(), error ? 0 : bytes);
+}
+
+float gainOfVolume(double decibels) {
+    return static_cast<float>(kNormalGain * std::pow(10.0, decibels / 20.0));
 }
 
 } // namespace
+
+PeakLimiter::PeakLimiter(int sampleRate)
+    : recovery_(1.0f - std::exp(-1.0f / (0.2f * static_cast<float>(sampleRate)))) {}
+
+void PeakLimiter::process(float* left, float* right, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        const float level = std::max(std::fabs(left[i]), std::fabs(right[i]));
+        gain_ += (1.0f - gain_) * recovery_;
+        if (level * gain_ > kCeiling) {
+            gain_ = kCeiling / level;
+        }
+        left[i] *= gain_;
+        right[i] *= gain_;
+    }
+}
+
+FluidSynthErrorCapture::FluidSynthErrorCapture() : outer_(innermostCapture) {
+    innermostCapture = this;
+}
+
+FluidSynthErrorCapture::~FluidSynthErrorCapture() {
+    innermostCapture = outer_;
+}
+
+void FluidSynthErrorCapture::append(const char* message) {
+    if (!text_.empty()) {
+        text_ += "; ";
+    }
+    text_ += message;
+}
+
+FluidSynthVersion RunningFluidSynthVersion() {
+    FluidSynthVersion version;
+    fluid_version(&version.major, &version.minor, &version.micro);
+    return version;
+}
+
+SampleLoading ChooseSampleLoading(FluidSynthVersion fluidSynth, std::uintmax_t soundFontBytes) {
+    if (fluidSynth < kFirstSoundDynamicLoading || soundFontBytes < kSmallSoundFontBytes) {
+        return SampleLoading::Full;
+    }
+    return SampleLoading::Dynamic;
+}
 
 std::vector<std::string> DefaultSoundFonts() {
     return {"/usr/share/sounds/sf2/default-GM.sf2",
@@ -36,6 +105,18 @@ std::vector<std::string> DefaultSoundFonts() {
             "/usr/share/sounds/sf2/TimGM6mb.sf2"};
 }
 
+std::vector<std::string> SoundFontCandidates(const SynthesizerOptions& options) {
+    if (!options.soundFont.empty()) {
+        return {options.soundFont};
+    }
+    std::vector<std::string> candidates = DefaultSoundFonts();
+    if (!options.preferredSoundFont.empty()) {
+        std::erase(candidates, options.preferredSoundFont);
+        candidates.insert(candidates.begin(), options.preferredSoundFont);
+    }
+    return candidates;
+}
+
 void RouteFluidSynthLog() {
     fluid_set_log_function(FLUID_PANIC, logToStandardError, nullptr);
     fluid_set_log_function(FLUID_ERR, logToStandardError, nullptr);
@@ -44,48 +125,84 @@ void RouteFluidSynthLog() {
     fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
 }
 
-std::unique_ptr<Synthesizer> Synthesizer::Create(const SynthesizerOptions& options) {
+std::unique_ptr<Synthesizer> Synthesizer::Create(const SynthesizerOptions& options,
+                                                 std::string* failure) {
     RouteFluidSynthLog();
     std::unique_ptr<Synthesizer> synthesizer(new Synthesizer);
     synthesizer->sampleRate_ = options.sampleRate;
-    synthesizer->settings_ = new_fluid_settings();
-    if (!synthesizer->settings_) {
-        return nullptr;
-    }
-    fluid_settings_t* settings = synthesizer->settings_;
-    fluid_settings_setnum(settings, "synth.sample-rate", options.sampleRate);
-    fluid_settings_setint(settings, "synth.dynamic-sample-loading",
-                          options.sampleLoading == SampleLoading::Dynamic ? 1 : 0);
-    // Events reach the synthesizer from the audio thread only, between its blocks.
-    fluid_settings_setint(settings, "synth.cpu-cores", 1);
-    synthesizer->synth_ = new_fluid_synth(settings);
-    if (!synthesizer->synth_) {
-        return nullptr;
-    }
-    const std::vector<std::string> candidates =
-        options.soundFont.empty() ? DefaultSoundFonts() : std::vector{options.soundFont};
-    for (const std::string& path : candidates) {
-        const int id = loadSoundFont(synthesizer->synth_, path);
-        if (id != FLUID_FAILED) {
-            synthesizer->soundFontId_ = id;
-            synthesizer->soundFontPath_ = path;
-            // Every reset selects these on the audio thread, so they stay loaded for good.
-            synthesizer->pin(kResetPresets);
+    synthesizer->limiter_ = PeakLimiter(options.sampleRate);
+    synthesizer->setVolume(options.volumeDecibels);
+    std::string reasons;
+    for (const std::string& path : SoundFontCandidates(options)) {
+        std::string reason = whyNotLoadable(path);
+        if (reason.empty() &&
+            synthesizer->open(path, resolvedLoading(options.sampleLoading, path), reason)) {
+            synthesizer->applyVolume();
             return synthesizer;
         }
+        reasons += "SoundFont " + path + ": " + reason + "\n";
     }
-    std::fprintf(stderr, "tunelet: no SoundFont could be loaded (%s)\n",
-                 options.soundFont.empty() ? "tried Debian's General MIDI SoundFonts"
-                                           : options.soundFont.c_str());
+    std::fprintf(stderr, "tunelet: no SoundFont could be loaded\n%s", reasons.c_str());
+    if (failure) {
+        *failure = reasons;
+    }
     return nullptr;
 }
 
-Synthesizer::~Synthesizer() {
+// The loading mode is a setting of the synthesizer, so each SoundFont tried gets a fresh one.
+bool Synthesizer::open(const std::string& path, SampleLoading loading, std::string& failure) {
+    close();
+    FluidSynthErrorCapture errors;
+    settings_ = new_fluid_settings();
+    if (!settings_) {
+        failure = "FluidSynth could not create its settings";
+        return false;
+    }
+    fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate_);
+    fluid_settings_setint(settings_, "synth.dynamic-sample-loading",
+                          loading == SampleLoading::Dynamic ? 1 : 0);
+    // Events reach the synthesizer from the audio thread only, between its blocks.
+    fluid_settings_setint(settings_, "synth.cpu-cores", 1);
+    synth_ = new_fluid_synth(settings_);
+    soundFontId_ = synth_ ? fluid_synth_sfload(synth_, path.c_str(), 1) : FLUID_FAILED;
+    if (soundFontId_ == FLUID_FAILED) {
+        failure = errors.text().empty() ? "FluidSynth could not load it" : errors.text();
+        close();
+        return false;
+    }
+    soundFontPath_ = path;
+    sampleLoading_ = loading;
+    // Every reset selects these on the audio thread, so they stay loaded for good.
+    pin(kResetPresets);
+    return true;
+}
+
+void Synthesizer::close() {
     if (synth_) {
         delete_fluid_synth(synth_);
+        synth_ = nullptr;
     }
     if (settings_) {
         delete_fluid_settings(settings_);
+        settings_ = nullptr;
+    }
+    pinCounts_.clear();
+}
+
+Synthesizer::~Synthesizer() {
+    close();
+}
+
+void Synthesizer::setVolume(double decibels) {
+    volumeDecibels_.store(std::clamp(decibels, kMinVolumeDecibels, kMaxVolumeDecibels),
+                          std::memory_order_relaxed);
+}
+
+void Synthesizer::applyVolume() {
+    const double wanted = volume();
+    if (wanted != appliedVolume_) {
+        fluid_synth_set_gain(synth_, gainOfVolume(wanted));
+        appliedVolume_ = wanted;
     }
 }
 
@@ -180,7 +297,9 @@ void Synthesizer::silenceAndReset() {
 }
 
 void Synthesizer::renderBlock(float* left, float* right) {
+    applyVolume();
     fluid_synth_write_float(synth_, kBlockFrames, left, 0, 1, right, 0, 1);
+    limiter_.process(left, right, kBlockFrames);
 }
 
 } // namespace tunelet::engine

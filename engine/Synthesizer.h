@@ -5,6 +5,9 @@
 
 #include "engine/Song.h"
 
+#include <atomic>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,27 +24,84 @@ namespace tunelet::engine {
 inline constexpr int kBlockFrames = 64;
 inline constexpr int kDefaultSampleRate = 44100;
 
+// The synthesizer's gain at a volume of 0 dB, 9.5 dB over FluidSynth's own default of 0.2: the
+// level of typical files comes near that of recorded music, and the limiter below keeps the
+// few presets that would then pass full scale under it.
+inline constexpr float kNormalGain = 0.6f;
+
+// Keeps the output under full scale without clipping: the gain drops at once to what the
+// loudest sample allows and recovers over about a fifth of a second. Sound that stays under
+// the ceiling passes untouched.
+class PeakLimiter {
+public:
+    static constexpr float kCeiling = 0.891f; // -1 dBFS
+    explicit PeakLimiter(int sampleRate);
+    void process(float* left, float* right, int frames);
+
+private:
+    float gain_ = 1.0f;
+    float recovery_;
+};
+
 enum class SampleLoading {
-    Dynamic, // samples load when a preset is pinned or selected
-    Full,    // the whole SoundFont is read at start
+    Automatic, // as ChooseSampleLoading decides for the SoundFont and the FluidSynth at hand
+    Dynamic,   // samples load when a preset is pinned or selected
+    Full,      // the whole SoundFont is read at start
 };
 
 struct SynthesizerOptions {
-    std::string soundFont; // empty: the General MIDI SoundFonts Debian installs, in turn
+    std::string soundFont;          // the only one tried; empty: preferred, then Debian's
+    std::string preferredSoundFont; // tried before Debian's when soundFont is empty
     int sampleRate = kDefaultSampleRate;
-    SampleLoading sampleLoading = SampleLoading::Dynamic;
+    SampleLoading sampleLoading = SampleLoading::Automatic;
+    double volumeDecibels = 0;
 };
 
 // The SoundFonts tried when none is named: Debian's default-GM alternative first.
 std::vector<std::string> DefaultSoundFonts();
+std::vector<std::string> SoundFontCandidates(const SynthesizerOptions& options);
+
+struct FluidSynthVersion {
+    int major = 0;
+    int minor = 0;
+    int micro = 0;
+    auto operator<=>(const FluidSynthVersion&) const = default;
+};
+FluidSynthVersion RunningFluidSynthVersion();
+
+// Below this size a SoundFont is read whole: it costs little memory and start-up time.
+inline constexpr std::uintmax_t kSmallSoundFontBytes = 32u << 20;
+// Dynamic loading before this version plays on past the end of samples that the SoundFont does
+// not pad with silence, which clicks after short drum sounds.
+inline constexpr FluidSynthVersion kFirstSoundDynamicLoading{2, 4, 4};
+SampleLoading ChooseSampleLoading(FluidSynthVersion fluidSynth, std::uintmax_t soundFontBytes);
+
+// Collects the error lines FluidSynth logs on the calling thread while it lives, so that a
+// failure can tell its cause; the lines still reach standard error too.
+class FluidSynthErrorCapture {
+public:
+    FluidSynthErrorCapture();
+    ~FluidSynthErrorCapture();
+    FluidSynthErrorCapture(const FluidSynthErrorCapture&) = delete;
+    FluidSynthErrorCapture& operator=(const FluidSynthErrorCapture&) = delete;
+    // The lines so far, joined by "; "; empty when there were none.
+    const std::string& text() const { return text_; }
+    void append(const char* message);
+
+private:
+    FluidSynthErrorCapture* outer_;
+    std::string text_;
+};
 
 // Sends FluidSynth's log to standard error, errors only, marked as ours.
 void RouteFluidSynthLog();
 
 class Synthesizer {
 public:
-    // Null when no SoundFont loads.
-    static std::unique_ptr<Synthesizer> Create(const SynthesizerOptions& options);
+    // Null when no SoundFont loads; then the failure, when given, gets one line for each path
+    // tried with the reason it did not load.
+    static std::unique_ptr<Synthesizer> Create(const SynthesizerOptions& options,
+                                               std::string* failure = nullptr);
     ~Synthesizer();
     Synthesizer(const Synthesizer&) = delete;
     Synthesizer& operator=(const Synthesizer&) = delete;
@@ -50,6 +110,14 @@ public:
     fluid_synth_t* synth() const { return synth_; }
     int sampleRate() const { return sampleRate_; }
     const std::string& soundFontPath() const { return soundFontPath_; }
+    SampleLoading sampleLoading() const { return sampleLoading_; }
+
+    // Any thread: the level, in dB against the normal one and kept within the limits, that the
+    // audio thread takes up before its next block. FluidSynth ramps each voice to the new gain.
+    void setVolume(double decibels);
+    double volume() const { return volumeDecibels_.load(std::memory_order_relaxed); }
+    // Audio thread: takes up a volume set since the last call.
+    void applyVolume();
 
     // Counted, so two segments sharing a preset keep it until both are unloaded.
     void pin(const std::vector<PresetRef>& presets);
@@ -64,6 +132,8 @@ public:
 
 private:
     Synthesizer() = default;
+    bool open(const std::string& path, SampleLoading loading, std::string& failure);
+    void close();
     void applyDrumPartChange(int channel, bool drums);
 
     fluid_settings_t* settings_ = nullptr;
@@ -71,7 +141,11 @@ private:
     int soundFontId_ = -1;
     int sampleRate_ = kDefaultSampleRate;
     std::string soundFontPath_;
+    SampleLoading sampleLoading_ = SampleLoading::Dynamic;
     std::map<PresetRef, int> pinCounts_;
+    std::atomic<double> volumeDecibels_{0};
+    double appliedVolume_ = std::numeric_limits<double>::quiet_NaN(); // audio thread
+    PeakLimiter limiter_{kDefaultSampleRate};                         // audio thread
 };
 
 } // namespace tunelet::engine

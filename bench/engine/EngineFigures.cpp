@@ -310,7 +310,10 @@ long residentKilobytes() {
 void measureStartUp(SampleLoading loading, const char* name) {
     const long before = residentKilobytes();
     const auto begin = Clock::now();
-    auto synthesizer = Synthesizer::Create({"", kRate, loading});
+    SynthesizerOptions options;
+    options.sampleRate = kRate;
+    options.sampleLoading = loading;
+    auto synthesizer = Synthesizer::Create(options);
     const double seconds = secondsSince(begin);
     std::printf("start  %-8s SoundFont %s: %.1f ms, %.1f MB resident\n", name,
                 synthesizer ? synthesizer->soundFontPath().c_str() : "(none)", seconds * 1e3,

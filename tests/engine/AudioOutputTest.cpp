@@ -19,9 +19,18 @@ namespace {
 
 constexpr ReferenceTime kSecond = kReferenceUnitsPerSecond;
 
+engine::EngineSettings outputSettings(const std::string& driver, const std::string& file = "",
+                                      const std::string& soundFont = "") {
+    engine::EngineSettings settings;
+    settings.audioDriver = driver;
+    settings.audioFile = file;
+    settings.soundFont = soundFont;
+    return settings;
+}
+
 TEST(AudioOutputFailureTest, DefaultPortFailsWhenNoDriverStarts) {
     for (const char* driver : {"alsa", "jack", "oss", "no-such-driver"}) {
-        auto factory = engine::CreateEngineFactory({driver, "", ""});
+        auto factory = engine::CreateEngineFactory(outputSettings(driver));
         auto performance = factory->createPerformance();
         ASSERT_NE(performance, nullptr);
         EXPECT_EQ(performance->addDefaultPort(), EngineResult::Failed) << driver;
@@ -29,17 +38,48 @@ TEST(AudioOutputFailureTest, DefaultPortFailsWhenNoDriverStarts) {
     }
 }
 
-TEST(AudioOutputFailureTest, FileDriverFailsWhenTheFileCannotBeWritten) {
-    auto factory = engine::CreateEngineFactory({"file", "/nonexistent/folder/out.wav", ""});
+TEST(AudioOutputFailureTest, TheFailureTellsEachDriverTriedAndItsReason) {
+    auto factory = engine::CreateEngineFactory(outputSettings("no-such-driver"));
     auto performance = factory->createPerformance();
     ASSERT_NE(performance, nullptr);
     EXPECT_EQ(performance->addDefaultPort(), EngineResult::Failed);
+    EXPECT_EQ(performance->failureDetail(),
+              "Audio driver no-such-driver: Couldn't find the requested audio driver "
+              "'no-such-driver'.\n");
+    // Without a sound server or card each usual driver fails, each with FluidSynth's reason.
+    setenv("PULSE_SERVER", "unix:/nonexistent/pulse", 1);
+    setenv("ALSA_CONFIG_PATH", "/nonexistent/asound.conf", 1);
+    setenv("SDL_AUDIODRIVER", "no-such-sdl-driver", 1);
+    auto usual = engine::CreateEngineFactory(outputSettings(""))->createPerformance();
+    ASSERT_NE(usual, nullptr);
+    EXPECT_EQ(usual->addDefaultPort(), EngineResult::Failed);
+    const std::string detail = usual->failureDetail();
+    for (const std::string& driver : engine::DefaultAudioDrivers()) {
+        const std::string head = "Audio driver " + driver + ": ";
+        const auto at = detail.find(head);
+        ASSERT_NE(at, std::string::npos) << detail;
+        EXPECT_NE(detail[at + head.size()], '\n') << detail;
+    }
+    unsetenv("PULSE_SERVER");
+    unsetenv("ALSA_CONFIG_PATH");
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST(AudioOutputFailureTest, FileDriverFailsWhenTheFileCannotBeWritten) {
+    auto factory =
+        engine::CreateEngineFactory(outputSettings("file", "/nonexistent/folder/out.wav"));
+    auto performance = factory->createPerformance();
+    ASSERT_NE(performance, nullptr);
+    EXPECT_EQ(performance->addDefaultPort(), EngineResult::Failed);
+    EXPECT_NE(performance->failureDetail().find("/nonexistent/folder/out.wav"), std::string::npos)
+        << performance->failureDetail();
 }
 
 TEST(AudioOutputFailureTest, NoSoundFontThatLoadsMeansNoPerformance) {
     engine::OfflineEngineFactory offline({"/nonexistent/none.sf2"});
     EXPECT_EQ(offline.createPerformance(), nullptr);
-    auto real = engine::CreateEngineFactory({"file", "/dev/null", "/nonexistent/none.sf2"});
+    auto real =
+        engine::CreateEngineFactory(outputSettings("file", "/dev/null", "/nonexistent/none.sf2"));
     EXPECT_EQ(real->createPerformance(), nullptr);
 }
 
@@ -49,7 +89,7 @@ protected:
 
     // Plays a one-second song through the driver and waits, at most a few seconds, for its end.
     void playsThrough(const std::string& driver, const std::string& wave = "") {
-        auto factory = engine::CreateEngineFactory({driver, wave, ""});
+        auto factory = engine::CreateEngineFactory(outputSettings(driver, wave));
         auto performance = factory->createPerformance();
         ASSERT_NE(performance, nullptr);
         ASSERT_EQ(performance->addDefaultPort(), EngineResult::Ok) << driver;
@@ -89,6 +129,57 @@ TEST_F(AudioOutputTest, RenderCallbackDriverPlaysTheSong) {
     unsetenv("ALSA_CONFIG_PATH");
 }
 
+ReferenceTime framesNow(IPerformance& performance) {
+    ReferenceTime now = 0;
+    performance.getTime(&now, nullptr);
+    return now;
+}
+
+// Resting, the output renders nothing, so the reference clock stands still.
+bool restsWithin(IPerformance& performance, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const ReferenceTime before = framesNow(performance);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        if (framesNow(performance) == before) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(AudioOutputTest, RenderCallbackDriverRestsWhileNothingSoundsAndWakesForAPlay) {
+    setenv("ALSA_CONFIG_PATH", TUNELET_FIXTURES_DIR "/engine/asound-null.conf", 1);
+    auto factory = engine::CreateEngineFactory(outputSettings("alsa"));
+    auto performance = factory->createPerformance();
+    ASSERT_NE(performance, nullptr);
+    ASSERT_EQ(performance->addDefaultPort(), EngineResult::Ok);
+    EXPECT_TRUE(restsWithin(*performance, std::chrono::milliseconds(1000)));
+
+    TrackBuilder track;
+    track.note(0, 0, 60, 100).note(960, 0, 60, 0).end();
+    const Bytes bytes = Smf(0, 96, {track});
+    const std::string path = (folder_ / "long.mid").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    std::shared_ptr<ISegment> segment;
+    ASSERT_EQ(factory->createLoader()->getObject(path, segment), EngineResult::Ok);
+    segment->download(*performance);
+    const ReferenceTime restedAt = framesNow(*performance);
+    ASSERT_NE(performance->playSegment(*segment), nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // ALSA's null device takes the audio as fast as it comes, so the clock can run ahead.
+    EXPECT_GT(framesNow(*performance) - restedAt, kSecond / 10);
+
+    // A stop lets it rest again, after a few periods of silence.
+    performance->stop();
+    EXPECT_TRUE(restsWithin(*performance, std::chrono::milliseconds(1000)));
+    EXPECT_FALSE(performance->isPlaying(*segment));
+    performance->closeDown();
+    unsetenv("ALSA_CONFIG_PATH");
+}
+
 TEST_F(AudioOutputTest, Sdl2DriverPlaysTheSongThroughFluidSynthsSequencer) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     playsThrough("sdl2");
@@ -117,7 +208,7 @@ std::uint32_t waveDataBytes(const std::string& path) {
 
 TEST_F(AudioOutputTest, TheWaveHeaderKeepsUpWhileTheFileIsWritten) {
     const std::string wave = (folder_ / "out.wav").string();
-    auto factory = engine::CreateEngineFactory({"file", wave, ""});
+    auto factory = engine::CreateEngineFactory(outputSettings("file", wave));
     auto performance = factory->createPerformance();
     ASSERT_NE(performance, nullptr);
     ASSERT_EQ(performance->addDefaultPort(), EngineResult::Ok);
