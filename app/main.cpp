@@ -1,11 +1,11 @@
 // Tunelet: a small player for MIDI files.
 
+#include "desktop/ProgramArguments.h"
 #include "engine/FluidEngine.h"
 #include "playback/MidiPlayback.h"
 #include "player/MainWindow.h"
 #include "player/ProgramWindows.h"
 #include "skin/SkinPictures.h"
-#include "support/PathBytes.h"
 #include "support/QtMessageBoxPresenter.h"
 
 #include <QApplication>
@@ -30,23 +30,21 @@ void preferX11OnWayland(int argc, char** argv) {
     }
 }
 
-// The arguments Qt left, as the exact bytes of the names the shell passed.
-QStringList fileArguments(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments << tunelet::DecodePathBytes(argv[i]);
-    }
-    return arguments;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace tunelet;
+    ProgramArguments arguments(argc, argv);
+    if (const auto status = arguments.answerBeforeStart()) {
+        return *status;
+    }
     preferX11OnWayland(argc, argv);
     PlaybackModuleStartUp();
 
-    QApplication application(argc, argv);
+    QApplication application(arguments.qtArgc(), arguments.qtArgv());
+    if (const auto status = arguments.rejectUnknownOption()) {
+        return *status;
+    }
     QApplication::setApplicationName(QStringLiteral("tunelet"));
     QApplication::setWindowIcon(skin::TrayIcon());
     QtMessageBoxPresenter messageBoxes;
@@ -54,7 +52,7 @@ int main(int argc, char** argv) {
     const auto engineFactory =
         engine::CreateEngineFactory(engine::EngineSettings::FromEnvironment());
     SetEngineFactory(engineFactory.get());
-    SetCommandLineArguments(fileArguments(argc, argv));
+    SetCommandLineArguments(arguments.afterQt().files);
 
     // The windows are destroyed when the loop has ended, before the modules' end steps.
     const int status = [&messageBoxes] {
