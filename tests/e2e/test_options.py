@@ -22,7 +22,7 @@ def run_without_display(binary, *arguments, extra=None):
         env.update(HOME=folder, XDG_CONFIG_HOME=folder, XDG_RUNTIME_DIR=folder, TMPDIR=folder)
         env.update(extra or {})
         result = subprocess.run(
-            [binary, *arguments], env=env, cwd=folder, capture_output=True,
+            [os.path.abspath(binary), *arguments], env=env, cwd=folder, capture_output=True,
             stdin=subprocess.DEVNULL, timeout=harness.COMMAND_TIMEOUT_S,
         )
         assert not os.path.exists(os.path.join(folder, "tunelet.ini")), "settings were written"
@@ -44,7 +44,9 @@ def test_help_and_version_answer_without_a_display(binary):
 
 
 def test_an_unknown_option_is_named_and_ends_with_status_2(binary):
-    result = run_without_display(binary, "--loud", "song.mid", extra={"QT_QPA_PLATFORM": "offscreen"})
+    result = run_without_display(
+        binary, "--loud", "song.mid", extra={"QT_QPA_PLATFORM": "offscreen"}
+    )
     err = result.stderr.decode()
     assert result.returncode == 2, f"status {result.returncode}: {err!r}"
     assert "tunelet: unknown option '--loud'\n" in err, err
