@@ -18,6 +18,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace tunelet {
 namespace {
@@ -244,6 +245,45 @@ TEST_F(SingleInstance, AStartWaitsForTheOneThatClaimedThePlaceToListen) {
     ASSERT_TRUE(server.listen());
     EXPECT_TRUE(AwaitWithEvents(patient).delivered);
     EXPECT_TRUE(Seen(raises, 1));
+}
+
+TEST_F(SingleInstance, OfSeveralStartedAtOnceOneListensAndTheOthersHandOver) {
+    // A file manager opening several files runs one Tunelet for each, all at the same moment.
+    constexpr int kStarts = 4;
+    std::vector<std::future<HandOver>> starts;
+    for (int i = 0; i < kStarts; ++i) {
+        starts.push_back(std::async(std::launch::async, [this, i] {
+            return TryHandOver({QStringLiteral("/song%1.mid").arg(i)}, address_);
+        }));
+    }
+    std::unique_ptr<InstanceServer> server;
+    std::unique_ptr<QSignalSpy> files;
+    int claims = 0;
+    int delivered = 0;
+    // The one that claims the place listens as soon as it knows; the others wait for that.
+    const auto deadline = std::chrono::steady_clock::now() + kTestDeadline;
+    for (std::size_t done = 0; done < starts.size();) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the starts did not finish";
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        for (auto& start : starts) {
+            if (!start.valid() || start.wait_for(0ms) != std::future_status::ready) {
+                continue;
+            }
+            HandOver result = start.get();
+            ++done;
+            delivered += result.delivered ? 1 : 0;
+            if (result.claim) {
+                ++claims;
+                server = std::make_unique<InstanceServer>(std::move(*result.claim));
+                files = std::make_unique<QSignalSpy>(server.get(), &InstanceServer::fileReceived);
+                ASSERT_TRUE(server->listen());
+            }
+        }
+    }
+    EXPECT_EQ(claims, 1);
+    EXPECT_EQ(delivered, kStarts - 1);
+    ASSERT_TRUE(files);
+    EXPECT_TRUE(Seen(*files, kStarts - 1));
 }
 
 TEST_F(SingleInstance, MalformedOversizeAndSilentPeersAreDroppedAndTheServerGoesOn) {
