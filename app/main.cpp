@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     if (const auto status = arguments.answerBeforeStart()) {
         return *status;
     }
-    preferX11OnWayland(argc, argv);
+    preferX11OnWayland(arguments.qtArgc(), arguments.qtArgv());
     PlaybackModuleStartUp();
 
     QApplication application(arguments.qtArgc(), arguments.qtArgv());
