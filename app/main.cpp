@@ -1,11 +1,11 @@
 // Tunelet: a small player for MIDI files.
 
+#include "desktop/ProgramArguments.h"
 #include "engine/FluidEngine.h"
 #include "player/MainWindow.h"
 #include "player/PlayerSession.h"
 #include "player/ProgramWindows.h"
 #include "skin/SkinPictures.h"
-#include "support/PathBytes.h"
 #include "support/QtMessageBoxPresenter.h"
 #include "support/RegularFile.h"
 #include "support/TerminationSignals.h"
@@ -32,23 +32,21 @@ void preferX11OnWayland(int argc, char** argv) {
     }
 }
 
-// The arguments Qt left, as the exact bytes of the names the shell passed.
-QStringList fileArguments(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments << tunelet::DecodePathBytes(argv[i]);
-    }
-    return arguments;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace tunelet;
-    preferX11OnWayland(argc, argv);
+    ProgramArguments arguments(argc, argv);
+    if (const auto status = arguments.answerBeforeStart()) {
+        return *status;
+    }
+    preferX11OnWayland(arguments.qtArgc(), arguments.qtArgv());
     IgnoreFileSizeSignal();
 
-    QApplication application(argc, argv);
+    QApplication application(arguments.qtArgc(), arguments.qtArgv());
+    if (const auto status = arguments.rejectUnknownOption()) {
+        return *status;
+    }
     QApplication::setApplicationName(QStringLiteral("tunelet"));
     QApplication::setWindowIcon(skin::TrayIcon());
     QtMessageBoxPresenter messageBoxes;
@@ -56,7 +54,7 @@ int main(int argc, char** argv) {
         engine::CreateEngineFactory(engine::EngineSettings::FromEnvironment());
 
     // The windows are destroyed when the loop has ended, before the engine and the presenter.
-    const ProgramWindows windows(*engineFactory, messageBoxes, fileArguments(argc, argv));
+    const ProgramWindows windows(*engineFactory, messageBoxes, arguments.afterQt().files);
     const TerminationSignals terminationSignals([&windows] { windows.mainWindow().close(); });
     messageBoxes.setOwner(&windows.mainWindow());
     if (!windows.session().messages().fatalRaised()) {

@@ -1,0 +1,34 @@
+#pragma once
+
+// What the command line asks of Tunelet. Options come first; "--" ends them, so every later
+// argument is a file name, even one that begins with "-". Qt's own options (-platform NAME,
+// -style NAME...) are taken by the application object before the files are read.
+
+#include <QString>
+#include <QStringList>
+
+namespace tunelet {
+
+enum class CommandLineRequest { Play, ShowHelp, ShowVersion, RejectOption };
+
+struct CommandLine {
+    CommandLineRequest request = CommandLineRequest::Play;
+    // The file names in their order (Play only).
+    QStringList files;
+    // The first argument that looked like an option and is none of Tunelet's (RejectOption).
+    QString unknownOption;
+};
+
+// --help (or -h) anywhere before "--" wins over --version, which wins over an unknown option.
+// "-" alone is a file name.
+[[nodiscard]] CommandLine ParseCommandLine(const QStringList& arguments);
+
+// The standard-output answers to --help and --version, and the standard-error one to an
+// unknown option; each ends with a line break.
+[[nodiscard]] QString HelpText();
+[[nodiscard]] QString VersionText();
+[[nodiscard]] QString UnknownOptionText(const QString& option);
+
+inline constexpr int kUnknownOptionStatus = 2;
+
+} // namespace tunelet

@@ -1,0 +1,75 @@
+#include "desktop/InstanceMessage.h"
+
+#include <algorithm>
+
+namespace tunelet {
+
+namespace {
+
+constexpr char kMagic[] = {'T', 'N', 'L', 'T'};
+constexpr char kVersion = 1;
+constexpr qsizetype kKindAt = 5;
+constexpr qsizetype kLengthAt = 6;
+
+quint32 ReadLength(QByteArrayView bytes) {
+    quint32 length = 0;
+    for (qsizetype i = kLengthAt; i < kInstanceHeaderBytes; ++i) {
+        length = (length << 8) | static_cast<unsigned char>(bytes[i]);
+    }
+    return length;
+}
+
+bool HeaderIsValid(QByteArrayView header) {
+    const auto kind = static_cast<InstanceRequestKind>(header[kKindAt]);
+    return header.first(sizeof kMagic) == QByteArrayView(kMagic, sizeof kMagic) &&
+           header[sizeof kMagic] == kVersion &&
+           (kind == InstanceRequestKind::Raise || kind == InstanceRequestKind::Open) &&
+           ReadLength(header) <= kMaxInstancePathBytes;
+}
+
+bool PayloadFits(InstanceRequestKind kind, QByteArrayView payload) {
+    if (kind == InstanceRequestKind::Raise) {
+        return payload.isEmpty();
+    }
+    return payload.startsWith('/') && !payload.contains('\0');
+}
+
+} // namespace
+
+QByteArray EncodeInstanceRequest(const InstanceRequest& request) {
+    QByteArray message(kMagic, sizeof kMagic);
+    message.append(kVersion);
+    message.append(static_cast<char>(request.kind));
+    const auto length = static_cast<quint32>(request.path.size());
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        message.append(static_cast<char>((length >> shift) & 0xFF));
+    }
+    return message + request.path;
+}
+
+DecodedRequest DecodeInstanceRequest(QByteArrayView received) {
+    const QByteArrayView header = received.first(std::min(received.size(), kInstanceHeaderBytes));
+    const QByteArrayView expected(kMagic, sizeof kMagic);
+    if (!expected.startsWith(header.first(std::min(header.size(), expected.size())))) {
+        return {DecodeStatus::Malformed, {}};
+    }
+    if (header.size() < kInstanceHeaderBytes) {
+        return {DecodeStatus::Incomplete, {}};
+    }
+    if (!HeaderIsValid(header)) {
+        return {DecodeStatus::Malformed, {}};
+    }
+    const qsizetype size = kInstanceHeaderBytes + ReadLength(header);
+    if (received.size() < size) {
+        return {DecodeStatus::Incomplete, {}};
+    }
+    const auto kind = static_cast<InstanceRequestKind>(header[kKindAt]);
+    const QByteArrayView payload =
+        received.sliced(kInstanceHeaderBytes, size - kInstanceHeaderBytes);
+    if (received.size() > size || !PayloadFits(kind, payload)) {
+        return {DecodeStatus::Malformed, {}};
+    }
+    return {DecodeStatus::Complete, {kind, payload.toByteArray()}};
+}
+
+} // namespace tunelet

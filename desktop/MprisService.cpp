@@ -1,0 +1,283 @@
+#include "desktop/MprisService.h"
+
+#include "desktop/MprisAdaptors.h"
+#include "support/PathBytes.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QTimer>
+#include <QUrl>
+
+namespace tunelet {
+
+namespace {
+
+const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
+constexpr char kPathSafeBytes[] = "/";
+
+QString PlaybackStatusName(MprisPlayback playback) {
+    switch (playback) {
+    case MprisPlayback::Playing:
+        return QStringLiteral("Playing");
+    case MprisPlayback::Paused:
+        return QStringLiteral("Paused");
+    case MprisPlayback::Stopped:
+        break;
+    }
+    return QStringLiteral("Stopped");
+}
+
+QVariantMap AnnouncedProperties(const MprisPlayerState& state, const QVariantMap& metadata) {
+    const bool loaded = !state.trackPath.isEmpty();
+    return {
+        {QStringLiteral("PlaybackStatus"), PlaybackStatusName(state.playback)},
+        {QStringLiteral("Metadata"), metadata},
+        {QStringLiteral("CanGoNext"), state.canGoNext},
+        {QStringLiteral("CanGoPrevious"), state.canGoPrevious},
+        {QStringLiteral("CanPlay"), loaded},
+        {QStringLiteral("CanPause"), loaded},
+        {QStringLiteral("CanSeek"), loaded && state.canSeek},
+    };
+}
+
+QVariantMap ChangedBetween(const QVariantMap& before, const QVariantMap& now) {
+    QVariantMap changed;
+    for (auto property = now.cbegin(); property != now.cend(); ++property) {
+        if (before.value(property.key()) != property.value()) {
+            changed.insert(property.key(), property.value());
+        }
+    }
+    return changed;
+}
+
+} // namespace
+
+QString FileUri(const QString& path) {
+    return QStringLiteral("file://") +
+           QString::fromLatin1(EncodePathBytes(path).toPercentEncoding(kPathSafeBytes));
+}
+
+std::optional<QString> LocalPathOfUri(const QString& uri) {
+    const QUrl url(uri, QUrl::StrictMode);
+    const bool local = url.host().isEmpty() || url.host() == QLatin1String("localhost");
+    const QByteArray encodedPath = url.path(QUrl::FullyEncoded).toLatin1();
+    if (!url.isValid() || url.scheme() != QLatin1String("file") || !local ||
+        !encodedPath.startsWith('/')) {
+        return std::nullopt;
+    }
+    return DecodePathBytes(QByteArray::fromPercentEncoding(encodedPath));
+}
+
+MprisService::MprisService(MprisPlayerPort& player, QObject* parent)
+    : QObject(parent), player_(player) {
+    new MprisRootAdaptor(*this);
+    new MprisPlayerAdaptor(*this);
+}
+
+MprisService::~MprisService() {
+    if (connection_) {
+        connection_->unregisterService(serviceName_);
+        connection_->unregisterObject(QLatin1String(kMprisObjectPath));
+    }
+}
+
+bool MprisService::registerOn(const QDBusConnection& connection) {
+    QDBusConnection bus = connection;
+    if (!bus.isConnected() || !bus.registerObject(QLatin1String(kMprisObjectPath), this,
+                                                  QDBusConnection::ExportAdaptors)) {
+        return false;
+    }
+    // A second Tunelet (one that could not reach the first) still gets its media keys.
+    const QString preferred = QLatin1String(kMprisServiceName);
+    const QString ownName = preferred + QStringLiteral(".instance") +
+                            QString::number(QCoreApplication::applicationPid());
+    for (const QString& name : {preferred, ownName}) {
+        if (bus.registerService(name)) {
+            serviceName_ = name;
+            connection_ = bus;
+            announced_ = announcedProperties();
+            return true;
+        }
+    }
+    bus.unregisterObject(QLatin1String(kMprisObjectPath));
+    return false;
+}
+
+bool MprisService::registerOnSessionBus() {
+    return registerOn(QDBusConnection::sessionBus());
+}
+
+void MprisService::playerChanged() {
+    if (!connection_) {
+        return;
+    }
+    QVariantMap now = announcedProperties();
+    const QVariantMap changed = ChangedBetween(announced_, now);
+    announced_ = std::move(now);
+    if (changed.isEmpty()) {
+        return;
+    }
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QLatin1String(kMprisObjectPath), kPropertiesInterface, QStringLiteral("PropertiesChanged"));
+    signal << QLatin1String(kMprisPlayerInterface) << changed << QStringList();
+    connection_->send(signal);
+}
+
+QVariantMap MprisService::announcedProperties() const {
+    return AnnouncedProperties(player_.state(), metadata());
+}
+
+QString MprisService::trackId() const {
+    const QString path = player_.state().trackPath;
+    if (path.isEmpty()) {
+        return kNoTrack;
+    }
+    // A new number for each track loaded, so the desktop can tell one track from the next.
+    if (path != lastTrackPath_) {
+        lastTrackPath_ = path;
+        ++trackNumber_;
+    }
+    return QStringLiteral("/org/tunelet/track/%1").arg(trackNumber_);
+}
+
+QVariantMap MprisService::metadata() const {
+    const MprisPlayerState state = player_.state();
+    if (state.trackPath.isEmpty()) {
+        return {};
+    }
+    return {
+        {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId()))},
+        {QStringLiteral("mpris:length"), qlonglong(state.trackLengthUs)},
+        {QStringLiteral("xesam:url"), FileUri(state.trackPath)},
+        {QStringLiteral("xesam:title"), state.trackTitle},
+    };
+}
+
+MprisRootAdaptor::MprisRootAdaptor(MprisService& service)
+    : QDBusAbstractAdaptor(&service), service_(service) {}
+
+QString MprisRootAdaptor::identity() const {
+    return QStringLiteral("Tunelet");
+}
+
+QString MprisRootAdaptor::desktopEntry() const {
+    return QStringLiteral("tunelet");
+}
+
+QStringList MprisRootAdaptor::supportedUriSchemes() const {
+    return {QStringLiteral("file")};
+}
+
+QStringList MprisRootAdaptor::supportedMimeTypes() const {
+    return {QStringLiteral("audio/midi"), QStringLiteral("audio/x-midi"),
+            QStringLiteral("audio/sp-midi"), QStringLiteral("audio/x-rmi")};
+}
+
+void MprisRootAdaptor::Raise() {
+    service_.player().raise();
+}
+
+void MprisRootAdaptor::Quit() {
+    // Once the reply has gone: the player's end may stop the event loop at once.
+    QTimer::singleShot(0, &service_, [this] { service_.player().quit(); });
+}
+
+MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService& service)
+    : QDBusAbstractAdaptor(&service), service_(service) {
+    setAutoRelaySignals(true);
+}
+
+QVariant MprisPlayerAdaptor::announced(const char* name) const {
+    return service_.announcedProperties().value(QLatin1String(name));
+}
+
+QString MprisPlayerAdaptor::playbackStatus() const {
+    return announced("PlaybackStatus").toString();
+}
+
+QVariantMap MprisPlayerAdaptor::metadata() const {
+    return service_.metadata();
+}
+
+qlonglong MprisPlayerAdaptor::position() const {
+    return service_.player().positionUs();
+}
+
+bool MprisPlayerAdaptor::canGoNext() const {
+    return announced("CanGoNext").toBool();
+}
+
+bool MprisPlayerAdaptor::canGoPrevious() const {
+    return announced("CanGoPrevious").toBool();
+}
+
+bool MprisPlayerAdaptor::canPlay() const {
+    return announced("CanPlay").toBool();
+}
+
+bool MprisPlayerAdaptor::canPause() const {
+    return announced("CanPause").toBool();
+}
+
+bool MprisPlayerAdaptor::canSeek() const {
+    return announced("CanSeek").toBool();
+}
+
+void MprisPlayerAdaptor::Play() {
+    service_.player().play();
+}
+
+void MprisPlayerAdaptor::Pause() {
+    service_.player().pause();
+}
+
+void MprisPlayerAdaptor::PlayPause() {
+    service_.player().playPause();
+}
+
+void MprisPlayerAdaptor::Stop() {
+    service_.player().stop();
+}
+
+void MprisPlayerAdaptor::Next() {
+    service_.player().next();
+}
+
+void MprisPlayerAdaptor::Previous() {
+    service_.player().previous();
+}
+
+void MprisPlayerAdaptor::OpenUri(const QString& Uri) {
+    if (const auto path = LocalPathOfUri(Uri)) {
+        service_.player().openFile(*path);
+    }
+}
+
+void MprisPlayerAdaptor::Seek(qlonglong Offset) {
+    if (!canSeek()) {
+        return;
+    }
+    const qlonglong target = std::max<qlonglong>(position() + Offset, 0);
+    if (target > service_.player().state().trackLengthUs) {
+        Next();
+        return;
+    }
+    seekTo(target);
+}
+
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong Position) {
+    if (!canSeek() || TrackId.path() != service_.trackId() || Position < 0 ||
+        Position > service_.player().state().trackLengthUs) {
+        return;
+    }
+    seekTo(Position);
+}
+
+void MprisPlayerAdaptor::seekTo(qlonglong positionUs) {
+    service_.player().setPosition(positionUs);
+    Q_EMIT Seeked(service_.player().positionUs());
+}
+
+} // namespace tunelet

@@ -1,0 +1,74 @@
+#include "desktop/InstanceMessage.h"
+
+#include "tests/support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace tunelet {
+namespace {
+
+QByteArray Header(char kind, quint32 length) {
+    QByteArray header("TNLT\x01");
+    header.append(kind);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        header.append(char((length >> shift) & 0xFF));
+    }
+    return header;
+}
+
+TEST(InstanceMessage, RequestsComeBackAsSentEveryBytePrefixIsIncomplete) {
+    const InstanceRequest requests[] = {
+        {InstanceRequestKind::Raise, {}},
+        {InstanceRequestKind::Open, QByteArray("/music/caf\xFF\n \x01.mid")},
+    };
+    for (const InstanceRequest& request : requests) {
+        const QByteArray message = EncodeInstanceRequest(request);
+        const DecodedRequest decoded = DecodeInstanceRequest(message);
+        ASSERT_EQ(decoded.status, DecodeStatus::Complete);
+        EXPECT_EQ(decoded.request.kind, request.kind);
+        EXPECT_EQ(decoded.request.path, request.path);
+        for (qsizetype size = 0; size < message.size(); ++size) {
+            EXPECT_EQ(DecodeInstanceRequest(message.first(size)).status, DecodeStatus::Incomplete)
+                << size << " bytes";
+        }
+    }
+}
+
+struct Malformed {
+    const char* name;
+    QByteArray received;
+};
+
+class InstanceMessageMalformed : public ::testing::TestWithParam<Malformed> {};
+
+TEST_P(InstanceMessageMalformed, IsRejected) {
+    EXPECT_EQ(DecodeInstanceRequest(GetParam().received).status, DecodeStatus::Malformed);
+}
+
+const QByteArray kPath("/a.mid");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InstanceMessageMalformed,
+    ::testing::Values(Malformed{"Garbage", QByteArray("hello\n")},
+                      Malformed{"WrongFirstByte", QByteArray("X")},
+                      Malformed{"OtherVersion", QByteArray("TNLT\x02R\0\0\0\0", 10)},
+                      Malformed{"UnknownKind", Header('Q', 0)},
+                      Malformed{"RaiseWithPayload", Header('R', 1) + "x"},
+                      Malformed{"OpenWithoutPath", Header('O', 0)},
+                      Malformed{"RelativePath", Header('O', 5) + "a.mid"},
+                      Malformed{"PathWithNul", Header('O', 4) + QByteArray("/a\0b", 4)},
+                      Malformed{"TrailingBytes", Header('O', quint32(kPath.size())) + kPath + "R"},
+                      Malformed{"TooLong", Header('O', quint32(kMaxInstancePathBytes + 1))},
+                      Malformed{"HugeLength", Header('O', 0xFFFFFFFFu)}),
+    [](const ::testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
+
+TEST(InstanceMessage, TheLongestPathFits) {
+    const QByteArray path = '/' + QByteArray(kMaxInstancePathBytes - 1, 'x');
+    const QByteArray message = EncodeInstanceRequest({InstanceRequestKind::Open, path});
+    EXPECT_EQ(message.size(), kMaxInstanceMessageBytes);
+    EXPECT_EQ(DecodeInstanceRequest(message).status, DecodeStatus::Complete);
+}
+
+} // namespace
+} // namespace tunelet

@@ -1,0 +1,389 @@
+#include "desktop/MprisService.h"
+
+#include "support/PathBytes.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace tunelet {
+namespace {
+
+constexpr int kWaitMs = 5000;
+const QString kPlayer = QLatin1String(kMprisPlayerInterface);
+const QString kRoot = QLatin1String(kMprisRootInterface);
+
+// The player as the service sees it: commands are written down, the state is set by the test.
+class FakePlayer final : public MprisPlayerPort {
+public:
+    void play() override { calls << QStringLiteral("play"); }
+    void pause() override { calls << QStringLiteral("pause"); }
+    void playPause() override { calls << QStringLiteral("playPause"); }
+    void stop() override { calls << QStringLiteral("stop"); }
+    void next() override { calls << QStringLiteral("next"); }
+    void previous() override { calls << QStringLiteral("previous"); }
+    void openFile(const QString& path) override { calls << QStringLiteral("open ") + path; }
+    void setPosition(std::int64_t positionUs) override {
+        calls << QStringLiteral("setPosition %1").arg(positionUs);
+        position = positionUs;
+    }
+    void raise() override { calls << QStringLiteral("raise"); }
+    void quit() override { calls << QStringLiteral("quit"); }
+
+    MprisPlayerState state() const override { return current; }
+    std::int64_t positionUs() const override { return position; }
+
+    QStringList calls;
+    MprisPlayerState current;
+    std::int64_t position = 0;
+};
+
+// A message bus of the test's own, so that nothing of the machine's session is touched.
+class PrivateBus {
+public:
+    PrivateBus() {
+        daemon_.setProgram(QStringLiteral("dbus-daemon"));
+        daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
+                              QStringLiteral("--print-address=1")});
+        daemon_.start();
+        if (!daemon_.waitForStarted(kWaitMs)) {
+            return;
+        }
+        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(kWaitMs)) {
+        }
+        address_ = QString::fromUtf8(daemon_.readLine().trimmed());
+    }
+    ~PrivateBus() {
+        daemon_.terminate();
+        daemon_.waitForFinished(kWaitMs);
+    }
+    const QString& address() const { return address_; }
+
+private:
+    QProcess daemon_;
+    QString address_;
+};
+
+// Receives the service's signals on the client's connection.
+class SignalRecorder final : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QVariantMap> changes;
+    QList<qlonglong> seeks;
+
+public Q_SLOTS:
+    void recordChange(const QString& interfaceName, const QVariantMap& changed,
+                      const QStringList&) {
+        if (interfaceName == QLatin1String(kMprisPlayerInterface)) {
+            changes << changed;
+        }
+    }
+    void recordSeek(qlonglong positionUs) { seeks << positionUs; }
+};
+
+QVariantMap Demarshalled(const QVariant& value) {
+    QVariantMap map;
+    value.value<QDBusArgument>() >> map;
+    return map;
+}
+
+class MprisService_ : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { bus_ = std::make_unique<PrivateBus>(); }
+    static void TearDownTestSuite() { bus_.reset(); }
+
+    void SetUp() override {
+        ASSERT_FALSE(bus_->address().isEmpty())
+            << "dbus-daemon (Debian package dbus-daemon) is needed";
+        const QString suffix =
+            QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        serviceBus_ =
+            QDBusConnection::connectToBus(bus_->address(), QStringLiteral("service-") + suffix);
+        clientBus_ =
+            QDBusConnection::connectToBus(bus_->address(), QStringLiteral("client-") + suffix);
+        ASSERT_TRUE(serviceBus_.isConnected() && clientBus_.isConnected());
+        player_.current = {MprisPlayback::Playing,
+                           QStringLiteral("/music/ode to joy.mid"),
+                           QStringLiteral("ode to joy.mid"),
+                           61'500'000,
+                           true,
+                           false,
+                           false};
+        player_.position = 2'000'000;
+        service_ = std::make_unique<MprisService>(player_);
+        ASSERT_TRUE(service_->registerOn(serviceBus_));
+    }
+
+    void TearDown() override {
+        service_.reset();
+        QDBusConnection::disconnectFromBus(serviceBus_.name());
+        QDBusConnection::disconnectFromBus(clientBus_.name());
+    }
+
+    // The call goes over the bus and is answered while the event loop runs.
+    QDBusMessage call(const QString& interfaceName, const QString& method,
+                      const QVariantList& arguments = {}) {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(QLatin1String(kMprisServiceName),
+                                           QLatin1String(kMprisObjectPath), interfaceName, method);
+        message.setArguments(arguments);
+        QDBusPendingCallWatcher watcher(clientBus_.asyncCall(message, kWaitMs));
+        QSignalSpy finished(&watcher, &QDBusPendingCallWatcher::finished);
+        EXPECT_TRUE(watcher.isFinished() || finished.wait(kWaitMs)) << method.toStdString();
+        return watcher.reply();
+    }
+
+    QVariant property(const QString& interfaceName, const QString& name) {
+        const QDBusMessage reply = call(QStringLiteral("org.freedesktop.DBus.Properties"),
+                                        QStringLiteral("Get"), {interfaceName, name});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+
+    // gdbus, a client of another make, shows the types as they travel.
+    QString gdbus(const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral("gdbus"),
+                      QStringList{arguments.front(), QStringLiteral("--address"), bus_->address(),
+                                  QStringLiteral("--dest"), QLatin1String(kMprisServiceName),
+                                  QStringLiteral("--object-path"),
+                                  QLatin1String(kMprisObjectPath)} +
+                          arguments.mid(1));
+        QSignalSpy finished(&process, &QProcess::finished);
+        EXPECT_TRUE(finished.wait(kWaitMs)) << "gdbus did not finish";
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    QVariantMap metadata() {
+        const QVariant value = property(kPlayer, QStringLiteral("Metadata"));
+        EXPECT_EQ(value.value<QDBusArgument>().currentSignature(), QStringLiteral("a{sv}"));
+        return Demarshalled(value);
+    }
+
+    // Signals reach the recorder once the bus has the match rule: a round trip makes sure.
+    void listen(SignalRecorder& recorder) {
+        ASSERT_TRUE(clientBus_.connect(QString(), QLatin1String(kMprisObjectPath),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                       QStringLiteral("PropertiesChanged"), &recorder,
+                                       SLOT(recordChange(QString, QVariantMap, QStringList))));
+        ASSERT_TRUE(clientBus_.connect(QString(), QLatin1String(kMprisObjectPath), kPlayer,
+                                       QStringLiteral("Seeked"), &recorder,
+                                       SLOT(recordSeek(qlonglong))));
+        property(kRoot, QStringLiteral("Identity"));
+    }
+
+    QString getAll(const QString& interfaceName) {
+        return gdbus({QStringLiteral("call"), QStringLiteral("--method"),
+                      QStringLiteral("org.freedesktop.DBus.Properties.GetAll"), interfaceName});
+    }
+
+    inline static std::unique_ptr<PrivateBus> bus_;
+    QDBusConnection serviceBus_{QString()};
+    QDBusConnection clientBus_{QString()};
+    FakePlayer player_;
+    std::unique_ptr<MprisService> service_;
+};
+
+struct Command {
+    const char* name;
+    bool root;
+    const char* method;
+    QVariantList arguments;
+    QStringList calls;
+};
+
+class MprisCommands : public MprisService_, public ::testing::WithParamInterface<Command> {};
+
+TEST_P(MprisCommands, ReachThePlayer) {
+    const Command& command = GetParam();
+    const QDBusMessage reply =
+        call(command.root ? kRoot : kPlayer, QLatin1String(command.method), command.arguments);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    // Quit waits for its reply to leave.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(player_.calls, command.calls);
+}
+
+QString Open(const QByteArray& pathBytes) {
+    return QStringLiteral("open ") + DecodePathBytes(pathBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MprisCommands,
+    ::testing::Values(
+        Command{"Play", false, "Play", {}, {QStringLiteral("play")}},
+        Command{"Pause", false, "Pause", {}, {QStringLiteral("pause")}},
+        Command{"PlayPause", false, "PlayPause", {}, {QStringLiteral("playPause")}},
+        Command{"Stop", false, "Stop", {}, {QStringLiteral("stop")}},
+        Command{"Next", false, "Next", {}, {QStringLiteral("next")}},
+        Command{"Previous", false, "Previous", {}, {QStringLiteral("previous")}},
+        Command{"Raise", true, "Raise", {}, {QStringLiteral("raise")}},
+        Command{"Quit", true, "Quit", {}, {QStringLiteral("quit")}},
+        Command{"OpenFileUri",
+                false,
+                "OpenUri",
+                {QStringLiteral("file:///music/caf%FF%20x.mid")},
+                {Open("/music/caf\xFF x.mid")}},
+        Command{"OpenLocalhostUri",
+                false,
+                "OpenUri",
+                {QStringLiteral("file://localhost/a%2Fb.mid")},
+                {Open("/a/b.mid")}},
+        Command{"OpenOtherSchemeDoesNothing",
+                false,
+                "OpenUri",
+                {QStringLiteral("http://example.org/a.mid")},
+                {}},
+        Command{"OpenRemoteFileDoesNothing",
+                false,
+                "OpenUri",
+                {QStringLiteral("file://elsewhere/a.mid")},
+                {}},
+        Command{"OpenNonsenseDoesNothing", false, "OpenUri", {QStringLiteral("::")}, {}},
+        Command{"SeekWhileItCanNotDoesNothing", false, "Seek", {qlonglong(1'000'000)}, {}}),
+    [](const ::testing::TestParamInfo<Command>& info) { return std::string(info.param.name); });
+
+TEST_F(MprisService_, PropertiesTravelWithTheirMprisTypes) {
+    const QString player = getAll(kPlayer);
+    for (const char* expected :
+         {"'PlaybackStatus': <'Playing'>", "'Rate': <1.0>", "'MinimumRate': <1.0>",
+          "'MaximumRate': <1.0>", "'Volume': <1.0>", "'Position': <int64 2000000>",
+          "'CanGoNext': <true>", "'CanGoPrevious': <false>", "'CanPlay': <true>",
+          "'CanPause': <true>", "'CanSeek': <false>", "'CanControl': <true>",
+          "'mpris:trackid': <objectpath '/org/tunelet/track/1'>",
+          "'mpris:length': <int64 61500000>", "'xesam:url': <'file:///music/ode%20to%20joy.mid'>",
+          "'xesam:title': <'ode to joy.mid'>"}) {
+        EXPECT_TRUE(player.contains(QLatin1String(expected))) << expected << "\n"
+                                                              << player.toStdString();
+    }
+    const QString root = getAll(kRoot);
+    for (const char* expected :
+         {"'Identity': <'Tunelet'>", "'DesktopEntry': <'tunelet'>", "'CanQuit': <true>",
+          "'CanRaise': <true>", "'HasTrackList': <false>", "'SupportedUriSchemes': <['file']>",
+          "'SupportedMimeTypes': <['audio/midi', 'audio/x-midi', 'audio/sp-midi', "
+          "'audio/x-rmi']>"}) {
+        EXPECT_TRUE(root.contains(QLatin1String(expected))) << expected << "\n"
+                                                            << root.toStdString();
+    }
+}
+
+TEST_F(MprisService_, TheStateIsReadWhenAsked) {
+    player_.position = 7'250'000;
+    player_.current.playback = MprisPlayback::Paused;
+    EXPECT_EQ(property(kPlayer, QStringLiteral("Position")).toLongLong(), 7'250'000);
+    EXPECT_EQ(property(kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Paused"));
+
+    player_.current = {};
+    const QString player = getAll(kPlayer);
+    EXPECT_TRUE(player.contains(QLatin1String("'Metadata': <@a{sv} {}>"))) << player.toStdString();
+    EXPECT_TRUE(player.contains(QLatin1String("'PlaybackStatus': <'Stopped'>")));
+    EXPECT_TRUE(player.contains(QLatin1String("'CanPlay': <false>")));
+}
+
+TEST_F(MprisService_, AFileUriKeepsEveryByteOfThePath) {
+    player_.current.trackPath = DecodePathBytes("/music/caf\xFF #%?\xC3\xA9.mid");
+    const QString url = metadata().value(QStringLiteral("xesam:url")).toString();
+    EXPECT_EQ(url, QStringLiteral("file:///music/caf%FF%20%23%25%3F%C3%A9.mid"));
+    EXPECT_EQ(LocalPathOfUri(url), player_.current.trackPath);
+}
+
+TEST_F(MprisService_, EveryChangeIsAnnouncedOnceAndOnlyWhatChanged) {
+    SignalRecorder recorder;
+    listen(recorder);
+
+    const auto waitForChanges = [&recorder](qsizetype count) {
+        for (int i = 0; i < 100 && recorder.changes.size() < count; ++i) {
+            QTest::qWait(20);
+        }
+        return recorder.changes.size();
+    };
+
+    player_.current.playback = MprisPlayback::Paused;
+    service_->playerChanged();
+    ASSERT_EQ(waitForChanges(1), 1);
+    EXPECT_EQ(recorder.changes[0],
+              (QVariantMap{{QStringLiteral("PlaybackStatus"), QStringLiteral("Paused")}}));
+
+    service_->playerChanged();
+    player_.position = 9'000'000;
+    service_->playerChanged();
+
+    player_.current.trackPath = QStringLiteral("/music/next.mid");
+    player_.current.trackTitle = QStringLiteral("next.mid");
+    player_.current.canGoPrevious = true;
+    service_->playerChanged();
+    ASSERT_EQ(waitForChanges(2), 2) << "an unchanged state or a moving position announces nothing";
+    const QVariantMap changed = recorder.changes[1];
+    EXPECT_EQ(changed.keys(),
+              (QStringList{QStringLiteral("CanGoPrevious"), QStringLiteral("Metadata")}));
+    const QVariantMap metadata = Demarshalled(changed.value(QStringLiteral("Metadata")));
+    EXPECT_EQ(metadata.value(QStringLiteral("xesam:url")).toString(),
+              QStringLiteral("file:///music/next.mid"));
+    EXPECT_EQ(metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
+              QStringLiteral("/org/tunelet/track/2"));
+    EXPECT_EQ(metadata.value(QStringLiteral("mpris:length")).metaType(),
+              QMetaType::fromType<qlonglong>());
+}
+
+TEST_F(MprisService_, SeekingGoesThroughThePlayerWhenItCan) {
+    player_.current.canSeek = true;
+    SignalRecorder recorder;
+    listen(recorder);
+    const auto current = metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>();
+    ASSERT_EQ(current.path(), QStringLiteral("/org/tunelet/track/1"));
+
+    call(kPlayer, QStringLiteral("Seek"), {qlonglong(3'000'000)});
+    call(kPlayer, QStringLiteral("Seek"), {qlonglong(-60'000'000)});
+    call(kPlayer, QStringLiteral("SetPosition"),
+         {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/tunelet/track/99"))),
+          qlonglong(1'000'000)});
+    call(kPlayer, QStringLiteral("SetPosition"),
+         {QVariant::fromValue(current), qlonglong(70'000'000)});
+    call(kPlayer, QStringLiteral("SetPosition"),
+         {QVariant::fromValue(current), qlonglong(4'000'000)});
+    call(kPlayer, QStringLiteral("Seek"), {qlonglong(60'000'000)});
+    EXPECT_EQ(player_.calls,
+              (QStringList{QStringLiteral("setPosition 5000000"), QStringLiteral("setPosition 0"),
+                           QStringLiteral("setPosition 4000000"), QStringLiteral("next")}))
+        << "a stale track or a place past the end is not sought; past the end goes to the next";
+    for (int i = 0; i < 100 && recorder.seeks.size() < 3; ++i) {
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(recorder.seeks, (QList<qlonglong>{5'000'000, 0, 4'000'000}));
+}
+
+TEST(MprisServiceWithoutBus, RegistersNothingAndSaysSo) {
+    FakePlayer player;
+    MprisService service(player);
+    const QDBusConnection nowhere = QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nowhere"));
+    EXPECT_FALSE(service.registerOn(nowhere));
+    service.playerChanged();
+    EXPECT_TRUE(player.calls.isEmpty());
+    QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
+}
+
+TEST_F(MprisService_, ASecondPlayerTakesANameOfItsOwn) {
+    FakePlayer other;
+    MprisService second(other);
+    ASSERT_TRUE(second.registerOn(clientBus_));
+    EXPECT_EQ(second.serviceName(), QLatin1String(kMprisServiceName) + QStringLiteral(".instance") +
+                                        QString::number(QCoreApplication::applicationPid()));
+    EXPECT_EQ(service_->serviceName(), QLatin1String(kMprisServiceName));
+}
+
+} // namespace
+} // namespace tunelet
+
+#include "MprisServiceTest.moc"
