@@ -248,16 +248,16 @@ bool MainWindow::showsInfo() const {
 // ---- Skin drawing ---------------------------------------------------------------------------
 
 void MainWindow::paintFace() {
-    face_->update(renderer_->Image1Paint(buttons_, gaugeLevel_));
+    face_->update(renderer_->composeFace(buttons_, gaugeLevel_));
     queueFirstPaintCheck();
 }
 
 void MainWindow::drawButtons() {
-    face_->update(renderer_->DrawButtons(buttons_));
+    face_->update(renderer_->drawButtons(buttons_));
 }
 
 void MainWindow::setGauge(std::int32_t percent) {
-    face_->update(renderer_->SetGauge(percent, gaugeLevel_, buttons_));
+    face_->update(renderer_->setGauge(percent, gaugeLevel_, buttons_));
 }
 
 // ---- Face input -----------------------------------------------------------------------------

@@ -76,7 +76,7 @@ void SkinRenderer::CopyBufferToFace(const SkinRect& rect, QRegion& changed) {
     changed += ToQRect(rect).intersected(face_.rect());
 }
 
-QRegion SkinRenderer::Image1Paint(const TSkinButtons& buttons, std::int32_t gaugeLevel) {
+QRegion SkinRenderer::composeFace(const TSkinButtons& buttons, std::int32_t gaugeLevel) {
     const SkinRect whole{0, 0, kFaceSize, kFaceSize};
     CopyFromFrame(buffer_, whole, kFrameNormal);
     const std::int32_t litTop = kGaugeBottom - gaugeLevel;
@@ -92,7 +92,7 @@ QRegion SkinRenderer::Image1Paint(const TSkinButtons& buttons, std::int32_t gaug
     return changed;
 }
 
-QRegion SkinRenderer::DrawButtons(const TSkinButtons& buttons) {
+QRegion SkinRenderer::drawButtons(const TSkinButtons& buttons) {
     QRegion changed;
     for (int id = kFirstButton; id <= kLastButton; ++id) {
         CopyButtonLook(face_, buttons[id]);
@@ -122,7 +122,7 @@ std::array<SkinRect, 2> SkinRenderer::FallGauges(std::int32_t to) {
     return gauges;
 }
 
-QRegion SkinRenderer::SetGauge(std::int32_t percent, std::int32_t& gaugeLevel,
+QRegion SkinRenderer::setGauge(std::int32_t percent, std::int32_t& gaugeLevel,
                                const TSkinButtons& buttons) {
     const std::int32_t level = GaugeLevelForPercent(percent);
     if (level == gaugeLevel) {

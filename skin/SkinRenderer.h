@@ -19,14 +19,14 @@ class SkinRenderer {
 public:
     explicit SkinRenderer(QImage strip);
 
-    QRegion Image1Paint(const TSkinButtons& buttons, std::int32_t gaugeLevel); // full repaint
-    QRegion DrawButtons(const TSkinButtons& buttons);
+    QRegion composeFace(const TSkinButtons& buttons, std::int32_t gaugeLevel); // full repaint
+    QRegion drawButtons(const TSkinButtons& buttons);
     // Sets gaugeLevel to the new level; an unchanged level draws nothing and returns an empty
     // region.
-    QRegion SetGauge(std::int32_t percent, std::int32_t& gaugeLevel, const TSkinButtons& buttons);
+    QRegion setGauge(std::int32_t percent, std::int32_t& gaugeLevel, const TSkinButtons& buttons);
 
     const QImage& face() const { return face_; }
-    const QImage& buffer() const { return buffer_; } // the off-screen buffer (Image4)
+    const QImage& buffer() const { return buffer_; } // the off-screen buffer
     const QImage& strip() const { return strip_; }
 
 private:

@@ -38,7 +38,7 @@ struct Face {
     TSkinButtons buttons = tunelet::InitialButtons();
     std::int32_t level = 0;
     QImage window{150, 150, QImage::Format_ARGB32_Premultiplied};
-    Face() { renderer.Image1Paint(buttons, level); }
+    Face() { renderer.composeFace(buttons, level); }
 };
 
 // One row more on each tick; going back down to 0 every 84 rises is left out of the timing.
@@ -48,11 +48,11 @@ template <bool Paint> void RiseOneRow(benchmark::State& state) {
     for (auto _ : state) {
         if (face.level == 84) {
             state.PauseTiming();
-            face.renderer.SetGauge(0, face.level, face.buttons);
+            face.renderer.setGauge(0, face.level, face.buttons);
             state.ResumeTiming();
         }
         const std::int32_t percent = percents[static_cast<std::size_t>(face.level + 1)];
-        const QRegion region = face.renderer.SetGauge(percent, face.level, face.buttons);
+        const QRegion region = face.renderer.setGauge(percent, face.level, face.buttons);
         if constexpr (Paint) {
             PaintRegion(face.window, face.renderer.face(), region);
         }
@@ -60,7 +60,7 @@ template <bool Paint> void RiseOneRow(benchmark::State& state) {
     }
 }
 
-void BM_SetGaugeRiseOneRow(benchmark::State& state) {
+void BM_GaugeRiseOneRow(benchmark::State& state) {
     RiseOneRow<false>(state);
 }
 
@@ -70,9 +70,9 @@ void BM_StatusTickRiseOneRow(benchmark::State& state) {
 
 void BM_StatusTickUnchanged(benchmark::State& state) {
     Face face;
-    face.renderer.SetGauge(50, face.level, face.buttons);
+    face.renderer.setGauge(50, face.level, face.buttons);
     for (auto _ : state) {
-        const QRegion region = face.renderer.SetGauge(50, face.level, face.buttons);
+        const QRegion region = face.renderer.setGauge(50, face.level, face.buttons);
         PaintRegion(face.window, face.renderer.face(), region);
         benchmark::DoNotOptimize(region);
     }
@@ -81,7 +81,7 @@ void BM_StatusTickUnchanged(benchmark::State& state) {
 void BM_FullRepaint(benchmark::State& state) {
     Face face;
     for (auto _ : state) {
-        const QRegion region = face.renderer.Image1Paint(face.buttons, 42);
+        const QRegion region = face.renderer.composeFace(face.buttons, 42);
         PaintRegion(face.window, face.renderer.face(), region);
         benchmark::DoNotOptimize(region);
     }
@@ -89,7 +89,7 @@ void BM_FullRepaint(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_SetGaugeRiseOneRow);
+BENCHMARK(BM_GaugeRiseOneRow);
 BENCHMARK(BM_StatusTickRiseOneRow);
 BENCHMARK(BM_StatusTickUnchanged);
 BENCHMARK(BM_FullRepaint);

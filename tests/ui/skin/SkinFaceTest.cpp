@@ -60,8 +60,8 @@ TEST(SkinFaceTest, GaugeLevelsLightTheSegmentsFromTheBottom) {
         SkinRenderer renderer(strip);
         TSkinButtons buttons = InitialButtons();
         std::int32_t level = 0;
-        renderer.Image1Paint(buttons, level);
-        renderer.SetGauge(c.percent, level, buttons);
+        renderer.composeFace(buttons, level);
+        renderer.setGauge(c.percent, level, buttons);
         EXPECT_EQ(LitSegments(renderer.face(), strip), c.segments) << c.percent << "%";
         SaveArtifact(OnDesktop(renderer.face()), QStringLiteral("face_gauge_%1").arg(c.percent));
     }
@@ -76,7 +76,7 @@ TEST(SkinFaceTest, ScreenshotsOfEveryLookAndPicture) {
         for (int id = kFirstButton; id <= kLastButton; ++id) {
             buttons[id].State = look;
         }
-        renderer.Image1Paint(buttons, look == bstDown ? 84 : 0);
+        renderer.composeFace(buttons, look == bstDown ? 84 : 0);
         EXPECT_EQ(renderer.face().copy(55, 25, 40, 30), strip.copy(150 * look + 55, 25, 40, 30));
         SaveArtifact(OnDesktop(renderer.face()), QString::fromLatin1(names[look]));
     }

@@ -115,7 +115,7 @@ TEST(GaugeLevelTest, EveryLevelIsReachedBySomePercent) {
 
 TEST_F(SkinRendererTest, FullRepaintAtFullLevelLeavesColumn117OnFrameOne) {
     buttons = ButtonsAllIn(bstUp);
-    const QRegion changed = renderer.Image1Paint(buttons, 84);
+    const QRegion changed = renderer.composeFace(buttons, 84);
     EXPECT_EQ(changed, QRegion(0, 0, 150, 150));
     ExpectGauge(11, 33, 33);
     ExpectGauge(117, 118, 117); // dark in every gauge row
@@ -132,9 +132,9 @@ TEST_F(SkinRendererTest, FullRepaintAtFullLevelLeavesColumn117OnFrameOne) {
 }
 
 TEST_F(SkinRendererTest, FullRepaintAtLevelZeroKeepsTheGaugesDark) {
-    renderer.Image1Paint(buttons, 0);
+    renderer.composeFace(buttons, 0);
     ExpectBothGauges(117);
-    EXPECT_TRUE(renderer.SetGauge(0, gaugeLevel, buttons).isEmpty());
+    EXPECT_TRUE(renderer.setGauge(0, gaugeLevel, buttons).isEmpty());
     ExpectBothGauges(117);
 }
 
@@ -143,12 +143,12 @@ TEST_F(SkinRendererTest, EachLookShowsItsFramesPixelsInEveryButton) {
         buttons = ButtonsAllIn(state);
         for (const bool direct : {false, true}) {
             SCOPED_TRACE(testing::Message()
-                         << "look " << int{state} << (direct ? ", DrawButtons" : ", full repaint"));
+                         << "look " << int{state} << (direct ? ", drawButtons" : ", full repaint"));
             if (direct) {
-                renderer.DrawButtons(buttons);
+                renderer.drawButtons(buttons);
             } else {
-                renderer.Image1Paint(ButtonsAllIn(bstUp), 0);
-                renderer.Image1Paint(buttons, 0);
+                renderer.composeFace(ButtonsAllIn(bstUp), 0);
+                renderer.composeFace(buttons, 0);
             }
             for (int id = kFirstButton; id <= kLastButton; ++id) {
                 const SkinRect& rect = buttons[id].Rect;
@@ -163,12 +163,12 @@ TEST_F(SkinRendererTest, EachLookShowsItsFramesPixelsInEveryButton) {
     }
 }
 
-TEST_F(SkinRendererTest, DrawButtonsTouchesOnlyTheFiveRectanglesAndNotTheBuffer) {
-    renderer.Image1Paint(ButtonsAllIn(bstUp), 42);
+TEST_F(SkinRendererTest, DrawingTheButtonsTouchesOnlyTheFiveRectanglesAndNotTheBuffer) {
+    renderer.composeFace(ButtonsAllIn(bstUp), 42);
     const QImage faceBefore = renderer.face();
     const QImage bufferBefore = renderer.buffer();
     buttons = ButtonsAllIn(bstDown);
-    const QRegion changed = renderer.DrawButtons(buttons);
+    const QRegion changed = renderer.drawButtons(buttons);
 
     QRegion rects;
     for (int id = kFirstButton; id <= kLastButton; ++id) {
@@ -187,46 +187,46 @@ TEST_F(SkinRendererTest, DrawButtonsTouchesOnlyTheFiveRectanglesAndNotTheBuffer)
 
 TEST_F(SkinRendererTest, PercentsAboveHundredLightEveryRowAndBelowZeroNone) {
     for (const std::int32_t percent : {101, 1000}) {
-        renderer.Image1Paint(buttons, 0);
+        renderer.composeFace(buttons, 0);
         gaugeLevel = 0;
         SCOPED_TRACE(percent);
-        const QRegion changed = renderer.SetGauge(percent, gaugeLevel, buttons);
+        const QRegion changed = renderer.setGauge(percent, gaugeLevel, buttons);
         EXPECT_EQ(gaugeLevel, 84);
         EXPECT_EQ(changed, QRegion(11, 33, 22, 84) + QRegion(117, 33, 22, 84));
         ExpectBothGauges(33);
     }
-    const QRegion changed = renderer.SetGauge(-5, gaugeLevel, buttons);
+    const QRegion changed = renderer.setGauge(-5, gaugeLevel, buttons);
     EXPECT_EQ(gaugeLevel, 0);
     EXPECT_EQ(changed, QRegion(11, 33, 22, 84) + QRegion(117, 33, 22, 84));
     ExpectBothGauges(117);
 }
 
 TEST_F(SkinRendererTest, TheSamePercentTwiceDrawsNothingTheSecondTime) {
-    renderer.Image1Paint(buttons, 0);
-    EXPECT_FALSE(renderer.SetGauge(37, gaugeLevel, buttons).isEmpty());
+    renderer.composeFace(buttons, 0);
+    EXPECT_FALSE(renderer.setGauge(37, gaugeLevel, buttons).isEmpty());
     const QImage face = renderer.face();
     const QImage buffer = renderer.buffer();
-    EXPECT_TRUE(renderer.SetGauge(37, gaugeLevel, buttons).isEmpty());
+    EXPECT_TRUE(renderer.setGauge(37, gaugeLevel, buttons).isEmpty());
     EXPECT_EQ(gaugeLevel, GaugeLevelForPercent(37));
     EXPECT_EQ(renderer.face(), face);
     EXPECT_EQ(renderer.buffer(), buffer);
 }
 
 TEST_F(SkinRendererTest, FallFromHundredToFiftyLeavesRows75To116Lit) {
-    renderer.Image1Paint(buttons, 0);
-    renderer.SetGauge(100, gaugeLevel, buttons);
-    const QRegion changed = renderer.SetGauge(50, gaugeLevel, buttons);
+    renderer.composeFace(buttons, 0);
+    renderer.setGauge(100, gaugeLevel, buttons);
+    const QRegion changed = renderer.setGauge(50, gaugeLevel, buttons);
     EXPECT_EQ(gaugeLevel, 42);
     EXPECT_EQ(changed, QRegion(11, 33, 22, 84) + QRegion(117, 33, 22, 84));
     ExpectBothGauges(75);
 }
 
 TEST_F(SkinRendererTest, RiseCopiesOnlyTheNewRowsOfBothGauges) {
-    renderer.Image1Paint(buttons, 0);
-    renderer.SetGauge(10, gaugeLevel, buttons);
+    renderer.composeFace(buttons, 0);
+    renderer.setGauge(10, gaugeLevel, buttons);
     ASSERT_EQ(gaugeLevel, 8);
     const QImage before = renderer.face();
-    const QRegion changed = renderer.SetGauge(12, gaugeLevel, buttons); // level 10
+    const QRegion changed = renderer.setGauge(12, gaugeLevel, buttons); // level 10
     ASSERT_EQ(gaugeLevel, 10);
     const QRegion slices = QRegion(11, 107, 22, 2) + QRegion(117, 107, 22, 2);
     EXPECT_EQ(changed, slices);
@@ -243,10 +243,10 @@ TEST_F(SkinRendererTest, RiseCopiesOnlyTheNewRowsOfBothGauges) {
 
 TEST_F(SkinRendererTest, GaugeChangesPutStopAndOpenBackOnTopWithTheirCurrentLooks) {
     buttons = ButtonsAllIn(bstUp);
-    renderer.Image1Paint(buttons, 0);
+    renderer.composeFace(buttons, 0);
     buttons = ButtonsAllIn(bstDisabled); // looks changed since the buffer was drawn
-    renderer.DrawButtons(buttons);
-    renderer.SetGauge(100, gaugeLevel, buttons);
+    renderer.drawButtons(buttons);
+    renderer.setGauge(100, gaugeLevel, buttons);
 
     for (int id = kFirstButton; id <= kLastButton; ++id) {
         const SkinRect& rect = buttons[id].Rect;
@@ -266,7 +266,7 @@ TEST_F(SkinRendererTest, TakesAStripOfAnyPixelFormat) {
     QImage strip = LabelledStrip().convertToFormat(QImage::Format_ARGB32);
     SkinRenderer other(strip);
     EXPECT_EQ(other.strip().format(), QImage::Format_RGB32);
-    other.Image1Paint(buttons, 0);
+    other.composeFace(buttons, 0);
     EXPECT_EQ(FrameAt(other.face(), 0, 0), 1);
     EXPECT_EQ(other.face().size(), QSize(150, 150));
 }
