@@ -22,6 +22,17 @@ QImage TopRows(const QImage& picture, int rows) {
     return picture.copy(0, 0, picture.width(), rows);
 }
 
+// The tray takes the three small sizes; the desktop's icon theme takes them all.
+bool SaveIcons(const QDir& folder) {
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        const QByteArray name = "tray" + QByteArray::number(size) + ".png";
+        if (!Save(tunelet::art::DrawTrayIcon(size), folder, name.constData())) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -45,8 +56,6 @@ int main(int argc, char** argv) {
         Save(TopRows(DrawPLEditorSkin(QStringLiteral("PLAYLIST EDITOR")), 20), folder,
              "pleditor_title_en.png") &&
         Save(DrawAboutBanner(), folder, "about_banner.png") &&
-        Save(DrawTrayIcon(16), folder, "tray16.png") &&
-        Save(DrawTrayIcon(32), folder, "tray32.png") &&
-        Save(DrawTrayIcon(48), folder, "tray48.png") && Save(DrawErrIcon(), folder, "ERRICON.png");
-    return saved ? 0 : 1;
+        Save(DrawErrIcon(), folder, "ERRICON.png");
+    return saved && SaveIcons(folder) ? 0 : 1;
 }

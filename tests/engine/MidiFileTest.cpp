@@ -86,6 +86,10 @@ struct MalformedCase {
     ReadStatus expected;
 };
 
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 Bytes withTrackLength(std::uint32_t claimed, const Bytes& body) {
     Bytes out = testing::Header(0, 1, 96);
     testing::appendChunk(out, "MTrk", body, claimed);

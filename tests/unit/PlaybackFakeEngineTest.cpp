@@ -71,6 +71,10 @@ struct FatalCase {
     const char* lastCall;
 };
 
+void PrintTo(const FatalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PlaybackFatalTest : public PlaybackTest, public ::testing::WithParamInterface<FatalCase> {};
 
 TEST_P(PlaybackFatalTest, ShowsExactlyOneFatalBoxWithTheFailingStepsText) {

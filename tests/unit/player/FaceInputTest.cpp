@@ -22,6 +22,10 @@ struct Click {
     FaceOutcome release;
 };
 
+void PrintTo(const Click& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FaceInputClicks : public ::testing::TestWithParam<Click> {};
 
 TEST_P(FaceInputClicks, PressThenRelease) {

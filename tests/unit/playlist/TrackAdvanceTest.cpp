@@ -15,6 +15,10 @@ struct Advance {
     std::optional<std::int32_t> next;
 };
 
+void PrintTo(const Advance& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class TrackAdvanceTable : public ::testing::TestWithParam<Advance> {};
 
 TEST_P(TrackAdvanceTable, NextTrack) {
