@@ -4,6 +4,7 @@
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct Case {
     QStringList files;
     QString unknownOption;
 };
+
+// Names the case in the test list.
+void PrintTo(const Case& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ParseCommandLineTable : public ::testing::TestWithParam<Case> {};
 

@@ -3,6 +3,7 @@
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace tunelet {
@@ -39,6 +40,11 @@ struct Malformed {
     const char* name;
     QByteArray received;
 };
+
+// Names the case in the test list.
+void PrintTo(const Malformed& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class InstanceMessageMalformed : public ::testing::TestWithParam<Malformed> {};
 

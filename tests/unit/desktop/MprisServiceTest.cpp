@@ -12,6 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace tunelet {
@@ -201,6 +202,11 @@ struct Command {
     QVariantList arguments;
     QStringList calls;
 };
+
+// Names the case in the test list.
+void PrintTo(const Command& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class MprisCommands : public MprisService_, public ::testing::WithParamInterface<Command> {};
 

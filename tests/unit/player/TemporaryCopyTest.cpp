@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,6 +112,11 @@ struct TakenFolder {
     // Plants something in the way; answers false when this machine can't (not root).
     bool (*plant)(const QString& folder, const QString& elsewhere);
 };
+
+// Names the case in the test list.
+void PrintTo(const TakenFolder& row, std::ostream* out) {
+    *out << row.name;
+}
 
 bool PlantLinkAsFolder(const QString& folder, const QString& elsewhere) {
     writeFile(elsewhere + QStringLiteral("/Tunelet.tmp"), "evil");
