@@ -8,6 +8,7 @@
 #include "playlist/PlaylistFile.h"
 #include "support/Config.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -22,6 +23,8 @@
 namespace tunelet {
 namespace {
 
+using testing::PutFile;
+
 constexpr uid_t kNobody = 65534;
 
 // One note in a type 0 file; `pitch` tells two songs apart.
@@ -30,12 +33,6 @@ QByteArray Song(char pitch) {
                              pitch + QByteArray("\x00\x00\xFF\x2F\x00", 5);
     return QByteArray("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60", 14) + "MTrk" +
            QByteArray("\x00\x00\x00", 3) + static_cast<char>(track.size()) + track;
-}
-
-void PutFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
 }
 
 QByteArray LocalName(const QString& path) {

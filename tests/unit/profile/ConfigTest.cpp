@@ -3,6 +3,7 @@
 #include "support/Profile.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,17 +16,8 @@ namespace tunelet {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void PutFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using testing::FileBytes;
+using testing::PutFile;
 
 // The permission bits of owner, group and others.
 mode_t Mode(const QString& path) {

@@ -1,6 +1,7 @@
 #include "support/Config.h"
 #include "support/Profile.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,17 +17,8 @@ namespace tunelet {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void PutFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using testing::FileBytes;
+using testing::PutFile;
 
 MainWindowConfig NewMain() {
     MainWindowConfig main;
@@ -70,7 +62,7 @@ void WriteKeyByKey(const QString& path, const MainWindowConfig& main,
     WriteProfileString(path, "PLEditor", "AddDir", editor.AddDir.toUtf8());
 }
 
-class SettingsWrite : public testing::Test {
+class SettingsWrite : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
     QString path(const QString& name = QStringLiteral("tunelet.ini")) const {
