@@ -59,13 +59,14 @@ void AnswerFileDialog(const QString& path) {
 
 struct ShownError {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString caption;
     QString text;
 };
 
 // Notes the next message box and closes it with its first button.
 void AnswerMessageBox(ShownError& shown) {
     AnswerNextModal<QMessageBox>([&shown](QMessageBox* box) {
-        shown = {box->icon(), box->text()};
+        shown = {box->icon(), box->windowTitle(), box->text()};
         box->buttons().value(0)->click();
     });
 }
@@ -304,6 +305,7 @@ TEST_F(PlaylistEditorTest, AFailedSaveShowsTheErrorAndKeepsTheOldFileAndTheList)
 
     EXPECT_TRUE(askedToOverwrite);
     EXPECT_EQ(shown.icon, QMessageBox::Critical);
+    EXPECT_EQ(shown.caption, QStringLiteral("Tunelet")) << "the application title";
     EXPECT_TRUE(shown.text.contains(target)) << shown.text.toStdString();
     EXPECT_EQ(contents(target), old);
     EXPECT_EQ(QDir(files.path()).entryList(QDir::Files), QStringList{"list.m3u"});
@@ -332,6 +334,7 @@ TEST_F(PlaylistEditorTest, AFailedLoadShowsTheErrorAndLeavesTheListEmpty) {
     AnswerMessageBox(shown);
     editor->loadPlaylist();
     EXPECT_EQ(shown.icon, QMessageBox::Critical);
+    EXPECT_EQ(shown.caption, QStringLiteral("Tunelet"));
     EXPECT_TRUE(shown.text.contains(unreadable)) << shown.text.toStdString();
     EXPECT_TRUE(paths().isEmpty());
     EXPECT_EQ(editor->entries().rowCount(), 0);
