@@ -43,6 +43,8 @@ void paintLimeOnBlack(QWidget* widget) {
 QLabel* displayLabel(QWidget* panel, const QRect& place, const QString& text, int pixelHeight,
                      bool bold) {
     auto* label = new QLabel(text, panel);
+    // File names come from outside: shown as they are, never read as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(place);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(displayFont(pixelHeight, bold));

@@ -139,6 +139,17 @@ TEST_F(InfoWindowTest, LabelsShowTheirDesignedTextsInLimeOnBlack) {
     }
 }
 
+TEST_F(InfoWindowTest, AFileNameThatLooksLikeMarkupShowsAsItIs) {
+    const auto info = create(false);
+    const QString name = QStringLiteral("<u>under&amp;.mid [0]");
+    info->showTrack(name);
+    info->showStatus(name, name);
+    for (QLabel* label : {&info->fileNameLabel(), &info->statusLabel(), &info->timeLabel()}) {
+        // Read as markup, the text would shrink to "under&.mid [0]".
+        EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(name));
+    }
+}
+
 TEST_F(InfoWindowTest, TheDisplayDrawsLimeLettersOnBlack) {
     const auto info = create(false);
     info->timeLabel().setText(QStringLiteral("12:34:56"));
