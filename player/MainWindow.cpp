@@ -152,8 +152,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::createLoadingNotice() {
     loadingNotice_ = new QLabel(this);
     loadingNotice_->setGeometry(10, 64, 131, 25);
-    loadingNotice_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    // A raised box: an outer raised and an inner lowered bevel of two pixels each.
+    loadingNotice_->setFrameStyle(QFrame::Box | QFrame::Raised);
     loadingNotice_->setLineWidth(2);
+    loadingNotice_->setMidLineWidth(0);
     loadingNotice_->setAlignment(Qt::AlignCenter);
     loadingNotice_->setAutoFillBackground(true);
     QPalette colours = loadingNotice_->palette();
