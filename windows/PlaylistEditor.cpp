@@ -6,6 +6,7 @@
 #include "support/MessageBoxes.h"
 #include "support/WindowDragger.h"
 #include "windows/RoundRectRegion.h"
+#include "windows/SingleSelectionList.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -88,11 +89,10 @@ void PlaylistEditor::createComponents() {
     englishTitle_->setGeometry(0, 0, kWidth, 20);
     englishTitle_->setPixmap(skin::PLEditorTitleEnglish());
 
-    list_ = new QListView(this);
+    list_ = new SingleSelectionList(this);
     list_->setModel(&entries_);
     list_->setGeometry(10, 20, 218, 219);
     list_->setFrameShape(QFrame::NoFrame);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setUniformItemSizes(true);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setFont(PixelFont(QStringLiteral("Liberation Sans"), 11));

@@ -497,6 +497,30 @@ TEST_F(PlaylistEditorTest, APressOutsideTheControlsDragsTheWindow) {
     EXPECT_EQ(paths().first(), QStringLiteral("/d/four.mid")) << "the button worked";
 }
 
+TEST_F(PlaylistEditorTest, AClickKeepsOneLineSelectedAsASingleSelectionListBox) {
+    createWith(kFour);
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    QListView& list = editor->list();
+    QWidget* lines = list.viewport();
+    const QPoint second = list.visualRect(list.model()->index(1, 0)).center();
+    QTest::mouseClick(lines, Qt::LeftButton, {}, second);
+    ASSERT_EQ(selectedRow(), 1);
+
+    QTest::mouseClick(lines, Qt::LeftButton, Qt::ControlModifier, second);
+    EXPECT_EQ(selectedRow(), 1) << "Ctrl+click on the selected line";
+    const QPoint belowTheLines(100, lines->height() - 5);
+    ASSERT_FALSE(list.indexAt(belowTheLines).isValid());
+    QTest::mouseClick(lines, Qt::LeftButton, {}, belowTheLines);
+    EXPECT_EQ(selectedRow(), 1) << "a click below the last line";
+    QTest::mouseClick(lines, Qt::LeftButton, Qt::ControlModifier, belowTheLines);
+    EXPECT_EQ(selectedRow(), 1) << "Ctrl+click below the last line";
+
+    const QPoint third = list.visualRect(list.model()->index(2, 0)).center();
+    QTest::mouseClick(lines, Qt::LeftButton, Qt::ControlModifier, third);
+    EXPECT_EQ(selectedRow(), 2) << "another line still takes the selection";
+}
+
 TEST_F(PlaylistEditorTest, DialogsCarryTheirFiltersAndOptions) {
     create();
     for (QFileDialog* dialog :
