@@ -4,6 +4,7 @@
 #include "skin/HitMap.h"
 #include "skin/SkinPictures.h"
 #include "support/Config.h"
+#include "support/FileDialogs.h"
 #include "support/LangUnit.h"
 #include "support/TrayIcon.h"
 #include "support/WindowDragger.h"
@@ -169,15 +170,14 @@ void MainWindow::createLoadingNotice() {
 }
 
 void MainWindow::createOpenDialog() {
-    openDialog_ = new QFileDialog(this, QStringLiteral("Выбор файла"));
-    openDialog_->setOption(QFileDialog::DontUseNativeDialog);
-    // The list shows each filter's own text; the patterns after it are what Qt matches.
-    openDialog_->setOption(QFileDialog::HideNameFilterDetails);
-    openDialog_->setNameFilters({QStringLiteral("Файлы MIDI (*.MID,*.RMI) (*.MID *.RMI)"),
-                                 QStringLiteral("Все файлы (*.*) (*)")});
-    openDialog_->setFileMode(QFileDialog::AnyFile);
-    openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
-    openDialog_->setSizeGripEnabled(true);
+    auto* dialog = new ProgramFileDialog(
+        this, QFileDialog::AcceptOpen, QFileDialog::AnyFile,
+        {{QStringLiteral("Файлы MIDI (*.MID,*.RMI)"), QStringLiteral("*.MID *.RMI")},
+         {QStringLiteral("Все файлы (*.*)"), QStringLiteral("*")}});
+    dialog->setWindowTitle(QStringLiteral("Выбор файла"));
+    dialog->setSizeGripEnabled(true);
+    dialog->OnClosedIn = [this](const QString& folder) { openDialogFolder_ = folder; };
+    openDialog_ = dialog;
     connect(openDialog_, &QFileDialog::directoryEntered, this,
             &MainWindow::onOpenDialogFolderChange);
 }

@@ -2,6 +2,7 @@
 
 #include "playlist/PlaylistFile.h"
 #include "skin/SkinPictures.h"
+#include "support/FileDialogs.h"
 #include "support/LangUnit.h"
 #include "support/MessageBoxes.h"
 #include "support/WindowDragger.h"
@@ -24,9 +25,10 @@ namespace {
 constexpr int kWidth = 240;
 constexpr int kHeight = 320;
 
-const QString kMidiFilter = QStringLiteral("MIDI файлы (*.mid *.rmi *.kar)");
-const QString kPlaylistFilter = QStringLiteral("M3U (*.m3u)");
-const QString kAllFilesFilter = QStringLiteral("Все файлы (*)");
+const NameFilter kMidiFilter{QStringLiteral("MIDI файлы (*.mid,*.rmi, *.kar)"),
+                             QStringLiteral("*.mid *.rmi *.kar")};
+const NameFilter kPlaylistFilter{QStringLiteral("M3U (*.m3u)"), QStringLiteral("*.m3u")};
+const NameFilter kAllFilesFilter{QStringLiteral("Все файлы (*.*)"), QStringLiteral("*")};
 
 QFont PixelFont(const QString& family, int pixels) {
     QFont font(family);
@@ -145,24 +147,22 @@ void PlaylistEditor::setTabOrder() {
 }
 
 void PlaylistEditor::createDialogs() {
-    // Qt's own dialog rather than the desktop's, so that it reports every folder change.
     const auto make = [this](QFileDialog::AcceptMode mode, QFileDialog::FileMode fileMode,
-                             const QStringList& filters, QString& folder) {
-        auto* dialog = new QFileDialog(this);
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
-        dialog->setAcceptMode(mode);
-        dialog->setFileMode(fileMode);
-        dialog->setNameFilters(filters);
+                             const QList<NameFilter>& filters, QString& folder) {
+        auto* dialog = new ProgramFileDialog(this, mode, fileMode, filters);
         connect(dialog, &QFileDialog::directoryEntered, this,
                 [&folder](const QString& entered) { folder = entered; });
+        dialog->OnClosedIn = [&folder](const QString& shown) { folder = shown; };
         return dialog;
     };
     addDialog_ = make(QFileDialog::AcceptOpen, QFileDialog::AnyFile, {kMidiFilter, kAllFilesFilter},
                       addFolder_);
     loadDialog_ = make(QFileDialog::AcceptOpen, QFileDialog::ExistingFile,
                        {kPlaylistFilter, kAllFilesFilter}, loadFolder_);
-    saveDialog_ = make(QFileDialog::AcceptSave, QFileDialog::AnyFile,
-                       {kPlaylistFilter, kAllFilesFilter}, saveFolder_);
+    auto* saveDialog = make(QFileDialog::AcceptSave, QFileDialog::AnyFile,
+                            {kPlaylistFilter, kAllFilesFilter}, saveFolder_);
+    saveDialog->setFolderMustExist(true);
+    saveDialog_ = saveDialog;
     saveDialog_->setDefaultSuffix(QStringLiteral("m3u"));
     saveDialog_->setWindowTitle(QStringLiteral("Записать PlayList в..."));
 }

@@ -152,6 +152,19 @@ TEST_F(TrackLoading, TheOpenDialogReopensInTheFolderLastVisitedAndTheSettingsKee
         << written.toStdString();
 }
 
+TEST_F(TrackLoading, TheOpenDialogRemembersAFolderTypedIntoItsNameBox) {
+    start();
+    const QString typed = QDir(media.path()).absolutePath();
+    AnswerNextDialog<QFileDialog>([&typed](QFileDialog* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+        QMetaObject::invokeMethod(dialog, "accept");
+        dialog->reject();
+    });
+    window().openTrack();
+    EXPECT_EQ(window().openDialogFolder(), typed);
+    EXPECT_TRUE(session().playlist().paths().isEmpty()) << "a folder is entered, not chosen";
+}
+
 TEST_F(TrackLoading, ACancelledDialogChangesNothing) {
     start();
     AnswerNextDialog<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
