@@ -77,6 +77,10 @@ void FaceView::mousePressEvent(QMouseEvent* event) {
 
 void FaceView::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
+    // Only a left press keeps the mouse; any other release off the face belongs elsewhere.
+    if (event->button() != Qt::LeftButton && !window_.mask().contains(point)) {
+        return;
+    }
     const bool swallowed =
         event->button() == Qt::LeftButton ? captionPress_ : window_.isCaptionPoint(point);
     if (event->button() == Qt::LeftButton) {
