@@ -96,10 +96,10 @@ TEST(RoundRectRegion, LeavesOutTheLastColumnAndRowLikeThePlatform) {
     EXPECT_TRUE(clamped.contains(QPoint(5, 5)));
 }
 
-TEST_F(InfoWindowTest, IsAFramelessToolWindowOfItsOwnWithAFixedClientArea) {
+TEST_F(InfoWindowTest, IsAFramelessToolWindowOfTheFaceWithAFixedClientArea) {
     const auto info = create(false);
     EXPECT_TRUE(info->isWindow());
-    EXPECT_EQ(info->parentWidget(), nullptr);
+    EXPECT_EQ(info->parentWidget(), &mainWindow) << "a tool window of the face: no task-bar entry";
     EXPECT_TRUE(info->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(info->windowType(), Qt::Tool);
     EXPECT_EQ(info->size(), QSize(150, 80));
@@ -198,6 +198,19 @@ TEST_F(InfoWindowTest, EachShowPlacesItBelowWhereTheMainWindowIsNow) {
     mainWindow.move(500, 400);
     QCoreApplication::processEvents();
     EXPECT_EQ(info->pos(), QPoint(40, 190));
+}
+
+TEST_F(InfoWindowTest, BelowAFaceNearTheScreensFootItMovesUpIntoTheAvailableArea) {
+    const QRect available = mainWindow.screen()->availableGeometry();
+    const int lowest = available.y() + available.height() - 80;
+    const auto info = create(false);
+    mainWindow.move(40, lowest - 160 + 30);
+    info->show();
+    EXPECT_EQ(info->pos(), QPoint(40, lowest));
+    info->hide();
+    mainWindow.move(40, lowest - 160);
+    info->show();
+    EXPECT_EQ(info->pos(), QPoint(40, lowest)) << "just fits: the place below";
 }
 
 TEST_F(InfoWindowTest, ALeftPressAnywhereDragsTheWindow) {
