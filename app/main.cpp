@@ -7,6 +7,7 @@
 #include "player/ProgramWindows.h"
 #include "skin/SkinPictures.h"
 #include "support/QtMessageBoxPresenter.h"
+#include "support/QtTranslations.h"
 #include "support/RegularFile.h"
 #include "support/TerminationSignals.h"
 
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     }
     QApplication::setApplicationName(QStringLiteral("tunelet"));
     QApplication::setWindowIcon(skin::TrayIcon());
+    const auto qtTexts = InstallQtTranslations(QLocale::system());
     QtMessageBoxPresenter messageBoxes;
     const auto engineFactory =
         engine::CreateEngineFactory(engine::EngineSettings::FromEnvironment());
