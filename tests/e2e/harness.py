@@ -294,8 +294,9 @@ class Tunelet:
 class Session:
     """A private display and private folders; use it as a context manager."""
 
-    def __init__(self, binary):
+    def __init__(self, binary, window_manager=False):
         self.binary = os.path.abspath(binary)
+        self.window_manager = window_manager
         self.root = tempfile.mkdtemp(prefix="tunelet-e2e-")
         self.home = self._folder("home")
         self.config_dir = self._folder("config")
@@ -316,6 +317,8 @@ class Session:
     def __enter__(self):
         try:
             self._start_display()
+            if self.window_manager:
+                self._start_window_manager()
         except BaseException:
             self.close()
             raise
@@ -384,6 +387,22 @@ class Session:
             "the display to answer",
             XVFB_TIMEOUT_S,
         )
+
+    def _start_window_manager(self):
+        """openbox, with its own home so that no configuration of the machine's is read."""
+        env = self.x_environment()
+        env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.root, "wm-config"))
+        log_path = os.path.join(self.root, "openbox.log")
+        with open(log_path, "wb") as log:
+            manager = self._spawn(["openbox"], env, stdout=log, stderr=log)
+
+        def probe():
+            if manager.poll() is not None:
+                raise AssertionError(f"openbox ended ({manager.returncode})")
+            text = self.run_x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+            return b"window id #" in text
+
+        wait_until(probe, "the window manager to run", XVFB_TIMEOUT_S)
 
     def x_environment(self):
         env = {
