@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -55,6 +56,10 @@ void FaceView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect dirty = event->rect();
     painter.drawImage(dirty, window_.renderer().face(), dirty);
+    if (!painted_) {
+        painted_ = true;
+        window_.facePainted();
+    }
 }
 
 // The window system asks for the whole face whenever the window is shown again.
@@ -314,10 +319,15 @@ void MainWindow::runFaceCommand(FaceCommand command, const QPoint& facePoint) {
 
 // ---- Choosing a track -----------------------------------------------------------------------
 
-// Loading from inside a paint would run dialogs in the middle of painting, so the check runs
+void MainWindow::facePainted() {
+    queueFirstPaintCheck();
+}
+
+// A load blocks the window: it waits until the face has really been painted on the screen, and
+// since loading from inside a paint would run dialogs in the middle of painting, the check runs
 // as soon as the paint has been handled.
 void MainWindow::queueFirstPaintCheck() {
-    if (!firstPaint_ || firstPaintCheckQueued_) {
+    if (!firstPaint_ || firstPaintCheckQueued_ || !face_->painted()) {
         return;
     }
     firstPaintCheckQueued_ = true;
@@ -354,7 +364,11 @@ void MainWindow::showLoadingNotice(bool shown) {
     loadingNotice_->setVisible(shown);
     if (shown) {
         loadingNotice_->raise();
-        loadingNotice_->repaint();
+        // The whole window, face and notice, is on the screen before the load blocks, also
+        // where a closed dialog has just left it to be drawn again; the window system gets
+        // the picture now, not when the loop next runs.
+        repaint();
+        QGuiApplication::sync();
     }
 }
 
