@@ -6,6 +6,7 @@
 #include "player/PlayerSession.h"
 #include "player/ProgramWindows.h"
 #include "skin/SkinPictures.h"
+#include "support/QtDialogState.h"
 #include "support/QtMessageBoxPresenter.h"
 #include "support/QtTranslations.h"
 #include "support/RegularFile.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("tunelet"));
     QApplication::setWindowIcon(skin::TrayIcon());
     const auto qtTexts = InstallQtTranslations(QLocale::system());
+    KeepQtsOwnSettingsInMemory();
     QtMessageBoxPresenter messageBoxes;
     const auto engineFactory =
         engine::CreateEngineFactory(engine::EngineSettings::FromEnvironment());

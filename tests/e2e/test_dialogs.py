@@ -1,5 +1,6 @@
 """The open dialog of the real binary: a folder typed into its name box is remembered when the
-dialog closes, and the completion list closes with the dialog."""
+dialog closes, nothing but tunelet.ini is written to the configuration folder, and the completion
+list closes with the dialog."""
 
 import os
 import shutil
@@ -48,6 +49,9 @@ def test_a_folder_typed_into_the_name_box_is_kept_in_workdir(binary):
         session.key("alt+F4", window=window)
         assert app.wait_exit() == 0
         assert session.read_settings()["MainWindow"]["WorkDir"] == typed
+        # Qt's dialog keeps nothing of its own there.
+        written = os.listdir(session.config_dir)
+        assert written == ["tunelet.ini"], f"the configuration folder holds {written}"
 
 
 def test_the_completion_list_closes_with_the_dialog(binary):
