@@ -41,7 +41,10 @@ void ProgramFileDialog::accept() {
         const QString message = QCoreApplication::translate(
             "QFileDialog",
             "%1\nDirectory not found.\nPlease verify the correct directory name was given.");
-        QMessageBox::warning(this, windowTitle(), message.arg(file.absolutePath()));
+        QMessageBox box(QMessageBox::Warning, windowTitle(), message.arg(file.absolutePath()),
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
         return;
     }
     QFileDialog::accept();
