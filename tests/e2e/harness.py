@@ -1,7 +1,8 @@
 """End-to-end harness: the real Tunelet binary on a private Xvfb display, driven by xdotool.
 
 Every session has its own display, home, configuration, runtime and temporary folders and its
-own WAV file (the engine's file driver), and cleans all of it up, also on failure. Every wait
+own WAV file (the engine's file driver), and cleans all of it up, also on failure. A session runs
+without a window manager unless it asks for one (openbox). Every wait
 polls with a deadline, so a test fails with a message instead of hanging.
 """
 
@@ -390,6 +391,8 @@ class Session:
 
     def _start_window_manager(self):
         """openbox, with its own home so that no configuration of the machine's is read."""
+        if shutil.which("openbox") is None:
+            raise AssertionError("openbox is not installed (Debian package openbox)")
         env = self.x_environment()
         env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.root, "wm-config"))
         log_path = os.path.join(self.root, "openbox.log")
