@@ -113,7 +113,6 @@ MainWindow::MainWindow(PlayerSession& session, const MainWindowPlace& place,
     hitMap_ = skin::HitMap();
     face_ = new FaceView(*this, this);
     createLoadingNotice();
-    createOpenDialog();
     createPopupMenu();
     createStatusTimer();
     createTrayIcon();
@@ -176,6 +175,15 @@ void MainWindow::createLoadingNotice() {
     font.setPixelSize(9);
     loadingNotice_->setFont(font);
     loadingNotice_->hide();
+}
+
+// Made when first used, which keeps it out of the start-up, and then kept: it reopens as the
+// user left it.
+QFileDialog& MainWindow::openDialog() {
+    if (!openDialog_) {
+        createOpenDialog();
+    }
+    return *openDialog_;
 }
 
 void MainWindow::createOpenDialog() {
@@ -352,11 +360,12 @@ void MainWindow::openTrack() {
         return;
     }
     const BusyScope busy = session_.holdBusy();
+    QFileDialog& dialog = openDialog();
     if (!openDialogFolder_.isEmpty()) {
-        openDialog_->setDirectory(openDialogFolder_);
+        dialog.setDirectory(openDialogFolder_);
     }
-    if (openDialog_->exec() == QDialog::Accepted && !openDialog_->selectedFiles().isEmpty()) {
-        session_.openTrack(openDialog_->selectedFiles().constFirst());
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        session_.openTrack(dialog.selectedFiles().constFirst());
     }
 }
 

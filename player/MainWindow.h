@@ -124,7 +124,8 @@ public:
     const SkinRenderer& renderer() const { return *renderer_; }
     FaceView& face() const { return *face_; }
     QLabel& loadingNotice() const { return *loadingNotice_; }
-    QFileDialog& openDialog() const { return *openDialog_; }
+    // Made when first asked for.
+    QFileDialog& openDialog();
     QMenu& popupMenu() const { return *popupMenu_; }
     const MenuItems& menuItems() const { return menu_; }
     const QTimer& statusTimer() const { return *statusTimer_; }

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/resource.h>
+#include <vector>
 
 namespace tunelet {
 namespace {
@@ -557,6 +558,32 @@ TEST_F(PlaylistEditorTest, DialogsCarryTheirFiltersAndOptions) {
     EXPECT_FALSE(editor->saveDialog().testOption(QFileDialog::DontConfirmOverwrite));
     EXPECT_EQ(editor->saveDialog().defaultSuffix(), QStringLiteral("m3u"));
     EXPECT_EQ(editor->saveDialog().windowTitle(), QStringLiteral("Записать PlayList в..."));
+}
+
+TEST_F(PlaylistEditorTest, EachDialogIsMadeWhenFirstUsedAndThenKept) {
+    createWith(kFour);
+    EXPECT_TRUE(editor->findChildren<QFileDialog*>().isEmpty()) << "none at creation";
+    const struct {
+        void (PlaylistEditor::*run)();
+        QFileDialog& (PlaylistEditor::*dialog)();
+    } dialogs[] = {{&PlaylistEditor::addEntry, &PlaylistEditor::addDialog},
+                   {&PlaylistEditor::loadPlaylist, &PlaylistEditor::loadDialog},
+                   {&PlaylistEditor::savePlaylist, &PlaylistEditor::saveDialog}};
+    for (const auto& dialog : dialogs) {
+        std::vector<QFileDialog*> shown;
+        for (int run = 0; run < 2; ++run) {
+            AnswerNextModal<QFileDialog>([&shown](QFileDialog* up) {
+                shown.push_back(up);
+                up->reject();
+            });
+            (editor.get()->*dialog.run)();
+        }
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0], shown[1]) << "reopened as the user left it";
+        EXPECT_EQ(shown[0], &(editor.get()->*dialog.dialog)());
+    }
+    EXPECT_EQ(editor->findChildren<QFileDialog*>().size(), 3);
+    EXPECT_EQ(paths(), kFour);
 }
 
 TEST_F(PlaylistEditorTest, EachDialogRemembersTheFolderItShowsWhenItCloses) {
