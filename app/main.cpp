@@ -6,7 +6,9 @@
 #include "player/PlayerSession.h"
 #include "player/ProgramWindows.h"
 #include "skin/SkinPictures.h"
+#include "support/QtDialogState.h"
 #include "support/QtMessageBoxPresenter.h"
+#include "support/QtTranslations.h"
 #include "support/RegularFile.h"
 #include "support/TerminationSignals.h"
 
@@ -49,6 +51,8 @@ int main(int argc, char** argv) {
     }
     QApplication::setApplicationName(QStringLiteral("tunelet"));
     QApplication::setWindowIcon(skin::TrayIcon());
+    const auto qtTexts = InstallQtTranslations(QLocale::system());
+    KeepQtsOwnSettingsInMemory();
     QtMessageBoxPresenter messageBoxes;
     const auto engineFactory =
         engine::CreateEngineFactory(engine::EngineSettings::FromEnvironment());

@@ -4,6 +4,7 @@
 #include "skin/HitMap.h"
 #include "skin/SkinPictures.h"
 #include "support/Config.h"
+#include "support/FileDialogs.h"
 #include "support/LangUnit.h"
 #include "support/TrayIcon.h"
 #include "support/WindowDragger.h"
@@ -12,6 +13,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -54,6 +56,10 @@ void FaceView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect dirty = event->rect();
     painter.drawImage(dirty, window_.renderer().face(), dirty);
+    if (!painted_) {
+        painted_ = true;
+        window_.facePainted();
+    }
 }
 
 // The window system asks for the whole face whenever the window is shown again.
@@ -76,6 +82,10 @@ void FaceView::mousePressEvent(QMouseEvent* event) {
 
 void FaceView::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
+    // Only a left press keeps the mouse; any other release off the face belongs elsewhere.
+    if (event->button() != Qt::LeftButton && !window_.mask().contains(point)) {
+        return;
+    }
     const bool swallowed =
         event->button() == Qt::LeftButton ? captionPress_ : window_.isCaptionPoint(point);
     if (event->button() == Qt::LeftButton) {
@@ -103,7 +113,6 @@ MainWindow::MainWindow(PlayerSession& session, const MainWindowPlace& place,
     hitMap_ = skin::HitMap();
     face_ = new FaceView(*this, this);
     createLoadingNotice();
-    createOpenDialog();
     createPopupMenu();
     createStatusTimer();
     createTrayIcon();
@@ -152,8 +161,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::createLoadingNotice() {
     loadingNotice_ = new QLabel(this);
     loadingNotice_->setGeometry(10, 64, 131, 25);
-    loadingNotice_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    // A raised box: an outer raised and an inner lowered bevel of two pixels each.
+    loadingNotice_->setFrameStyle(QFrame::Box | QFrame::Raised);
     loadingNotice_->setLineWidth(2);
+    loadingNotice_->setMidLineWidth(0);
     loadingNotice_->setAlignment(Qt::AlignCenter);
     loadingNotice_->setAutoFillBackground(true);
     QPalette colours = loadingNotice_->palette();
@@ -166,16 +177,24 @@ void MainWindow::createLoadingNotice() {
     loadingNotice_->hide();
 }
 
+// Made when first used, which keeps it out of the start-up, and then kept: it reopens as the
+// user left it.
+QFileDialog& MainWindow::openDialog() {
+    if (!openDialog_) {
+        createOpenDialog();
+    }
+    return *openDialog_;
+}
+
 void MainWindow::createOpenDialog() {
-    openDialog_ = new QFileDialog(this, QStringLiteral("Выбор файла"));
-    openDialog_->setOption(QFileDialog::DontUseNativeDialog);
-    // The list shows each filter's own text; the patterns after it are what Qt matches.
-    openDialog_->setOption(QFileDialog::HideNameFilterDetails);
-    openDialog_->setNameFilters({QStringLiteral("Файлы MIDI (*.MID,*.RMI) (*.MID *.RMI)"),
-                                 QStringLiteral("Все файлы (*.*) (*)")});
-    openDialog_->setFileMode(QFileDialog::AnyFile);
-    openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
-    openDialog_->setSizeGripEnabled(true);
+    auto* dialog = new ProgramFileDialog(
+        this, QFileDialog::AcceptOpen, QFileDialog::AnyFile,
+        {{QStringLiteral("Файлы MIDI (*.MID,*.RMI)"), QStringLiteral("*.MID *.RMI")},
+         {QStringLiteral("Все файлы (*.*)"), QStringLiteral("*")}});
+    dialog->setWindowTitle(QStringLiteral("Выбор файла"));
+    dialog->setSizeGripEnabled(true);
+    dialog->OnClosedIn = [this](const QString& folder) { openDialogFolder_ = folder; };
+    openDialog_ = dialog;
     connect(openDialog_, &QFileDialog::directoryEntered, this,
             &MainWindow::onOpenDialogFolderChange);
 }
@@ -308,10 +327,15 @@ void MainWindow::runFaceCommand(FaceCommand command, const QPoint& facePoint) {
 
 // ---- Choosing a track -----------------------------------------------------------------------
 
-// Loading from inside a paint would run dialogs in the middle of painting, so the check runs
+void MainWindow::facePainted() {
+    queueFirstPaintCheck();
+}
+
+// A load blocks the window: it waits until the face has really been painted on the screen, and
+// since loading from inside a paint would run dialogs in the middle of painting, the check runs
 // as soon as the paint has been handled.
 void MainWindow::queueFirstPaintCheck() {
-    if (!firstPaint_ || firstPaintCheckQueued_) {
+    if (!firstPaint_ || firstPaintCheckQueued_ || !face_->painted()) {
         return;
     }
     firstPaintCheckQueued_ = true;
@@ -336,11 +360,12 @@ void MainWindow::openTrack() {
         return;
     }
     const BusyScope busy = session_.holdBusy();
+    QFileDialog& dialog = openDialog();
     if (!openDialogFolder_.isEmpty()) {
-        openDialog_->setDirectory(openDialogFolder_);
+        dialog.setDirectory(openDialogFolder_);
     }
-    if (openDialog_->exec() == QDialog::Accepted && !openDialog_->selectedFiles().isEmpty()) {
-        session_.openTrack(openDialog_->selectedFiles().constFirst());
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        session_.openTrack(dialog.selectedFiles().constFirst());
     }
 }
 
@@ -348,7 +373,11 @@ void MainWindow::showLoadingNotice(bool shown) {
     loadingNotice_->setVisible(shown);
     if (shown) {
         loadingNotice_->raise();
-        loadingNotice_->repaint();
+        // The whole window, face and notice, is on the screen before the load blocks, also
+        // where a closed dialog has just left it to be drawn again; the window system gets
+        // the picture now, not when the loop next runs.
+        repaint();
+        QGuiApplication::sync();
     }
 }
 

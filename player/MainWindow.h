@@ -39,6 +39,9 @@ class FaceView final : public QWidget {
 public:
     FaceView(MainWindow& window, QWidget* parent);
 
+    // The face has been painted on the screen at least once.
+    bool painted() const { return painted_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -50,6 +53,7 @@ private:
     WindowDragger* dragger_;
     // A press on the ring belongs to the window move, and so does its release.
     bool captionPress_ = false;
+    bool painted_ = false;
 };
 
 // The popup menu's items, in menu order.
@@ -87,6 +91,8 @@ public:
 
     // Composes and draws the whole face, then runs the first-paint check.
     void paintFace();
+    // The face reached the screen for the first time.
+    void facePainted();
     void drawButtons();
     void setGauge(std::int32_t percent);
 
@@ -118,7 +124,8 @@ public:
     const SkinRenderer& renderer() const { return *renderer_; }
     FaceView& face() const { return *face_; }
     QLabel& loadingNotice() const { return *loadingNotice_; }
-    QFileDialog& openDialog() const { return *openDialog_; }
+    // Made when first asked for.
+    QFileDialog& openDialog();
     QMenu& popupMenu() const { return *popupMenu_; }
     const MenuItems& menuItems() const { return menu_; }
     const QTimer& statusTimer() const { return *statusTimer_; }

@@ -15,6 +15,8 @@ void QtMessageBoxPresenter::present(MessageBoxKind kind, const QString& caption,
         std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(line));
     }
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner_);
+    // The texts carry file names: shown as they are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     if (kind == MessageBoxKind::Error) {
         box.setIcon(QMessageBox::Critical);
     } else {

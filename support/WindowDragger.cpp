@@ -1,8 +1,8 @@
 #include "support/WindowDragger.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
-#include <QWindow>
 
 namespace tunelet {
 
@@ -11,27 +11,35 @@ WindowDragger::WindowDragger(QWidget* grabber) : QObject(grabber), grabber_(grab
 }
 
 void WindowDragger::begin(const QPoint& globalPress) {
-    QWidget* window = grabber_->window();
-    QWindow* handle = window->windowHandle();
-    if (handle && handle->startSystemMove()) {
-        return;
-    }
-    following_ = true;
-    pressOffset_ = globalPress - window->pos();
+    stage_ = Stage::Pressed;
+    pressPoint_ = globalPress;
+    pressOffset_ = globalPress - grabber_->window()->pos();
+}
+
+void WindowDragger::follow(const QPoint& globalPointer) {
+    grabber_->window()->move(globalPointer - pressOffset_);
 }
 
 bool WindowDragger::eventFilter(QObject* watched, QEvent* event) {
-    if (!following_ || watched != grabber_) {
+    if (stage_ == Stage::Idle || watched != grabber_) {
         return false;
     }
     switch (event->type()) {
-    case QEvent::MouseMove:
-        grabber_->window()->move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() -
-                                 pressOffset_);
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint pointer = mouse->globalPosition().toPoint();
+        if (!mouse->buttons().testFlag(Qt::LeftButton)) {
+            stage_ = Stage::Idle;
+        } else if (stage_ == Stage::Following ||
+                   (pointer - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+            stage_ = Stage::Following;
+            follow(pointer);
+        }
         return true;
+    }
     case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            following_ = false;
+            stage_ = Stage::Idle;
         }
         return true;
     default:

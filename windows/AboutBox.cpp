@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -107,6 +108,15 @@ void AboutBox::showEvent(QShowEvent* event) {
         centreOnDesktop();
     }
     QDialog::showEvent(event);
+}
+
+// Only the button and the close box end the box: Escape does not.
+void AboutBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void AboutBox::showTexts() {

@@ -10,7 +10,9 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPixmap>
+#include <QScreen>
 #include <QShowEvent>
+#include <algorithm>
 
 namespace tunelet {
 
@@ -43,6 +45,8 @@ void paintLimeOnBlack(QWidget* widget) {
 QLabel* displayLabel(QWidget* panel, const QRect& place, const QString& text, int pixelHeight,
                      bool bold) {
     auto* label = new QLabel(text, panel);
+    // File names come from outside: shown as they are, never read as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(place);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(displayFont(pixelHeight, bold));
@@ -60,7 +64,9 @@ QLabel* picture(QWidget* parent, const QPixmap& image, const QRect& place) {
 } // namespace
 
 InfoWindow::InfoWindow(const InterfaceTexts& texts, QWidget* mainWindow, bool shown)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), texts_(texts), mainWindow_(mainWindow) {
+    // A tool window of the face: no task-bar entry of its own.
+    : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint), texts_(texts),
+      mainWindow_(mainWindow) {
     setFixedSize(kClientWidth, kClientHeight);
     createComponents();
     dragger_ = new WindowDragger(this);
@@ -111,9 +117,16 @@ void InfoWindow::showEvent(QShowEvent* event) {
 }
 
 void InfoWindow::placeBelowMainWindow() {
-    if (mainWindow_) {
-        move(mainWindow_->x(), mainWindow_->y() + kBelowMainWindow);
+    if (!mainWindow_) {
+        return;
     }
+    QPoint place(mainWindow_->x(), mainWindow_->y() + kBelowMainWindow);
+    // Below a face near the screen's foot it would sink under a panel or off the screen.
+    if (const QScreen* screen = mainWindow_->screen()) {
+        const QRect available = screen->availableGeometry();
+        place.setY(std::min(place.y(), available.y() + available.height() - height()));
+    }
+    move(place);
 }
 
 void InfoWindow::mousePressEvent(QMouseEvent* event) {

@@ -2,10 +2,12 @@
 
 #include "playlist/PlaylistFile.h"
 #include "skin/SkinPictures.h"
+#include "support/FileDialogs.h"
 #include "support/LangUnit.h"
 #include "support/MessageBoxes.h"
 #include "support/WindowDragger.h"
 #include "windows/RoundRectRegion.h"
+#include "windows/SingleSelectionList.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -23,14 +25,26 @@ namespace {
 constexpr int kWidth = 240;
 constexpr int kHeight = 320;
 
-const QString kMidiFilter = QStringLiteral("MIDI файлы (*.mid *.rmi *.kar)");
-const QString kPlaylistFilter = QStringLiteral("M3U (*.m3u)");
-const QString kAllFilesFilter = QStringLiteral("Все файлы (*)");
+const NameFilter kMidiFilter{QStringLiteral("MIDI файлы (*.mid,*.rmi, *.kar)"),
+                             QStringLiteral("*.mid *.rmi *.kar")};
+const NameFilter kPlaylistFilter{QStringLiteral("M3U (*.m3u)"), QStringLiteral("*.m3u")};
+const NameFilter kAllFilesFilter{QStringLiteral("Все файлы (*.*)"), QStringLiteral("*")};
 
 QFont PixelFont(const QString& family, int pixels) {
     QFont font(family);
     font.setPixelSize(pixels);
     return font;
+}
+
+// `folder` keeps the last folder the dialog showed.
+ProgramFileDialog* makeDialog(QWidget* owner, QFileDialog::AcceptMode mode,
+                              QFileDialog::FileMode fileMode, const QList<NameFilter>& filters,
+                              QString& folder) {
+    auto* dialog = new ProgramFileDialog(owner, mode, fileMode, filters);
+    QObject::connect(dialog, &QFileDialog::directoryEntered, owner,
+                     [&folder](const QString& entered) { folder = entered; });
+    dialog->OnClosedIn = [&folder](const QString& shown) { folder = shown; };
+    return dialog;
 }
 
 } // namespace
@@ -44,7 +58,6 @@ QRegion PlaylistEditorShape() {
 PlaylistEditor::PlaylistEditor(const InterfaceTexts& texts, MessageBoxes& messages, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), texts_(texts), messages_(messages) {
     createComponents();
-    createDialogs();
     dragger_ = new WindowDragger(this);
     loadSettings();
     followLanguage();
@@ -88,11 +101,10 @@ void PlaylistEditor::createComponents() {
     englishTitle_->setGeometry(0, 0, kWidth, 20);
     englishTitle_->setPixmap(skin::PLEditorTitleEnglish());
 
-    list_ = new QListView(this);
+    list_ = new SingleSelectionList(this);
     list_->setModel(&entries_);
     list_->setGeometry(10, 20, 218, 219);
     list_->setFrameShape(QFrame::NoFrame);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setUniformItemSizes(true);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setFont(PixelFont(QStringLiteral("Liberation Sans"), 11));
@@ -144,27 +156,34 @@ void PlaylistEditor::setTabOrder() {
     }
 }
 
-void PlaylistEditor::createDialogs() {
-    // Qt's own dialog rather than the desktop's, so that it reports every folder change.
-    const auto make = [this](QFileDialog::AcceptMode mode, QFileDialog::FileMode fileMode,
-                             const QStringList& filters, QString& folder) {
-        auto* dialog = new QFileDialog(this);
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
-        dialog->setAcceptMode(mode);
-        dialog->setFileMode(fileMode);
-        dialog->setNameFilters(filters);
-        connect(dialog, &QFileDialog::directoryEntered, this,
-                [&folder](const QString& entered) { folder = entered; });
-        return dialog;
-    };
-    addDialog_ = make(QFileDialog::AcceptOpen, QFileDialog::AnyFile, {kMidiFilter, kAllFilesFilter},
-                      addFolder_);
-    loadDialog_ = make(QFileDialog::AcceptOpen, QFileDialog::ExistingFile,
-                       {kPlaylistFilter, kAllFilesFilter}, loadFolder_);
-    saveDialog_ = make(QFileDialog::AcceptSave, QFileDialog::AnyFile,
-                       {kPlaylistFilter, kAllFilesFilter}, saveFolder_);
-    saveDialog_->setDefaultSuffix(QStringLiteral("m3u"));
-    saveDialog_->setWindowTitle(QStringLiteral("Записать PlayList в..."));
+// Each dialog is made when first used, which keeps them out of the start-up, and then kept:
+// it reopens as the user left it.
+QFileDialog& PlaylistEditor::addDialog() {
+    if (!addDialog_) {
+        addDialog_ = makeDialog(this, QFileDialog::AcceptOpen, QFileDialog::AnyFile,
+                                {kMidiFilter, kAllFilesFilter}, addFolder_);
+    }
+    return *addDialog_;
+}
+
+QFileDialog& PlaylistEditor::loadDialog() {
+    if (!loadDialog_) {
+        loadDialog_ = makeDialog(this, QFileDialog::AcceptOpen, QFileDialog::ExistingFile,
+                                 {kPlaylistFilter, kAllFilesFilter}, loadFolder_);
+    }
+    return *loadDialog_;
+}
+
+QFileDialog& PlaylistEditor::saveDialog() {
+    if (!saveDialog_) {
+        ProgramFileDialog* dialog = makeDialog(this, QFileDialog::AcceptSave, QFileDialog::AnyFile,
+                                               {kPlaylistFilter, kAllFilesFilter}, saveFolder_);
+        dialog->setFolderMustExist(true);
+        dialog->setDefaultSuffix(QStringLiteral("m3u"));
+        dialog->setWindowTitle(QStringLiteral("Записать PlayList в..."));
+        saveDialog_ = dialog;
+    }
+    return *saveDialog_;
 }
 
 void PlaylistEditor::showEvent(QShowEvent* event) {
@@ -211,7 +230,7 @@ void PlaylistEditor::exchange(int from, int to) {
 }
 
 void PlaylistEditor::addEntry() {
-    const QString file = runDialog(addDialog_, addFolder_);
+    const QString file = runDialog(&addDialog(), addFolder_);
     if (!file.isEmpty()) {
         entries_.append(file);
     }
@@ -254,7 +273,7 @@ void PlaylistEditor::sortEntries() {
 }
 
 void PlaylistEditor::savePlaylist() {
-    const QString file = runDialog(saveDialog_, saveFolder_);
+    const QString file = runDialog(&saveDialog(), saveFolder_);
     if (file.isEmpty()) {
         return;
     }
@@ -266,7 +285,7 @@ void PlaylistEditor::savePlaylist() {
 }
 
 void PlaylistEditor::loadPlaylist() {
-    const QString file = runDialog(loadDialog_, loadFolder_);
+    const QString file = runDialog(&loadDialog(), loadFolder_);
     if (file.isEmpty()) {
         return;
     }

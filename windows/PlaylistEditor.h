@@ -75,9 +75,10 @@ public:
     QPushButton& cancelButton() const { return *cancelButton_; }
     QPushButton& sortButton() const { return *sortButton_; }
     QPushButton& clearButton() const { return *clearButton_; }
-    QFileDialog& addDialog() const { return *addDialog_; }
-    QFileDialog& loadDialog() const { return *loadDialog_; }
-    QFileDialog& saveDialog() const { return *saveDialog_; }
+    // The file dialogs, made when first asked for.
+    QFileDialog& addDialog();
+    QFileDialog& loadDialog();
+    QFileDialog& saveDialog();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -87,7 +88,6 @@ protected:
 private:
     void loadSettings();
     void createComponents();
-    void createDialogs();
     QPushButton* createButton(const QRect& geometry, const QString& caption,
                               void (PlaylistEditor::*click)());
     void setTabOrder();

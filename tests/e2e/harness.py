@@ -1,7 +1,8 @@
 """End-to-end harness: the real Tunelet binary on a private Xvfb display, driven by xdotool.
 
 Every session has its own display, home, configuration, runtime and temporary folders and its
-own WAV file (the engine's file driver), and cleans all of it up, also on failure. Every wait
+own WAV file (the engine's file driver), and cleans all of it up, also on failure. A session runs
+without a window manager unless it asks for one (openbox). Every wait
 polls with a deadline, so a test fails with a message instead of hanging.
 """
 
@@ -294,8 +295,9 @@ class Tunelet:
 class Session:
     """A private display and private folders; use it as a context manager."""
 
-    def __init__(self, binary):
+    def __init__(self, binary, window_manager=False):
         self.binary = os.path.abspath(binary)
+        self.window_manager = window_manager
         self.root = tempfile.mkdtemp(prefix="tunelet-e2e-")
         self.home = self._folder("home")
         self.config_dir = self._folder("config")
@@ -316,6 +318,8 @@ class Session:
     def __enter__(self):
         try:
             self._start_display()
+            if self.window_manager:
+                self._start_window_manager()
         except BaseException:
             self.close()
             raise
@@ -384,6 +388,24 @@ class Session:
             "the display to answer",
             XVFB_TIMEOUT_S,
         )
+
+    def _start_window_manager(self):
+        """openbox, with its own home so that no configuration of the machine's is read."""
+        if shutil.which("openbox") is None:
+            raise AssertionError("openbox is not installed (Debian package openbox)")
+        env = self.x_environment()
+        env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.root, "wm-config"))
+        log_path = os.path.join(self.root, "openbox.log")
+        with open(log_path, "wb") as log:
+            manager = self._spawn(["openbox"], env, stdout=log, stderr=log)
+
+        def probe():
+            if manager.poll() is not None:
+                raise AssertionError(f"openbox ended ({manager.returncode})")
+            text = self.run_x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+            return b"window id #" in text
+
+        wait_until(probe, "the window manager to run", XVFB_TIMEOUT_S)
 
     def x_environment(self):
         env = {

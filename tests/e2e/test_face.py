@@ -61,6 +61,23 @@ def test_right_click_opens_the_menu_on_the_face_not_on_the_ring(binary):
         assert app.running()
 
 
+def test_a_right_press_on_the_face_released_elsewhere_opens_no_menu(binary):
+    with harness.Session(binary) as session:
+        app = session.start_tunelet()
+        window = app.wait_for_window("Tunelet 2.02")
+        known = set(app.visible_windows())
+        session.press(window, *PLAY_SECTOR, button=3)
+        session.move_pointer_to(400, 400)
+        session.release(button=3)
+        assert_no_new_window(app, known, NO_MENU_WATCH_S)
+
+        # A right click on the face still opens it.
+        menu = app.open_menu(window, *PLAY_SECTOR)
+        session.key("Escape", window=menu)
+        app.wait_for_window_gone(menu)
+        assert app.running()
+
+
 def test_the_menu_button_opens_the_menu_once(binary):
     with harness.Session(binary) as session:
         app = session.start_tunelet()
@@ -79,6 +96,7 @@ if __name__ == "__main__":
         [
             test_the_ring_drags_the_window_and_the_face_does_not,
             test_right_click_opens_the_menu_on_the_face_not_on_the_ring,
+            test_a_right_press_on_the_face_released_elsewhere_opens_no_menu,
             test_the_menu_button_opens_the_menu_once,
         ]
     )

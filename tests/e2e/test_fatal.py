@@ -24,6 +24,8 @@ def run_case(binary, what, environment, text):
         assert status != 0, f"{what}: exit status {status}"
         assert app.stderr().count(FATAL_CAPTION) == 1, f"{what}: {app.stderr()!r}"
         assert not os.path.exists(session.settings_path), f"{what}: settings were written"
+        written = os.listdir(session.config_dir)
+        assert written == [], f"{what}: the configuration folder holds {written}"
 
 
 def test_fatal_engine_failures_show_one_box_and_end(binary):

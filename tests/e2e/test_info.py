@@ -114,10 +114,26 @@ def test_the_info_window_drags_alone_and_shows_below_the_main_window(binary):
         assert_below(session, the_info_window(app, window), window)
 
 
+def test_the_info_window_is_a_tool_window_of_the_face_kept_on_the_screen(binary):
+    with harness.Session(binary) as session:
+        # Near the screen's foot, 160 px below would leave the screen.
+        session.write_settings("[MainWindow]\nShowInfo=1\nLeft=100\nTop=600\n")
+        app = session.start_tunelet()
+        window = app.wait_for_window("Tunelet 2.02")
+        info = the_info_window(app, window)
+        session.wait_for_position(info, (100, harness.SCREEN[1] - 80))
+        properties = session.run_x(
+            ["xprop", "-id", str(info), "WM_TRANSIENT_FOR", "_NET_WM_WINDOW_TYPE"]
+        ).decode()
+        assert f"window id # {window:#x}" in properties, properties
+        assert "_NET_WM_WINDOW_TYPE_UTILITY" in properties, properties
+
+
 if __name__ == "__main__":
     harness.main(
         [
             test_the_status_and_the_time_follow_play_pause_and_stop,
             test_the_info_window_drags_alone_and_shows_below_the_main_window,
+            test_the_info_window_is_a_tool_window_of_the_face_kept_on_the_screen,
         ]
     )

@@ -56,7 +56,8 @@ def assert_about_box_in_english(session, app, window):
     app.choose_from_menu(window, *FACE, *ABOUT)
     box = app.wait_for_window("About Tunelet...")
     assert not app.windows_titled("О программе..."), "a Russian about box is open too"
-    session.key("Escape", window=box)
+    # Its OK button is the default one.
+    session.key("Return", window=box)
     app.wait_for_window_gone(box)
 
 

@@ -43,6 +43,38 @@ TEST_F(Lifecycle, StoredEnglishGivesTheEnglishLoadingNotice) {
     EXPECT_EQ(info().pos(), QPoint(32, 200));
 }
 
+// The notice's edge, from outside in: two raised rows (light above, dark below), then two
+// lowered ones (dark above, light below), then the black inside.
+TEST_F(Lifecycle, TheLoadingNoticeHasAnOuterRaisedAndAnInnerLoweredBevel) {
+    start();
+    QLabel& shown = window().loadingNotice();
+    shown.show();
+    const QImage notice = shown.grab().toImage();
+    ASSERT_EQ(notice.size(), QSize(131, 25));
+    const QPalette& colours = shown.palette();
+    const QColor light = colours.color(QPalette::Light);
+    const QColor dark = colours.color(QPalette::Dark);
+    ASSERT_NE(light, dark);
+    const int x = 60;
+    const int bottom = notice.height() - 1;
+    const std::pair<int, QColor> rows[] = {
+        {0, light},         {1, light},          {2, dark},
+        {3, dark},          {4, Qt::black},      {bottom, dark},
+        {bottom - 1, dark}, {bottom - 2, light}, {bottom - 3, light},
+    };
+    for (const auto& [y, colour] : rows) {
+        EXPECT_EQ(notice.pixel(x, y), colour.rgb()) << "row " << y;
+    }
+    const int right = notice.width() - 1;
+    const std::pair<int, QColor> columns[] = {
+        {0, light},    {1, light},        {2, dark},          {3, dark},
+        {right, dark}, {right - 1, dark}, {right - 2, light}, {right - 3, light},
+    };
+    for (const auto& [column, colour] : columns) {
+        EXPECT_EQ(notice.pixel(column, 12), colour.rgb()) << "column " << column;
+    }
+}
+
 TEST_F(Lifecycle, AnEngineThatCannotBeCreatedShowsOneFatalBoxAndWritesNoSettings) {
     engine.failPerformance = true;
     start();

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <cstdio>
+#include <vector>
 
 namespace tunelet::testing {
 namespace {
@@ -150,6 +151,46 @@ TEST_F(TrackLoading, TheOpenDialogReopensInTheFolderLastVisitedAndTheSettingsKee
     const QByteArray written = file.readAll();
     EXPECT_TRUE(written.contains("WorkDir=" + QFile::encodeName(temp.path()) + "\n"))
         << written.toStdString();
+}
+
+TEST_F(TrackLoading, TheOpenDialogRemembersAFolderTypedIntoItsNameBox) {
+    start();
+    const QString typed = QDir(media.path()).absolutePath();
+    AnswerNextDialog<QFileDialog>([&typed](QFileDialog* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+        QMetaObject::invokeMethod(dialog, "accept");
+        dialog->reject();
+    });
+    window().openTrack();
+    EXPECT_EQ(window().openDialogFolder(), typed);
+    EXPECT_TRUE(session().playlist().paths().isEmpty()) << "a folder is entered, not chosen";
+}
+
+TEST_F(TrackLoading, TheOpenDialogIsMadeWhenFirstUsedWithItsOptionsAndThenKept) {
+    start();
+    EXPECT_TRUE(window().findChildren<QFileDialog*>().isEmpty()) << "none at start-up";
+    std::vector<QFileDialog*> shown;
+    for (int run = 0; run < 2; ++run) {
+        AnswerNextDialog<QFileDialog>([&shown](QFileDialog* dialog) {
+            shown.push_back(dialog);
+            dialog->reject();
+        });
+        window().openTrack();
+    }
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], shown[1]) << "reopened as the user left it";
+    QFileDialog& dialog = window().openDialog();
+    EXPECT_EQ(&dialog, shown[0]);
+    EXPECT_EQ(window().findChildren<QFileDialog*>().size(), 1);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Выбор файла"));
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_TRUE(dialog.testOption(QFileDialog::HideNameFilterDetails));
+    EXPECT_EQ(dialog.nameFilters(),
+              (QStringList{QStringLiteral("Файлы MIDI (*.MID,*.RMI) (*.MID *.RMI)"),
+                           QStringLiteral("Все файлы (*.*) (*)")}));
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::AnyFile);
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_TRUE(dialog.isSizeGripEnabled());
 }
 
 TEST_F(TrackLoading, ACancelledDialogChangesNothing) {

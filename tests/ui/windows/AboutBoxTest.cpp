@@ -114,6 +114,17 @@ TEST_F(AboutBoxTest, OkEndsTheModalWait) {
     EXPECT_TRUE(opened.empty());
 }
 
+TEST_F(AboutBoxTest, EscapeDoesNotCloseIt) {
+    bool openAfterEscape = false;
+    QTimer::singleShot(0, &box, [this, &openAfterEscape] {
+        QTest::keyClick(&box, Qt::Key_Escape);
+        openAfterEscape = box.isVisible();
+        box.okButton().click();
+    });
+    EXPECT_EQ(box.exec(), QDialog::Accepted);
+    EXPECT_TRUE(openAfterEscape);
+}
+
 TEST_F(AboutBoxTest, TheCloseBoxEndsTheModalWaitToo) {
     QTimer::singleShot(0, &box, [this] { box.close(); });
     box.exec();

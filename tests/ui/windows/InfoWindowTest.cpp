@@ -96,10 +96,10 @@ TEST(RoundRectRegion, LeavesOutTheLastColumnAndRowLikeThePlatform) {
     EXPECT_TRUE(clamped.contains(QPoint(5, 5)));
 }
 
-TEST_F(InfoWindowTest, IsAFramelessToolWindowOfItsOwnWithAFixedClientArea) {
+TEST_F(InfoWindowTest, IsAFramelessToolWindowOfTheFaceWithAFixedClientArea) {
     const auto info = create(false);
     EXPECT_TRUE(info->isWindow());
-    EXPECT_EQ(info->parentWidget(), nullptr);
+    EXPECT_EQ(info->parentWidget(), &mainWindow) << "a tool window of the face: no task-bar entry";
     EXPECT_TRUE(info->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(info->windowType(), Qt::Tool);
     EXPECT_EQ(info->size(), QSize(150, 80));
@@ -136,6 +136,17 @@ TEST_F(InfoWindowTest, LabelsShowTheirDesignedTextsInLimeOnBlack) {
         EXPECT_TRUE(font.family() == QStringLiteral("Liberation Sans") ||
                     font.family() == QStringLiteral("DejaVu Sans"))
             << font.family().toStdString();
+    }
+}
+
+TEST_F(InfoWindowTest, AFileNameThatLooksLikeMarkupShowsAsItIs) {
+    const auto info = create(false);
+    const QString name = QStringLiteral("<u>under&amp;.mid [0]");
+    info->showTrack(name);
+    info->showStatus(name, name);
+    for (QLabel* label : {&info->fileNameLabel(), &info->statusLabel(), &info->timeLabel()}) {
+        // Read as markup, the text would shrink to "under&.mid [0]".
+        EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(name));
     }
 }
 
@@ -187,6 +198,19 @@ TEST_F(InfoWindowTest, EachShowPlacesItBelowWhereTheMainWindowIsNow) {
     mainWindow.move(500, 400);
     QCoreApplication::processEvents();
     EXPECT_EQ(info->pos(), QPoint(40, 190));
+}
+
+TEST_F(InfoWindowTest, BelowAFaceNearTheScreensFootItMovesUpIntoTheAvailableArea) {
+    const QRect available = mainWindow.screen()->availableGeometry();
+    const int lowest = available.y() + available.height() - 80;
+    const auto info = create(false);
+    mainWindow.move(40, lowest - 160 + 30);
+    info->show();
+    EXPECT_EQ(info->pos(), QPoint(40, lowest));
+    info->hide();
+    mainWindow.move(40, lowest - 160);
+    info->show();
+    EXPECT_EQ(info->pos(), QPoint(40, lowest)) << "just fits: the place below";
 }
 
 TEST_F(InfoWindowTest, ALeftPressAnywhereDragsTheWindow) {

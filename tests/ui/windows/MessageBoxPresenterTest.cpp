@@ -3,7 +3,9 @@
 #include "support/QtMessageBoxPresenter.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -63,6 +65,30 @@ TEST(QtMessageBoxPresenter, TheDetailIsTheInformativeTextAndEndsTheLoggedLine) {
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_TRUE(plain.startsWith("Warning!: File not loaded: a.mid\n")) << plain.toStdString();
     qunsetenv("TUNELET_LOG_MESSAGES");
+}
+
+// The width the next box's text takes as the box shows it; the box is closed.
+int ShownTextWidth(MessageBoxKind kind, const QString& text) {
+    int width = 0;
+    QTimer::singleShot(0, [&width] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        width = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->sizeHint().width();
+        box->buttons().value(0)->click();
+    });
+    QtMessageBoxPresenter presenter;
+    presenter.present(kind, QStringLiteral("Tunelet"), text, {});
+    return width;
+}
+
+TEST(QtMessageBoxPresenter, EveryKindShowsAFileNameAsItIs) {
+    const QString text = QStringLiteral("File not loaded: /music/<u>under&amp;.mid");
+    // Read as markup, the text would shrink to "File not loaded: /music/under&.mid".
+    const int literal = QFontMetrics(QApplication::font("QMessageBox")).horizontalAdvance(text);
+    for (const MessageBoxKind kind :
+         {MessageBoxKind::Fatal, MessageBoxKind::Warning, MessageBoxKind::Error}) {
+        EXPECT_GE(ShownTextWidth(kind, text), literal) << static_cast<int>(kind);
+    }
 }
 
 } // namespace

@@ -10,9 +10,11 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -27,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/resource.h>
+#include <vector>
 
 namespace tunelet {
 namespace {
@@ -59,13 +62,14 @@ void AnswerFileDialog(const QString& path) {
 
 struct ShownError {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString caption;
     QString text;
 };
 
 // Notes the next message box and closes it with its first button.
 void AnswerMessageBox(ShownError& shown) {
     AnswerNextModal<QMessageBox>([&shown](QMessageBox* box) {
-        shown = {box->icon(), box->text()};
+        shown = {box->icon(), box->windowTitle(), box->text()};
         box->buttons().value(0)->click();
     });
 }
@@ -304,6 +308,7 @@ TEST_F(PlaylistEditorTest, AFailedSaveShowsTheErrorAndKeepsTheOldFileAndTheList)
 
     EXPECT_TRUE(askedToOverwrite);
     EXPECT_EQ(shown.icon, QMessageBox::Critical);
+    EXPECT_EQ(shown.caption, QStringLiteral("Tunelet")) << "the application title";
     EXPECT_TRUE(shown.text.contains(target)) << shown.text.toStdString();
     EXPECT_EQ(contents(target), old);
     EXPECT_EQ(QDir(files.path()).entryList(QDir::Files), QStringList{"list.m3u"});
@@ -332,6 +337,7 @@ TEST_F(PlaylistEditorTest, AFailedLoadShowsTheErrorAndLeavesTheListEmpty) {
     AnswerMessageBox(shown);
     editor->loadPlaylist();
     EXPECT_EQ(shown.icon, QMessageBox::Critical);
+    EXPECT_EQ(shown.caption, QStringLiteral("Tunelet"));
     EXPECT_TRUE(shown.text.contains(unreadable)) << shown.text.toStdString();
     EXPECT_TRUE(paths().isEmpty());
     EXPECT_EQ(editor->entries().rowCount(), 0);
@@ -376,7 +382,7 @@ TEST_F(PlaylistEditorTest, EachDialogReopensWhereTheUserLastWasInIt) {
     EXPECT_EQ(reopenedIn, root + "/add");
 }
 
-TEST_F(PlaylistEditorTest, AMissingInitialFolderOpensTheCurrentOneAndStaysRemembered) {
+TEST_F(PlaylistEditorTest, AMissingInitialFolderOpensTheCurrentOneWhichIsThenRemembered) {
     const QString gone = files.filePath(QStringLiteral("gone"));
     writeSettings("[PLEditor]\nAddDir=" + QFile::encodeName(gone) + "\n");
     create();
@@ -387,7 +393,7 @@ TEST_F(PlaylistEditorTest, AMissingInitialFolderOpensTheCurrentOneAndStaysRememb
     });
     editor->addEntry();
     EXPECT_EQ(openedIn, QDir::currentPath());
-    EXPECT_EQ(editor->currentConfig().AddDir, gone);
+    EXPECT_EQ(editor->currentConfig().AddDir, QDir::currentPath()) << "the folder it showed";
 }
 
 TEST_F(PlaylistEditorTest, TakesItsPlaceFromTheSettingsAndReportsWhereItIs) {
@@ -494,23 +500,142 @@ TEST_F(PlaylistEditorTest, APressOutsideTheControlsDragsTheWindow) {
     EXPECT_EQ(paths().first(), QStringLiteral("/d/four.mid")) << "the button worked";
 }
 
+TEST_F(PlaylistEditorTest, AClickKeepsOneLineSelectedAsASingleSelectionListBox) {
+    createWith(kFour);
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    QListView& list = editor->list();
+    QWidget* lines = list.viewport();
+    const QPoint second = list.visualRect(list.model()->index(1, 0)).center();
+    QTest::mouseClick(lines, Qt::LeftButton, {}, second);
+    ASSERT_EQ(selectedRow(), 1);
+
+    QTest::mouseClick(lines, Qt::LeftButton, Qt::ControlModifier, second);
+    EXPECT_EQ(selectedRow(), 1) << "Ctrl+click on the selected line";
+    const QPoint belowTheLines(100, lines->height() - 5);
+    ASSERT_FALSE(list.indexAt(belowTheLines).isValid());
+    QTest::mouseClick(lines, Qt::LeftButton, {}, belowTheLines);
+    EXPECT_EQ(selectedRow(), 1) << "a click below the last line";
+    QTest::mouseClick(lines, Qt::LeftButton, Qt::ControlModifier, belowTheLines);
+    EXPECT_EQ(selectedRow(), 1) << "Ctrl+click below the last line";
+
+    const QPoint third = list.visualRect(list.model()->index(2, 0)).center();
+    QTest::mouseClick(lines, Qt::LeftButton, Qt::ControlModifier, third);
+    EXPECT_EQ(selectedRow(), 2) << "another line still takes the selection";
+}
+
+// The texts each filter shows, and the patterns Qt matches behind them.
+QStringList ShownFilters(QFileDialog& dialog) {
+    const auto* list = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i) {
+        shown.append(list->itemText(i));
+    }
+    return shown;
+}
+
 TEST_F(PlaylistEditorTest, DialogsCarryTheirFiltersAndOptions) {
     create();
     for (QFileDialog* dialog :
          {&editor->addDialog(), &editor->loadDialog(), &editor->saveDialog()}) {
         EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_TRUE(dialog->testOption(QFileDialog::HideNameFilterDetails));
     }
+    EXPECT_EQ(ShownFilters(editor->addDialog()),
+              (QStringList{QStringLiteral("MIDI файлы (*.mid,*.rmi, *.kar)"),
+                           QStringLiteral("Все файлы (*.*)")}));
     EXPECT_EQ(editor->addDialog().nameFilters(),
-              (QStringList{QStringLiteral("MIDI файлы (*.mid *.rmi *.kar)"),
-                           QStringLiteral("Все файлы (*)")}));
+              (QStringList{QStringLiteral("MIDI файлы (*.mid,*.rmi, *.kar) (*.mid *.rmi *.kar)"),
+                           QStringLiteral("Все файлы (*.*) (*)")}));
+    for (QFileDialog* dialog : {&editor->loadDialog(), &editor->saveDialog()}) {
+        EXPECT_EQ(ShownFilters(*dialog),
+                  (QStringList{QStringLiteral("M3U (*.m3u)"), QStringLiteral("Все файлы (*.*)")}));
+        EXPECT_EQ(dialog->nameFilters().value(0), QStringLiteral("M3U (*.m3u) (*.m3u)"));
+    }
     EXPECT_EQ(editor->addDialog().fileMode(), QFileDialog::AnyFile);
     EXPECT_EQ(editor->loadDialog().fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(editor->saveDialog().acceptMode(), QFileDialog::AcceptSave);
     EXPECT_FALSE(editor->saveDialog().testOption(QFileDialog::DontConfirmOverwrite));
     EXPECT_EQ(editor->saveDialog().defaultSuffix(), QStringLiteral("m3u"));
     EXPECT_EQ(editor->saveDialog().windowTitle(), QStringLiteral("Записать PlayList в..."));
-    EXPECT_EQ(editor->loadDialog().nameFilters(), editor->saveDialog().nameFilters());
-    EXPECT_EQ(editor->loadDialog().nameFilters().value(0), QStringLiteral("M3U (*.m3u)"));
+}
+
+TEST_F(PlaylistEditorTest, EachDialogIsMadeWhenFirstUsedAndThenKept) {
+    createWith(kFour);
+    EXPECT_TRUE(editor->findChildren<QFileDialog*>().isEmpty()) << "none at creation";
+    const struct {
+        void (PlaylistEditor::*run)();
+        QFileDialog& (PlaylistEditor::*dialog)();
+    } dialogs[] = {{&PlaylistEditor::addEntry, &PlaylistEditor::addDialog},
+                   {&PlaylistEditor::loadPlaylist, &PlaylistEditor::loadDialog},
+                   {&PlaylistEditor::savePlaylist, &PlaylistEditor::saveDialog}};
+    for (const auto& dialog : dialogs) {
+        std::vector<QFileDialog*> shown;
+        for (int run = 0; run < 2; ++run) {
+            AnswerNextModal<QFileDialog>([&shown](QFileDialog* up) {
+                shown.push_back(up);
+                up->reject();
+            });
+            (editor.get()->*dialog.run)();
+        }
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0], shown[1]) << "reopened as the user left it";
+        EXPECT_EQ(shown[0], &(editor.get()->*dialog.dialog)());
+    }
+    EXPECT_EQ(editor->findChildren<QFileDialog*>().size(), 3);
+    EXPECT_EQ(paths(), kFour);
+}
+
+TEST_F(PlaylistEditorTest, EachDialogRemembersTheFolderItShowsWhenItCloses) {
+    const QString root = files.path();
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("typed/add")));
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("typed/open")));
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("typed/save")));
+    create();
+    const struct {
+        void (PlaylistEditor::*run)();
+        QString folder;
+        QString PLEditorConfig::*remembered;
+    } dialogs[] = {{&PlaylistEditor::addEntry, root + "/typed/add", &PLEditorConfig::AddDir},
+                   {&PlaylistEditor::loadPlaylist, root + "/typed/open", &PLEditorConfig::OpenDir},
+                   {&PlaylistEditor::savePlaylist, root + "/typed/save", &PLEditorConfig::SaveDir}};
+    for (const auto& dialog : dialogs) {
+        // A folder typed into the name box and confirmed: Qt goes there without announcing it.
+        AnswerNextModal<QFileDialog>([&](QFileDialog* shown) {
+            TypeFileName(shown, dialog.folder);
+            QMetaObject::invokeMethod(shown, "accept");
+            EXPECT_TRUE(shown->isVisible()) << "a folder is entered, not chosen";
+            shown->reject();
+        });
+        (editor.get()->*dialog.run)();
+        EXPECT_EQ(editor->currentConfig().*dialog.remembered, dialog.folder);
+    }
+}
+
+TEST_F(PlaylistEditorTest, TheSaveDialogStaysOpenForANameInAMissingFolder) {
+    createWith(kFour);
+    const QString missing = files.filePath(QStringLiteral("missing/list.m3u"));
+    const QString good = files.filePath(QStringLiteral("list.m3u"));
+    bool openAfterMissing = false;
+    QString warning;
+    AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
+        AnswerNextModal<QMessageBox>([&](QMessageBox* box) {
+            warning = box->text();
+            box->buttons().value(0)->click();
+        });
+        TypeFileName(dialog, missing);
+        QMetaObject::invokeMethod(dialog, "accept");
+        openAfterMissing = dialog->isVisible();
+        TypeFileName(dialog, good);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    editor->savePlaylist();
+    EXPECT_TRUE(openAfterMissing);
+    EXPECT_TRUE(warning.contains(files.filePath(QStringLiteral("missing"))))
+        << warning.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_EQ(contents(good),
+              QByteArray("/a/one.mid\r\n/b/two.mid\r\n/c/three.mid\r\n/d/four.mid\r\n"));
 }
 
 // Also leaves a picture of the window among the build's artifacts.

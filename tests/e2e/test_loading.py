@@ -1,0 +1,102 @@
+"""A load that takes a while: the face and the loading notice are on the screen meanwhile, on
+the command-line path as soon as the window is up and on the dialog path right after the dialog
+has closed."""
+
+import os
+import struct
+import time
+
+import harness
+
+# Points of the face outside the buttons and the notice: the ring and the sectors' edges.
+FACE_POINTS = [(75, 5), (22, 40), (128, 40), (22, 110), (128, 110), (75, 144), (14, 100), (136, 100)]
+# Inside the notice, left, top, width, height: lime letters on black.
+NOTICE_INSIDE = (14, 68, 123, 17)
+BLACK = (0, 0, 0)
+OPEN_BUTTON = (37, 72)
+# Just under the reader's limit, so the load parses a long track of notes.
+BIG_TRACK_BYTES = 15_500_000
+
+
+def write_big_midi_file(path):
+    """A valid type-0 file of millions of notes: slow to load, quick to write."""
+    pair = bytes([0x01, 60, 0, 0x00, 61, 100])
+    events = bytes([0x00, 0x90, 60, 100]) + pair * (BIG_TRACK_BYTES // len(pair))
+    events += bytes([0x00, 0xFF, 0x2F, 0x00])
+    with open(path, "wb") as file:
+        file.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96))
+        file.write(b"MTrk" + struct.pack(">I", len(events)) + events)
+
+
+def notice_shown(shot, left, top):
+    x, y, width, height = NOTICE_INSIDE
+    colours = shot.colours(left + x, top + y, width, height)
+    # The small letters are smoothed: bright greens rather than lime itself.
+    letters = any(red == 0 and blue == 0 and green >= 200 for red, green, blue in colours)
+    return letters and BLACK in colours
+
+
+def screenshot_during_the_load(session, app, window, loading_title):
+    """A screenshot that shows the notice, taken while the window still has its old title."""
+
+    def probe():
+        shot = session.screenshot()
+        if session.window_name(window) != loading_title:
+            raise AssertionError("the load ended before a screenshot showed its notice")
+        left, top = session.window_position(window)
+        return (shot, left, top) if notice_shown(shot, left, top) else None
+
+    return harness.wait_until(probe, "the loading notice on the screen", interval_s=0.0)
+
+
+def assert_face_around_the_notice(session, app, window, during, loaded_title):
+    shot, left, top = during
+    app.wait_for_window(loaded_title)
+    after = session.screenshot()
+    seen = [shot.pixel(left + x, top + y) for x, y in FACE_POINTS]
+    expected = [after.pixel(left + x, top + y) for x, y in FACE_POINTS]
+    assert any(colour != BLACK for colour in expected), "the face is black after the load"
+    assert seen == expected, f"during the load the face showed {seen}, after it {expected}"
+    assert not notice_shown(after, left, top), "the notice stayed"
+
+
+def test_the_command_line_load_shows_the_face_and_the_notice(binary):
+    with harness.Session(binary) as session:
+        song = os.path.join(session.home, "big.mid")
+        write_big_midi_file(song)
+        app = session.start_tunelet(song)
+        window = app.wait_for_window("Tunelet 2.02")
+        during = screenshot_during_the_load(session, app, window, "Tunelet 2.02")
+        assert_face_around_the_notice(
+            session, app, window, during, "Tunelet ver.2.02 - big.mid [0]"
+        )
+
+
+def test_a_load_from_the_dialog_shows_the_face_and_the_notice(binary):
+    with harness.Session(binary) as session:
+        song = os.path.join(session.home, "big.mid")
+        write_big_midi_file(song)
+        app = session.start_tunelet()
+        window = app.wait_for_window("Tunelet 2.02")
+        session.click(window, *OPEN_BUTTON)
+        dialog = app.wait_for_window("Выбор файла")
+        # Over the face, so that its closing leaves the face to be drawn again.
+        session.xdotool("windowmove", str(dialog), "0", "0")
+        harness.wait_until(lambda: session.window_position(dialog) == (0, 0), "the dialog moved")
+        session.focus(dialog)
+        session.xdotool("type", "--delay", "10", song)
+        session.key("Escape")  # the completion list
+        session.key("Return", window=dialog)
+        during = screenshot_during_the_load(session, app, window, "Tunelet 2.02")
+        assert_face_around_the_notice(
+            session, app, window, during, "Tunelet ver.2.02 - big.mid [0]"
+        )
+
+
+if __name__ == "__main__":
+    harness.main(
+        [
+            test_the_command_line_load_shows_the_face_and_the_notice,
+            test_a_load_from_the_dialog_shows_the_face_and_the_notice,
+        ]
+    )
