@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QThread>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace tunelet {
 
@@ -26,6 +27,7 @@ namespace {
 constexpr int kFaceSize = 150;
 constexpr int kClientHeight = 151;
 constexpr int kStatusIntervalMs = 110;
+constexpr int kWheelNotch = 120;
 
 const QColor kLime(0, 255, 0);
 
@@ -84,6 +86,10 @@ void FaceView::mouseReleaseEvent(QMouseEvent* event) {
     if (!swallowed) {
         window_.releaseFace(event->button(), point);
     }
+}
+
+void FaceView::wheelEvent(QWheelEvent* event) {
+    window_.turnWheel(event->angleDelta().y());
 }
 
 // ---- Creation and closing -------------------------------------------------------------------
@@ -284,6 +290,15 @@ void MainWindow::releaseFace(Qt::MouseButton button, const QPoint& facePoint) {
     runFaceCommand(outcome.command, facePoint);
 }
 
+void MainWindow::turnWheel(int angleDelta) {
+    wheelAngle_ += angleDelta;
+    const int notches = wheelAngle_ / kWheelNotch;
+    wheelAngle_ %= kWheelNotch;
+    if (notches != 0) {
+        session_.stepVolume(notches);
+    }
+}
+
 void MainWindow::runFaceCommand(FaceCommand command, const QPoint& facePoint) {
     switch (command) {
     case FaceCommand::Play:
@@ -309,7 +324,8 @@ void MainWindow::runFaceCommand(FaceCommand command, const QPoint& facePoint) {
 // ---- Choosing a track -----------------------------------------------------------------------
 
 // Loading from inside a paint would run dialogs in the middle of painting, so the check runs
-// as soon as the paint has been handled.
+// as soon as the paint has been handled. The engine starts there too: the SoundFont it waits
+// for has loaded while the window was created and shown, and a file is loaded only after it.
 void MainWindow::queueFirstPaintCheck() {
     if (!firstPaint_ || firstPaintCheckQueued_) {
         return;
@@ -320,7 +336,10 @@ void MainWindow::queueFirstPaintCheck() {
         if (!firstPaint_) {
             return;
         }
-        if (commandLine_.size() == 1) {
+        session_.startEngine();
+        if (session_.messages().fatalRaised()) {
+            firstPaint_ = false;
+        } else if (commandLine_.size() == 1) {
             openTrack();
         } else {
             firstPaint_ = false;

@@ -44,6 +44,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     MainWindow& window_;
@@ -93,6 +94,8 @@ public:
     bool isCaptionPoint(const QPoint& facePoint) const;
     void pressFace(Qt::MouseButton button, const QPoint& facePoint);
     void releaseFace(Qt::MouseButton button, const QPoint& facePoint);
+    // The wheel's turn in eighths of a degree; every notch (120) is one volume step.
+    void turnWheel(int angleDelta);
 
     // The command line's file at the first paint, else the open dialog.
     void openTrack();
@@ -164,6 +167,8 @@ private:
     FaceInput input_;
     bool firstPaint_ = true;
     bool firstPaintCheckQueued_ = false;
+    // What a touchpad's small turns add up to until they make a notch.
+    int wheelAngle_ = 0;
     std::int32_t gaugeLevel_ = 0;
     QString openDialogFolder_;
     std::function<void()> saveSettings_;

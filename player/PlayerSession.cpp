@@ -6,6 +6,7 @@
 #include "support/PathBytes.h"
 #include "support/ShortName.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace tunelet {
@@ -13,6 +14,7 @@ namespace tunelet {
 namespace {
 
 constexpr int kEndOfTrackIntervalMs = 1000;
+constexpr int kVolumeStepDecibels = 3;
 
 bool fileExists(const QString& path) {
     struct stat info {};
@@ -24,7 +26,7 @@ bool fileExists(const QString& path) {
 PlayerSession::PlayerSession(IEngineFactory& engine, MessageBoxPresenter& presenter,
                              const SessionOptions& options)
     : messages_(presenter, texts_), playback_(engine, messages_, texts_),
-      autoRepeat_(options.autoRepeat), autoPlay_(options.autoPlay) {
+      autoRepeat_(options.autoRepeat), autoPlay_(options.autoPlay), sound_(options.sound) {
     texts_.select(options.languageNumber);
     endOfTrackTimer_.setInterval(kEndOfTrackIntervalMs);
     connect(&endOfTrackTimer_, &QTimer::timeout, this, &PlayerSession::endOfTrackStep);
@@ -122,6 +124,16 @@ void PlayerSession::pause() {
     playback_.pause();
     endOfTrackTimer_.stop();
     Q_EMIT lookChanged(TransportLook::Ready, false);
+}
+
+void PlayerSession::stepVolume(int steps) {
+    const auto volume = static_cast<std::int32_t>(
+        std::clamp(sound_.Volume + steps * kVolumeStepDecibels,
+                   static_cast<int>(kMinVolumeDecibels), static_cast<int>(kMaxVolumeDecibels)));
+    if (volume != sound_.Volume) {
+        sound_.Volume = volume;
+        playback_.setVolume(volume);
+    }
 }
 
 void PlayerSession::switchLanguage() {

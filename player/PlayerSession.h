@@ -7,6 +7,7 @@
 #include "playback/MidiPlayback.h"
 #include "player/TransportLooks.h"
 #include "playlist/PlaylistModel.h"
+#include "support/Config.h"
 #include "support/LangUnit.h"
 #include "support/MessageBoxes.h"
 
@@ -21,6 +22,8 @@ struct SessionOptions {
     bool autoRepeat = true;
     bool autoPlay = false;
     std::int32_t languageNumber = kLangRussian;
+    // The engine was created with these; the session keeps them for the close.
+    SoundConfig sound;
 };
 
 // Holds a flag true for its lifetime: around a load and every modal window.
@@ -63,6 +66,11 @@ public:
     void setAutoRepeat(bool on) { autoRepeat_ = on; }
     bool autoPlay() const { return autoPlay_; }
     void setAutoPlay(bool on) { autoPlay_ = on; }
+
+    // The volume with the SoundFont setting as it was read.
+    const SoundConfig& sound() const { return sound_; }
+    // Turns the volume up (positive) or down by that many steps, within the engine's limits.
+    void stepVolume(int steps);
 
     // The tray's events are ignored while busy.
     bool busy() const { return busy_; }
@@ -109,6 +117,7 @@ private:
     QString currentFile_ = QStringLiteral("\r");
     bool autoRepeat_;
     bool autoPlay_;
+    SoundConfig sound_;
     bool busy_ = false;
     QTimer endOfTrackTimer_;
 };
