@@ -1,6 +1,8 @@
 #include "player/MainWindow.h"
 
 #include "player/PlayerSession.h"
+#include "playlist/DroppedFiles.h"
+#include "playlist/PlaylistFile.h"
 #include "skin/HitMap.h"
 #include "skin/SkinPictures.h"
 #include "support/Config.h"
@@ -11,14 +13,18 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace tunelet {
 
@@ -56,6 +62,7 @@ void FaceView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect dirty = event->rect();
     painter.drawImage(dirty, window_.renderer().face(), dirty);
+    window_.queueFirstPaintCheck();
 }
 
 // The window system asks for the whole face whenever the window is shown again.
@@ -104,6 +111,7 @@ MainWindow::MainWindow(PlayerSession& session, const MainWindowPlace& place,
     setPalette(black);
     setMask(QRegion(QRect(1, 1, kFaceSize - 1, kFaceSize - 1), QRegion::Ellipse));
     setAttribute(Qt::WA_NoSystemBackground);
+    setAcceptDrops(true);
 
     renderer_ = std::make_unique<SkinRenderer>(skin::SkinStrip());
     hitMap_ = skin::HitMap();
@@ -152,6 +160,32 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // tray is not visible, so the program ends here, from whatever loop the close came in.
     if (QThread::currentThread()->loopLevel() > 0) {
         QCoreApplication::exit(0);
+    }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!session_.busy() && !DroppedFilePaths(*event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QStringList files = DroppedFilePaths(*event->mimeData());
+    if (session_.busy() || files.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    QStringList entries;
+    try {
+        entries = DroppedEntries(files);
+    } catch (const PlaylistFileError& error) {
+        session_.messages().error(QString::fromUtf8(error.what()));
+        return;
+    }
+    if (std::ranges::any_of(files, IsPlaylistPath)) {
+        session_.openDroppedPlaylist(entries);
+    } else {
+        session_.openDroppedTracks(entries);
     }
 }
 
@@ -255,7 +289,6 @@ bool MainWindow::showsInfo() const {
 
 void MainWindow::paintFace() {
     face_->update(renderer_->composeFace(buttons_, gaugeLevel_));
-    queueFirstPaintCheck();
 }
 
 void MainWindow::drawButtons() {
@@ -324,8 +357,8 @@ void MainWindow::runFaceCommand(FaceCommand command, const QPoint& facePoint) {
 // ---- Choosing a track -----------------------------------------------------------------------
 
 // Loading from inside a paint would run dialogs in the middle of painting, so the check runs
-// as soon as the paint has been handled. The engine starts there too: the SoundFont it waits
-// for has loaded while the window was created and shown, and a file is loaded only after it.
+// as soon as the paint has been handled. The engine starts there too, once the face is on
+// screen: the SoundFont it waits for has loaded meanwhile, and a file loads only after it.
 void MainWindow::queueFirstPaintCheck() {
     if (!firstPaint_ || firstPaintCheckQueued_) {
         return;

@@ -86,8 +86,9 @@ public:
                const QStringList& commandLine);
     ~MainWindow() override;
 
-    // Composes and draws the whole face, then runs the first-paint check.
     void paintFace();
+    // Every paint of the face on screen runs the first-paint check.
+    void queueFirstPaintCheck();
     void drawButtons();
     void setGauge(std::int32_t percent);
 
@@ -133,6 +134,9 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    // Files go in after the current entry; a playlist file among them replaces the list.
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void createLoadingNotice();
@@ -146,7 +150,6 @@ private:
     std::uint8_t buttonIdAt(const QPoint& facePoint) const;
     void applyLook(TransportLook look);
     void onLookChanged(TransportLook look, bool gaugesEmptied);
-    void queueFirstPaintCheck();
     void runFaceCommand(FaceCommand command, const QPoint& facePoint);
     void showLoadingNotice(bool shown);
     void showTrack(const QString& label);

@@ -42,12 +42,34 @@ QString PlayerSession::trackLabel() const {
 }
 
 void PlayerSession::openCommandLineTrack(const QString& path) {
-    {
-        const BusyScope busy = holdBusy();
-        playlist_.setPaths({path});
-        current_ = 0;
-        loadTrack(path);
+    playlist_.setPaths({path});
+    current_ = 0;
+    playCurrentAtOnce();
+}
+
+void PlayerSession::openDroppedTracks(const QStringList& paths) {
+    if (paths.isEmpty()) {
+        return;
     }
+    const std::int32_t first = current_ + 1;
+    for (std::int32_t i = 0; i < paths.size(); ++i) {
+        playlist_.insert(first + i, paths[i]);
+    }
+    current_ = first;
+    playCurrentAtOnce();
+}
+
+void PlayerSession::openDroppedPlaylist(const QStringList& paths) {
+    if (paths.isEmpty()) {
+        return;
+    }
+    playlist_.setPaths(paths);
+    current_ = 0;
+    playCurrentAtOnce();
+}
+
+void PlayerSession::playCurrentAtOnce() {
+    loadCurrent();
     play();
 }
 

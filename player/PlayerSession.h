@@ -82,6 +82,10 @@ public:
     void openCommandLineTrack(const QString& path);
     // The chosen file goes in right after the current entry and is loaded.
     void openTrack(const QString& path);
+    // Dropped files go in right after the current entry; the first of them plays at once.
+    void openDroppedTracks(const QStringList& paths);
+    // A dropped playlist's entries become the list; the first of them plays at once.
+    void openDroppedPlaylist(const QStringList& paths);
     // Loads the current entry.
     void loadCurrent();
     // The playlist editor's result: the new list and the row selected in it (-1 for none).
@@ -108,6 +112,8 @@ Q_SIGNALS:
 
 private:
     void loadTrack(const QString& path);
+    // Loads the current entry, then plays it whatever played before.
+    void playCurrentAtOnce();
 
     InterfaceTexts texts_;
     MessageBoxes messages_;

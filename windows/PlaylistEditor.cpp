@@ -1,5 +1,6 @@
 #include "windows/PlaylistEditor.h"
 
+#include "playlist/DroppedFiles.h"
 #include "playlist/PlaylistFile.h"
 #include "skin/SkinPictures.h"
 #include "support/LangUnit.h"
@@ -8,11 +9,14 @@
 #include "windows/RoundRectRegion.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -44,6 +48,7 @@ QRegion PlaylistEditorShape() {
 PlaylistEditor::PlaylistEditor(const InterfaceTexts& texts, MessageBoxes& messages, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), texts_(texts), messages_(messages) {
     createComponents();
+    setAcceptDrops(true);
     createDialogs();
     dragger_ = new WindowDragger(this);
     loadSettings();
@@ -157,8 +162,8 @@ void PlaylistEditor::createDialogs() {
                 [&folder](const QString& entered) { folder = entered; });
         return dialog;
     };
-    addDialog_ = make(QFileDialog::AcceptOpen, QFileDialog::AnyFile, {kMidiFilter, kAllFilesFilter},
-                      addFolder_);
+    addDialog_ = make(QFileDialog::AcceptOpen, QFileDialog::ExistingFiles,
+                      {kMidiFilter, kAllFilesFilter}, addFolder_);
     loadDialog_ = make(QFileDialog::AcceptOpen, QFileDialog::ExistingFile,
                        {kPlaylistFilter, kAllFilesFilter}, loadFolder_);
     saveDialog_ = make(QFileDialog::AcceptSave, QFileDialog::AnyFile,
@@ -211,9 +216,29 @@ void PlaylistEditor::exchange(int from, int to) {
 }
 
 void PlaylistEditor::addEntry() {
-    const QString file = runDialog(addDialog_, addFolder_);
-    if (!file.isEmpty()) {
+    for (const QString& file : runDialog(addDialog_, addFolder_)) {
         entries_.append(file);
+    }
+}
+
+void PlaylistEditor::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFilePaths(*event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void PlaylistEditor::dropEvent(QDropEvent* event) {
+    const QStringList files = DroppedFilePaths(*event->mimeData());
+    if (files.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    try {
+        for (const QString& entry : DroppedEntries(files)) {
+            entries_.append(entry);
+        }
+    } catch (const PlaylistFileError& error) {
+        messages_.error(QString::fromUtf8(error.what()));
     }
 }
 
@@ -254,7 +279,7 @@ void PlaylistEditor::sortEntries() {
 }
 
 void PlaylistEditor::savePlaylist() {
-    const QString file = runDialog(saveDialog_, saveFolder_);
+    const QString file = runDialog(saveDialog_, saveFolder_).value(0);
     if (file.isEmpty()) {
         return;
     }
@@ -266,7 +291,7 @@ void PlaylistEditor::savePlaylist() {
 }
 
 void PlaylistEditor::loadPlaylist() {
-    const QString file = runDialog(loadDialog_, loadFolder_);
+    const QString file = runDialog(loadDialog_, loadFolder_).value(0);
     if (file.isEmpty()) {
         return;
     }
@@ -278,14 +303,14 @@ void PlaylistEditor::loadPlaylist() {
     }
 }
 
-QString PlaylistEditor::runDialog(QFileDialog* dialog, const QString& initialFolder) {
+QStringList PlaylistEditor::runDialog(QFileDialog* dialog, const QString& initialFolder) {
     // No folder, or one that is gone: the platform's default, the current directory.
     const bool usable = QFileInfo(initialFolder).isDir();
     dialog->setDirectory(usable ? initialFolder : QDir::currentPath());
     if (dialog->exec() != QDialog::Accepted) {
         return {};
     }
-    return dialog->selectedFiles().value(0);
+    return dialog->selectedFiles();
 }
 
 // A left press on the window itself, outside its controls, moves the window.
