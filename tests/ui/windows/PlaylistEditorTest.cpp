@@ -6,6 +6,7 @@
 #include "support/PathBytes.h"
 #include "support/QtMessageBoxPresenter.h"
 #include "support/ShortName.h"
+#include "tests/support/DropFiles.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtPrinters.h"
 
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -503,7 +505,7 @@ TEST_F(PlaylistEditorTest, DialogsCarryTheirFiltersAndOptions) {
     EXPECT_EQ(editor->addDialog().nameFilters(),
               (QStringList{QStringLiteral("MIDI файлы (*.mid *.rmi *.kar)"),
                            QStringLiteral("Все файлы (*)")}));
-    EXPECT_EQ(editor->addDialog().fileMode(), QFileDialog::AnyFile);
+    EXPECT_EQ(editor->addDialog().fileMode(), QFileDialog::ExistingFiles);
     EXPECT_EQ(editor->loadDialog().fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(editor->saveDialog().acceptMode(), QFileDialog::AcceptSave);
     EXPECT_FALSE(editor->saveDialog().testOption(QFileDialog::DontConfirmOverwrite));
@@ -533,6 +535,34 @@ TEST_F(PlaylistEditorTest, ShowsTheLinesInLimeOnBlack) {
         }
     }
     EXPECT_GT(lime, 20) << "the first line's letters";
+}
+
+TEST_F(PlaylistEditorTest, AddAppendsEveryChosenFileInTheOrderChosen) {
+    createWith({"/a/one.mid"});
+    const QString second = file(QStringLiteral("b.mid"), "x");
+    const QString first = file(QStringLiteral("c.mid"), "x");
+    AnswerNextModal<QFileDialog>([this](QFileDialog* dialog) {
+        dialog->setDirectory(files.path());
+        TypeFileName(dialog, QStringLiteral("\"c.mid\" \"b.mid\""));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    editor->addEntry();
+    EXPECT_EQ(paths(), (QStringList{"/a/one.mid", first, second}));
+}
+
+TEST_F(PlaylistEditorTest, DroppedFilesAreAppendedAndAPlaylistGivesItsEntries) {
+    createWith({"/a/one.mid"});
+    const QString list = file(QStringLiteral("list.m3u"), "/m/x.mid\r\n/m/y.mid\r\n");
+    // A name that is not UTF-8 keeps its bytes: %FF is the byte 0xFF.
+    ASSERT_TRUE(testing::DropUriList(
+        *editor, testing::UriList({"file:///m/%D0%B4%D0%B2%D0%B0.mid", "file:///m/bad%FF.mid",
+                                   QUrl::fromLocalFile(list).toEncoded()})));
+    EXPECT_EQ(paths(), (QStringList{"/a/one.mid", QStringLiteral("/m/два.mid"),
+                                    DecodePathBytes("/m/bad\xFF.mid"), "/m/x.mid", "/m/y.mid"}));
+    EXPECT_EQ(EncodePathBytes(paths()[2]), QByteArray("/m/bad\xFF.mid"));
+    EXPECT_FALSE(testing::DropUriList(*editor, testing::UriList({"https://example.org/a.mid"})))
+        << "only local files are taken";
+    EXPECT_EQ(paths().size(), 5);
 }
 
 } // namespace
