@@ -25,7 +25,7 @@ def run_case(binary, what, environment, text, cause):
         assert cause in detail, f"{what}: the detail {detail!r} does not name {cause}"
         session.key("Return", window=box)
         status = app.wait_exit()
-        assert status != 0, f"{what}: exit status {status}"
+        assert status == 1, f"{what}: exit status {status}"
         assert app.stderr().count(FATAL_CAPTION) == 1, f"{what}: {app.stderr()!r}"
         assert not os.path.exists(session.settings_path), f"{what}: settings were written"
 

@@ -123,5 +123,15 @@ TEST_F(SoundAndDrop, TheEngineStartsAfterTheFirstPaintAndBeforeTheCommandLineFil
     EXPECT_EQ(session().state(), PlaybackState::Playing);
 }
 
+TEST_F(SoundAndDrop, AFatalStartShowsOneBoxWithTheReasonAndLoadsNoFile) {
+    engine.failPerformance = true;
+    start({track(QStringLiteral("a.mid"))});
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].kind, MessageBoxKind::Fatal);
+    EXPECT_EQ(boxes.shown[0].detail, QStringLiteral("SoundFont /fake/missing.sf2: not found"));
+    EXPECT_EQ(copyLoads(), 0);
+    EXPECT_EQ(session().playlist().size(), 0);
+}
+
 } // namespace
 } // namespace tunelet::testing
