@@ -6,6 +6,7 @@
 #include "player/PlayerSession.h"
 #include "player/ProgramWindows.h"
 #include "skin/SkinPictures.h"
+#include "support/Config.h"
 #include "support/QtDialogState.h"
 #include "support/QtMessageBoxPresenter.h"
 #include "support/QtTranslations.h"
@@ -54,15 +55,14 @@ int main(int argc, char** argv) {
     const auto qtTexts = InstallQtTranslations(QLocale::system());
     KeepQtsOwnSettingsInMemory();
     QtMessageBoxPresenter messageBoxes;
-    const auto engineFactory =
-        engine::CreateEngineFactory(engine::EngineSettings::FromEnvironment());
+    const SoundConfig sound = ReadSoundConfig(SettingsFilePath());
+    const auto engineFactory = engine::CreateEngineFactory(
+        engine::EngineSettings::FromEnvironment(sound.SoundFont.toStdString(), sound.Volume));
 
     // The windows are destroyed when the loop has ended, before the engine and the presenter.
     const ProgramWindows windows(*engineFactory, messageBoxes, arguments.afterQt().files);
     const TerminationSignals terminationSignals([&windows] { windows.mainWindow().close(); });
     messageBoxes.setOwner(&windows.mainWindow());
-    if (!windows.session().messages().fatalRaised()) {
-        windows.mainWindow().show();
-    }
+    windows.mainWindow().show();
     return QApplication::exec();
 }

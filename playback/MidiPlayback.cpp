@@ -29,11 +29,13 @@ void MidiPlayback::init() {
         performance_ = engine_.createPerformance();
     }
     if (!performance_) {
-        messages_.fatal(texts_[ErrorText::NoPerformance]);
+        messages_.fatal(texts_[ErrorText::NoPerformance],
+                        QString::fromStdString(engine_.failureDetail()));
         return;
     }
     if (performance_->addDefaultPort() != EngineResult::Ok) {
-        messages_.fatal(texts_[ErrorText::NoPort]);
+        messages_.fatal(texts_[ErrorText::NoPort],
+                        QString::fromStdString(performance_->failureDetail()));
         return;
     }
     loader_ = engine_.createLoader();
@@ -131,6 +133,12 @@ void MidiPlayback::pause() {
     segment_->setStartPoint(startPoint_);
     segmentState_.reset();
     state_ = PlaybackState::Paused;
+}
+
+void MidiPlayback::setVolume(double decibels) {
+    if (performance_) {
+        performance_->setVolume(decibels);
+    }
 }
 
 MusicTime MidiPlayback::position() const {

@@ -39,6 +39,8 @@ public:
     void play();
     void stop();
     void pause();
+    // Within the engine's limits; nothing before the engine's objects exist.
+    void setVolume(double decibels);
 
     PlaybackState state() const { return state_; }
     MusicTime length() const { return length_; }

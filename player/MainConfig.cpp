@@ -2,8 +2,8 @@
 
 namespace tunelet {
 
-SessionOptions SessionOptionsOf(const MainWindowConfig& config) {
-    return {config.AutoRepeat, config.AutoPlay, config.LangNumber};
+SessionOptions SessionOptionsOf(const MainWindowConfig& config, const SoundConfig& sound) {
+    return {config.AutoRepeat, config.AutoPlay, config.LangNumber, sound};
 }
 
 MainWindowPlace MainWindowPlaceOf(const MainWindowConfig& config) {

@@ -9,7 +9,7 @@
 
 namespace tunelet {
 
-SessionOptions SessionOptionsOf(const MainWindowConfig& config);
+SessionOptions SessionOptionsOf(const MainWindowConfig& config, const SoundConfig& sound);
 MainWindowPlace MainWindowPlaceOf(const MainWindowConfig& config);
 MainWindowConfig GatherMainConfig(const PlayerSession& session, const MainWindow& window);
 

@@ -1,6 +1,8 @@
 #include "player/MainWindow.h"
 
 #include "player/PlayerSession.h"
+#include "playlist/DroppedFiles.h"
+#include "playlist/PlaylistFile.h"
 #include "skin/HitMap.h"
 #include "skin/SkinPictures.h"
 #include "support/Config.h"
@@ -12,14 +14,19 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
 #include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
 
 namespace tunelet {
 
@@ -28,6 +35,7 @@ namespace {
 constexpr int kFaceSize = 150;
 constexpr int kClientHeight = 151;
 constexpr int kStatusIntervalMs = 110;
+constexpr int kWheelNotch = 120;
 
 const QColor kLime(0, 255, 0);
 
@@ -96,6 +104,10 @@ void FaceView::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
+void FaceView::wheelEvent(QWheelEvent* event) {
+    window_.turnWheel(event->angleDelta().y());
+}
+
 // ---- Creation and closing -------------------------------------------------------------------
 
 MainWindow::MainWindow(PlayerSession& session, const MainWindowPlace& place,
@@ -108,6 +120,7 @@ MainWindow::MainWindow(PlayerSession& session, const MainWindowPlace& place,
     setPalette(black);
     setMask(QRegion(QRect(1, 1, kFaceSize - 1, kFaceSize - 1), QRegion::Ellipse));
     setAttribute(Qt::WA_NoSystemBackground);
+    setAcceptDrops(true);
 
     renderer_ = std::make_unique<SkinRenderer>(skin::SkinStrip());
     hitMap_ = skin::HitMap();
@@ -155,6 +168,32 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // tray is not visible, so the program ends here, from whatever loop the close came in.
     if (QThread::currentThread()->loopLevel() > 0) {
         QCoreApplication::exit(0);
+    }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!session_.busy() && !DroppedFilePaths(*event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QStringList files = DroppedFilePaths(*event->mimeData());
+    if (session_.busy() || files.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    QStringList entries;
+    try {
+        entries = DroppedEntries(files);
+    } catch (const PlaylistFileError& error) {
+        session_.messages().error(QString::fromUtf8(error.what()));
+        return;
+    }
+    if (std::ranges::any_of(files, IsPlaylistPath)) {
+        session_.openDroppedPlaylist(entries);
+    } else {
+        session_.openDroppedTracks(entries);
     }
 }
 
@@ -268,7 +307,6 @@ bool MainWindow::showsInfo() const {
 
 void MainWindow::paintFace() {
     face_->update(renderer_->composeFace(buttons_, gaugeLevel_));
-    queueFirstPaintCheck();
 }
 
 void MainWindow::drawButtons() {
@@ -303,6 +341,15 @@ void MainWindow::releaseFace(Qt::MouseButton button, const QPoint& facePoint) {
     runFaceCommand(outcome.command, facePoint);
 }
 
+void MainWindow::turnWheel(int angleDelta) {
+    wheelAngle_ += angleDelta;
+    const int notches = wheelAngle_ / kWheelNotch;
+    wheelAngle_ %= kWheelNotch;
+    if (notches != 0) {
+        session_.stepVolume(notches);
+    }
+}
+
 void MainWindow::runFaceCommand(FaceCommand command, const QPoint& facePoint) {
     switch (command) {
     case FaceCommand::Play:
@@ -333,7 +380,8 @@ void MainWindow::facePainted() {
 
 // A load blocks the window: it waits until the face has really been painted on the screen, and
 // since loading from inside a paint would run dialogs in the middle of painting, the check runs
-// as soon as the paint has been handled.
+// as soon as the paint has been handled. The engine starts there too: the SoundFont it waits for
+// has loaded meanwhile, and a file loads only after it.
 void MainWindow::queueFirstPaintCheck() {
     if (!firstPaint_ || firstPaintCheckQueued_ || !face_->painted()) {
         return;
@@ -344,7 +392,10 @@ void MainWindow::queueFirstPaintCheck() {
         if (!firstPaint_) {
             return;
         }
-        if (commandLine_.size() == 1) {
+        session_.startEngine();
+        if (session_.messages().fatalRaised()) {
+            firstPaint_ = false;
+        } else if (commandLine_.size() == 1) {
             openTrack();
         } else {
             firstPaint_ = false;

@@ -47,6 +47,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     MainWindow& window_;
@@ -89,7 +90,6 @@ public:
                const QStringList& commandLine);
     ~MainWindow() override;
 
-    // Composes and draws the whole face, then runs the first-paint check.
     void paintFace();
     // The face reached the screen for the first time.
     void facePainted();
@@ -99,6 +99,8 @@ public:
     bool isCaptionPoint(const QPoint& facePoint) const;
     void pressFace(Qt::MouseButton button, const QPoint& facePoint);
     void releaseFace(Qt::MouseButton button, const QPoint& facePoint);
+    // The wheel's turn in eighths of a degree; every notch (120) is one volume step.
+    void turnWheel(int angleDelta);
 
     // The command line's file at the first paint, else the open dialog.
     void openTrack();
@@ -137,6 +139,9 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    // Files go in after the current entry; a playlist file among them replaces the list.
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void createLoadingNotice();
@@ -171,6 +176,8 @@ private:
     FaceInput input_;
     bool firstPaint_ = true;
     bool firstPaintCheckQueued_ = false;
+    // What a touchpad's small turns add up to until they make a notch.
+    int wheelAngle_ = 0;
     std::int32_t gaugeLevel_ = 0;
     QString openDialogFolder_;
     std::function<void()> saveSettings_;

@@ -6,6 +6,7 @@
 #include "support/PathBytes.h"
 #include "support/ShortName.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace tunelet {
@@ -13,6 +14,7 @@ namespace tunelet {
 namespace {
 
 constexpr int kEndOfTrackIntervalMs = 1000;
+constexpr int kVolumeStepDecibels = 3;
 
 bool fileExists(const QString& path) {
     struct stat info {};
@@ -24,7 +26,7 @@ bool fileExists(const QString& path) {
 PlayerSession::PlayerSession(IEngineFactory& engine, MessageBoxPresenter& presenter,
                              const SessionOptions& options)
     : messages_(presenter, texts_), playback_(engine, messages_, texts_),
-      autoRepeat_(options.autoRepeat), autoPlay_(options.autoPlay) {
+      autoRepeat_(options.autoRepeat), autoPlay_(options.autoPlay), sound_(options.sound) {
     texts_.select(options.languageNumber);
     endOfTrackTimer_.setInterval(kEndOfTrackIntervalMs);
     connect(&endOfTrackTimer_, &QTimer::timeout, this, &PlayerSession::endOfTrackStep);
@@ -40,12 +42,34 @@ QString PlayerSession::trackLabel() const {
 }
 
 void PlayerSession::openCommandLineTrack(const QString& path) {
-    {
-        const BusyScope busy = holdBusy();
-        playlist_.setPaths({path});
-        current_ = 0;
-        loadTrack(path);
+    playlist_.setPaths({path});
+    current_ = 0;
+    playCurrentAtOnce();
+}
+
+void PlayerSession::openDroppedTracks(const QStringList& paths) {
+    if (paths.isEmpty()) {
+        return;
     }
+    const std::int32_t first = current_ + 1;
+    for (std::int32_t i = 0; i < paths.size(); ++i) {
+        playlist_.insert(first + i, paths[i]);
+    }
+    current_ = first;
+    playCurrentAtOnce();
+}
+
+void PlayerSession::openDroppedPlaylist(const QStringList& paths) {
+    if (paths.isEmpty()) {
+        return;
+    }
+    playlist_.setPaths(paths);
+    current_ = 0;
+    playCurrentAtOnce();
+}
+
+void PlayerSession::playCurrentAtOnce() {
+    loadCurrent();
     play();
 }
 
@@ -122,6 +146,16 @@ void PlayerSession::pause() {
     playback_.pause();
     endOfTrackTimer_.stop();
     Q_EMIT lookChanged(TransportLook::Ready, false);
+}
+
+void PlayerSession::stepVolume(int steps) {
+    const auto volume = static_cast<std::int32_t>(
+        std::clamp(sound_.Volume + steps * kVolumeStepDecibels,
+                   static_cast<int>(kMinVolumeDecibels), static_cast<int>(kMaxVolumeDecibels)));
+    if (volume != sound_.Volume) {
+        sound_.Volume = volume;
+        playback_.setVolume(volume);
+    }
 }
 
 void PlayerSession::switchLanguage() {

@@ -7,6 +7,7 @@
 #include "playback/MidiPlayback.h"
 #include "player/TransportLooks.h"
 #include "playlist/PlaylistModel.h"
+#include "support/Config.h"
 #include "support/LangUnit.h"
 #include "support/MessageBoxes.h"
 
@@ -21,6 +22,8 @@ struct SessionOptions {
     bool autoRepeat = true;
     bool autoPlay = false;
     std::int32_t languageNumber = kLangRussian;
+    // The engine was created with these; the session keeps them for the close.
+    SoundConfig sound;
 };
 
 // Holds a flag true for its lifetime: around a load and every modal window.
@@ -64,6 +67,11 @@ public:
     bool autoPlay() const { return autoPlay_; }
     void setAutoPlay(bool on) { autoPlay_ = on; }
 
+    // The volume with the SoundFont setting as it was read.
+    const SoundConfig& sound() const { return sound_; }
+    // Turns the volume up (positive) or down by that many steps, within the engine's limits.
+    void stepVolume(int steps);
+
     // The tray's events are ignored while busy.
     bool busy() const { return busy_; }
     BusyScope holdBusy() { return BusyScope(busy_); }
@@ -74,6 +82,10 @@ public:
     void openCommandLineTrack(const QString& path);
     // The chosen file goes in right after the current entry and is loaded.
     void openTrack(const QString& path);
+    // Dropped files go in right after the current entry; the first of them plays at once.
+    void openDroppedTracks(const QStringList& paths);
+    // A dropped playlist's entries become the list; the first of them plays at once.
+    void openDroppedPlaylist(const QStringList& paths);
     // Loads the current entry.
     void loadCurrent();
     // The playlist editor's result: the new list and the row selected in it (-1 for none).
@@ -100,6 +112,8 @@ Q_SIGNALS:
 
 private:
     void loadTrack(const QString& path);
+    // Loads the current entry, then plays it whatever played before.
+    void playCurrentAtOnce();
 
     InterfaceTexts texts_;
     MessageBoxes messages_;
@@ -109,6 +123,7 @@ private:
     QString currentFile_ = QStringLiteral("\r");
     bool autoRepeat_;
     bool autoPlay_;
+    SoundConfig sound_;
     bool busy_ = false;
     QTimer endOfTrackTimer_;
 };

@@ -12,9 +12,10 @@ namespace tunelet {
 ProgramWindows::ProgramWindows(IEngineFactory& engine, MessageBoxPresenter& presenter,
                                const QStringList& commandLine) {
     const MainWindowConfig config = ReadMainConfig(SettingsFilePath());
-    session_ = std::make_unique<PlayerSession>(engine, presenter, SessionOptionsOf(config));
+    session_ = std::make_unique<PlayerSession>(
+        engine, presenter, SessionOptionsOf(config, ReadSoundConfig(SettingsFilePath())));
+    // The main window starts the engine once it has been shown.
     mainWindow_ = std::make_unique<MainWindow>(*session_, MainWindowPlaceOf(config), commandLine);
-    session_->startEngine();
     const InterfaceTexts& texts = session_->texts();
     infoWindow_ = std::make_unique<InfoWindow>(texts, mainWindow_.get(), config.ShowInfo);
     aboutBox_ = std::make_unique<AboutBox>(texts, mainWindow_.get());
@@ -70,7 +71,7 @@ void ProgramWindows::editPlaylist() {
 
 void ProgramWindows::saveSettings() const {
     WriteConfig(SettingsFilePath(), GatherMainConfig(*session_, *mainWindow_),
-                playlistEditor_->currentConfig());
+                playlistEditor_->currentConfig(), session_->sound());
 }
 
 } // namespace tunelet

@@ -1,8 +1,11 @@
 #include "support/Config.h"
 
+#include "engine/EngineApi.h"
 #include "support/Profile.h"
 
 #include <QDir>
+#include <algorithm>
+#include <vector>
 
 namespace tunelet {
 
@@ -10,6 +13,9 @@ namespace {
 
 constexpr QByteArrayView kMainSection = "MainWindow";
 constexpr QByteArrayView kEditorSection = "PLEditor";
+constexpr QByteArrayView kSoundSection = "Sound";
+constexpr auto kMinVolume = static_cast<std::int32_t>(kMinVolumeDecibels);
+constexpr auto kMaxVolume = static_cast<std::int32_t>(kMaxVolumeDecibels);
 
 std::int32_t ReadInteger(const ProfileText& text, QByteArrayView section, QByteArrayView key,
                          std::int32_t fallback) {
@@ -23,6 +29,11 @@ bool ReadBoolean(const ProfileText& text, QByteArrayView section, QByteArrayView
 
 QString ReadText(const ProfileText& text, QByteArrayView section, QByteArrayView key) {
     return QString::fromUtf8(text.readString(section, key, {}));
+}
+
+// A value never holds a line break, so this default tells a missing key from any value.
+bool HoldsKey(const ProfileText& text, QByteArrayView section, QByteArrayView key) {
+    return text.readString(section, key, "\n") != "\n";
 }
 
 QByteArray BooleanText(bool value) {
@@ -66,9 +77,18 @@ PLEditorConfig ReadPLEditorConfig(const QString& iniPath) {
     return config;
 }
 
-void WriteConfig(const QString& iniPath, const MainWindowConfig& main,
-                 const PLEditorConfig& editor) {
-    const ProfileSetting settings[] = {
+SoundConfig ReadSoundConfig(const QString& iniPath) {
+    const ProfileText text = ProfileText::fromBytes(ReadProfileFile(iniPath));
+    SoundConfig config;
+    config.Volume = std::clamp(ReadInteger(text, kSoundSection, "Volume", config.Volume),
+                               kMinVolume, kMaxVolume);
+    config.SoundFont = text.readString(kSoundSection, "SoundFont", {});
+    return config;
+}
+
+void WriteConfig(const QString& iniPath, const MainWindowConfig& main, const PLEditorConfig& editor,
+                 const SoundConfig& sound) {
+    std::vector<ProfileSetting> settings = {
         {kMainSection, "AutoRepeat", BooleanText(main.AutoRepeat)},
         {kMainSection, "AutoPlay", BooleanText(main.AutoPlay)},
         {kMainSection, "ShowInfo", BooleanText(main.ShowInfo)},
@@ -82,6 +102,14 @@ void WriteConfig(const QString& iniPath, const MainWindowConfig& main,
         {kEditorSection, "SaveDir", editor.SaveDir.toUtf8()},
         {kEditorSection, "AddDir", editor.AddDir.toUtf8()},
     };
+    const ProfileText text = ProfileText::fromBytes(ReadProfileFile(iniPath));
+    const SoundConfig defaults;
+    if (sound.Volume != defaults.Volume || HoldsKey(text, kSoundSection, "Volume")) {
+        settings.push_back({kSoundSection, "Volume", QByteArray::number(sound.Volume)});
+    }
+    if (sound.SoundFont != defaults.SoundFont || HoldsKey(text, kSoundSection, "SoundFont")) {
+        settings.push_back({kSoundSection, "SoundFont", sound.SoundFont});
+    }
     WriteProfileStrings(iniPath, settings);
 }
 

@@ -4,6 +4,7 @@
 // writes back. The windows apply and collect these values; this module only maps them to
 // the file.
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,15 @@ struct PLEditorConfig {
     friend bool operator==(const PLEditorConfig&, const PLEditorConfig&) = default;
 };
 
+// The sound section: what the engine is created with. A Tunelet that never changed them leaves
+// the file without the section.
+struct SoundConfig {
+    std::int32_t Volume = 0; // dB, within the engine's limits
+    QByteArray SoundFont;    // a path's bytes, as the file holds them; empty: the usual ones
+
+    friend bool operator==(const SoundConfig&, const SoundConfig&) = default;
+};
+
 // A write of the settings file that failed; what() names the file and the reason.
 class ConfigWriteError : public std::runtime_error {
 public:
@@ -47,11 +57,14 @@ QString SettingsFilePath();
 // earlier write left beside the file.
 MainWindowConfig ReadMainConfig(const QString& iniPath);
 PLEditorConfig ReadPLEditorConfig(const QString& iniPath);
+// A volume outside the engine's limits is brought to the nearest one.
+SoundConfig ReadSoundConfig(const QString& iniPath);
 
-// Writes both sections key by key in the file's order, all in one replacement of the file: it
-// holds every new value or, when the write fails (ConfigWriteError), none.
-void WriteConfig(const QString& iniPath, const MainWindowConfig& main,
-                 const PLEditorConfig& editor);
+// Writes the sections key by key in the file's order, all in one replacement of the file: it
+// holds every new value or, when the write fails (ConfigWriteError), none. A sound key is
+// written only when it differs from its default or the file already holds it.
+void WriteConfig(const QString& iniPath, const MainWindowConfig& main, const PLEditorConfig& editor,
+                 const SoundConfig& sound = {});
 
 struct CloseOutcome {
     bool end = true; // the program may end

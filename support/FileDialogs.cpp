@@ -47,6 +47,10 @@ void ProgramFileDialog::accept() {
         box.exec();
         return;
     }
+    if (takesOneMissingFile_ && selectedFiles().size() == 1 && !file.exists()) {
+        QDialog::accept();
+        return;
+    }
     QFileDialog::accept();
 }
 

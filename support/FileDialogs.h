@@ -26,6 +26,10 @@ public:
     // A save dialog that refuses a name in a folder that does not exist and stays open.
     void setFolderMustExist(bool mustExist) { folderMustExist_ = mustExist; }
 
+    // A dialog for several existing files that still takes one typed name of a file that is not
+    // there, as a dialog for one file of any name does.
+    void setTakesOneMissingFile(bool takes) { takesOneMissingFile_ = takes; }
+
     // Called with the folder the dialog shows each time it closes.
     std::function<void(const QString& folder)> OnClosedIn;
 
@@ -34,6 +38,7 @@ public:
 
 private:
     bool folderMustExist_ = false;
+    bool takesOneMissingFile_ = false;
 };
 
 } // namespace tunelet

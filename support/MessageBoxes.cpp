@@ -6,11 +6,12 @@
 
 namespace tunelet {
 
-void MessageBoxes::fatal(const QString& text) {
-    presenter_.present(MessageBoxKind::Fatal, texts_[ErrorText::FatalCaption], text, {});
+void MessageBoxes::fatal(const QString& text, const QString& detail) {
+    // Raised before the box is up: a close that comes while it waits must not write settings.
     fatalRaised_ = true;
-    // The engine is created before the message loop runs: a queued exit ends the loop as soon
-    // as it starts. Outside any loop (events processed by hand) there is nothing to end.
+    presenter_.present(MessageBoxKind::Fatal, texts_[ErrorText::FatalCaption], text, detail);
+    // Before the message loop runs, a queued exit ends the loop as soon as it starts. Outside any
+    // loop (events processed by hand) there is nothing to end.
     QTimer::singleShot(0, [] {
         if (QThread::currentThread()->loopLevel() > 0) {
             QCoreApplication::exit(kFatalExitStatus);

@@ -31,7 +31,7 @@ public:
     MessageBoxes(MessageBoxPresenter& presenter, const InterfaceTexts& texts)
         : presenter_(presenter), texts_(texts) {}
 
-    void fatal(const QString& text);
+    void fatal(const QString& text, const QString& detail = {});
     void warning(const QString& text, const QString& detail = {});
     // Captioned with the application's title.
     void error(const QString& text, const QString& detail = {});

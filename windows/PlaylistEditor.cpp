@@ -1,5 +1,6 @@
 #include "windows/PlaylistEditor.h"
 
+#include "playlist/DroppedFiles.h"
 #include "playlist/PlaylistFile.h"
 #include "skin/SkinPictures.h"
 #include "support/FileDialogs.h"
@@ -10,11 +11,14 @@
 #include "windows/SingleSelectionList.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -58,6 +62,7 @@ QRegion PlaylistEditorShape() {
 PlaylistEditor::PlaylistEditor(const InterfaceTexts& texts, MessageBoxes& messages, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), texts_(texts), messages_(messages) {
     createComponents();
+    setAcceptDrops(true);
     dragger_ = new WindowDragger(this);
     loadSettings();
     followLanguage();
@@ -160,8 +165,12 @@ void PlaylistEditor::setTabOrder() {
 // it reopens as the user left it.
 QFileDialog& PlaylistEditor::addDialog() {
     if (!addDialog_) {
-        addDialog_ = makeDialog(this, QFileDialog::AcceptOpen, QFileDialog::AnyFile,
-                                {kMidiFilter, kAllFilesFilter}, addFolder_);
+        // Several files at once; a typed name of a file not there is still taken, as before.
+        ProgramFileDialog* dialog =
+            makeDialog(this, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles,
+                       {kMidiFilter, kAllFilesFilter}, addFolder_);
+        dialog->setTakesOneMissingFile(true);
+        addDialog_ = dialog;
     }
     return *addDialog_;
 }
@@ -230,9 +239,29 @@ void PlaylistEditor::exchange(int from, int to) {
 }
 
 void PlaylistEditor::addEntry() {
-    const QString file = runDialog(&addDialog(), addFolder_);
-    if (!file.isEmpty()) {
+    for (const QString& file : runDialog(&addDialog(), addFolder_)) {
         entries_.append(file);
+    }
+}
+
+void PlaylistEditor::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFilePaths(*event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void PlaylistEditor::dropEvent(QDropEvent* event) {
+    const QStringList files = DroppedFilePaths(*event->mimeData());
+    if (files.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    try {
+        for (const QString& entry : DroppedEntries(files)) {
+            entries_.append(entry);
+        }
+    } catch (const PlaylistFileError& error) {
+        messages_.error(QString::fromUtf8(error.what()));
     }
 }
 
@@ -273,7 +302,7 @@ void PlaylistEditor::sortEntries() {
 }
 
 void PlaylistEditor::savePlaylist() {
-    const QString file = runDialog(&saveDialog(), saveFolder_);
+    const QString file = runDialog(&saveDialog(), saveFolder_).value(0);
     if (file.isEmpty()) {
         return;
     }
@@ -285,7 +314,7 @@ void PlaylistEditor::savePlaylist() {
 }
 
 void PlaylistEditor::loadPlaylist() {
-    const QString file = runDialog(&loadDialog(), loadFolder_);
+    const QString file = runDialog(&loadDialog(), loadFolder_).value(0);
     if (file.isEmpty()) {
         return;
     }
@@ -297,14 +326,14 @@ void PlaylistEditor::loadPlaylist() {
     }
 }
 
-QString PlaylistEditor::runDialog(QFileDialog* dialog, const QString& initialFolder) {
+QStringList PlaylistEditor::runDialog(QFileDialog* dialog, const QString& initialFolder) {
     // No folder, or one that is gone: the platform's default, the current directory.
     const bool usable = QFileInfo(initialFolder).isDir();
     dialog->setDirectory(usable ? initialFolder : QDir::currentPath());
     if (dialog->exec() != QDialog::Accepted) {
         return {};
     }
-    return dialog->selectedFiles().value(0);
+    return dialog->selectedFiles();
 }
 
 // A left press on the window itself, outside its controls, moves the window.

@@ -82,6 +82,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    // Dropped files are appended, a playlist file's entries in its place.
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
@@ -92,8 +95,8 @@ private:
                               void (PlaylistEditor::*click)());
     void setTabOrder();
     void exchange(int from, int to);
-    // The confirmed file of a dialog started in `initialFolder`, or empty when cancelled.
-    QString runDialog(QFileDialog* dialog, const QString& initialFolder);
+    // The confirmed files of a dialog started in `initialFolder`; none when cancelled.
+    QStringList runDialog(QFileDialog* dialog, const QString& initialFolder);
 
     const InterfaceTexts& texts_;
     MessageBoxes& messages_;

@@ -5,23 +5,27 @@ import os
 import harness
 
 FATAL_CAPTION = "Серьезная ошибка!"
+# Each case: the box's text, and what its detail (logged in brackets after it) must name.
 CASES = [
     ("a missing SoundFont", {"TUNELET_SOUNDFONT": "/nonexistent/missing.sf2"},
-     "Не могу создать объект DirectMusicPerformance"),
+     "Не могу создать объект DirectMusicPerformance", "/nonexistent/missing.sf2"),
     ("an unknown audio driver", {"TUNELET_AUDIO_DRIVER": "nosuchdriver"},
-     "Не могу создать объект DirectMusicPort"),
+     "Не могу создать объект DirectMusicPort", "nosuchdriver"),
 ]
 
 
-def run_case(binary, what, environment, text):
+def run_case(binary, what, environment, text, cause):
     with harness.Session(binary) as session:
         app = session.start_tunelet(harness.DEMO_SONG, env=environment)
         box = app.wait_for_window(FATAL_CAPTION)
         assert len(app.windows_titled(FATAL_CAPTION)) == 1, f"{what}: more than one box"
-        assert f"{FATAL_CAPTION}: {text}\n" in app.stderr(), f"{what}: {app.stderr()!r}"
+        logged = f"{FATAL_CAPTION}: {text} ("
+        assert logged in app.stderr(), f"{what}: {app.stderr()!r}"
+        detail = app.stderr().split(logged, 1)[1].split(")\n", 1)[0]
+        assert cause in detail, f"{what}: the detail {detail!r} does not name {cause}"
         session.key("Return", window=box)
         status = app.wait_exit()
-        assert status != 0, f"{what}: exit status {status}"
+        assert status == 1, f"{what}: exit status {status}"
         assert app.stderr().count(FATAL_CAPTION) == 1, f"{what}: {app.stderr()!r}"
         assert not os.path.exists(session.settings_path), f"{what}: settings were written"
         written = os.listdir(session.config_dir)
@@ -29,8 +33,8 @@ def run_case(binary, what, environment, text):
 
 
 def test_fatal_engine_failures_show_one_box_and_end(binary):
-    for what, environment, text in CASES:
-        run_case(binary, what, environment, text)
+    for what, environment, text, cause in CASES:
+        run_case(binary, what, environment, text, cause)
 
 
 if __name__ == "__main__":

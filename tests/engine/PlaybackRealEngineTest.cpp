@@ -126,6 +126,22 @@ TEST_F(PlaybackRealEngineTest, FailedLoadAfterAGoodOneLeavesNoFile) {
     EXPECT_EQ(playback->state(), PlaybackState::NoFile);
 }
 
+TEST(PlaybackRealEngineFailure, AMissingSoundFontKeepsTheBoxTextAndNamesThePath) {
+    engine::OfflineEngineFactory factory({.soundFont = "/nonexistent/missing.sf2"});
+    testing::RecordingMessageBoxes boxes;
+    InterfaceTexts texts;
+    texts.select(kLangRussian);
+    MessageBoxes messages{boxes, texts};
+    MidiPlayback playback(factory, messages, texts);
+    playback.init();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].kind, MessageBoxKind::Fatal);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Не могу создать объект DirectMusicPerformance"));
+    EXPECT_TRUE(boxes.shown[0].detail.contains(QStringLiteral("/nonexistent/missing.sf2")))
+        << boxes.shown[0].detail.toStdString();
+    EXPECT_EQ(playback.state(), PlaybackState::NotReady);
+}
+
 TEST_F(PlaybackRealEngineTest, SameTemporaryPathLoadsTheNewFileEveryTime) {
     loadSong(song(4, 500'000));
     EXPECT_EQ(playback->length(), 4 * kTicksPerQuarter);

@@ -85,6 +85,13 @@ public:
         return engine_.stillSounding;
     }
     EngineResult closeDown() override { return record("closeDown"); }
+    EngineResult setVolume(double decibels) override {
+        engine_.volumes.push_back(decibels);
+        return EngineResult::Ok;
+    }
+    std::string failureDetail() const override {
+        return engine_.failPort ? engine_.failureReason : "";
+    }
 
 private:
     EngineResult record(const std::string& call) {

@@ -31,6 +31,8 @@ public:
     bool failLoader = false;
     bool failPlay = false;
     bool stillSounding = true;
+    // What the factory (failPerformance) or the performance (failPort) says went wrong.
+    std::string failureReason = "SoundFont /fake/missing.sf2: not found";
     // Paths the loader can read, with the length each file has; a partial file loads too.
     std::map<std::string, MusicTime> files;
     std::map<std::string, MusicTime> partialFiles;
@@ -44,6 +46,8 @@ public:
     FakeEngineLog log;
     FakeClock clock;
     MusicTime lastStartPoint = -1;
+    // Every volume set on a performance, in dB.
+    std::vector<double> volumes;
 
     // Moves both clocks forward as the real engine's would while music plays.
     void advance(MusicTime ticks) {
@@ -53,6 +57,7 @@ public:
 
     std::shared_ptr<IPerformance> createPerformance() override;
     std::shared_ptr<ILoader> createLoader() override;
+    std::string failureDetail() const override { return failPerformance ? failureReason : ""; }
 };
 
 } // namespace tunelet::testing

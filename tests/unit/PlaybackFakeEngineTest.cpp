@@ -86,6 +86,10 @@ TEST_P(PlaybackFatalTest, ShowsExactlyOneFatalBoxWithTheFailingStepsText) {
     EXPECT_EQ(boxes.shown[0].kind, MessageBoxKind::Fatal);
     EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Fatal error!"));
     EXPECT_EQ(boxes.shown[0].text, texts[fatal.message]);
+    EXPECT_EQ(boxes.shown[0].detail, fatal.failure == &FakeEngine::failLoader
+                                         ? QString()
+                                         : QString::fromStdString(engine.failureReason))
+        << "the engine's reason is the box's detail";
     EXPECT_TRUE(messages.fatalRaised());
     EXPECT_EQ(playback->state(), PlaybackState::NotReady);
     EXPECT_EQ(engine.log.calls.back(), fatal.lastCall) << "no later step runs";

@@ -6,6 +6,7 @@
 #include "support/PathBytes.h"
 #include "support/QtMessageBoxPresenter.h"
 #include "support/ShortName.h"
+#include "tests/support/DropFiles.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtPrinters.h"
 
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -552,7 +554,7 @@ TEST_F(PlaylistEditorTest, DialogsCarryTheirFiltersAndOptions) {
                   (QStringList{QStringLiteral("M3U (*.m3u)"), QStringLiteral("Все файлы (*.*)")}));
         EXPECT_EQ(dialog->nameFilters().value(0), QStringLiteral("M3U (*.m3u) (*.m3u)"));
     }
-    EXPECT_EQ(editor->addDialog().fileMode(), QFileDialog::AnyFile);
+    EXPECT_EQ(editor->addDialog().fileMode(), QFileDialog::ExistingFiles);
     EXPECT_EQ(editor->loadDialog().fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(editor->saveDialog().acceptMode(), QFileDialog::AcceptSave);
     EXPECT_FALSE(editor->saveDialog().testOption(QFileDialog::DontConfirmOverwrite));
@@ -612,6 +614,33 @@ TEST_F(PlaylistEditorTest, EachDialogRemembersTheFolderItShowsWhenItCloses) {
     }
 }
 
+// Several files can be added at once, and a typed name of a file that is not there is still
+// taken, as a dialog for one file of any name takes it.
+TEST_F(PlaylistEditorTest, AddTakesATypedNameOfAFileThatIsNotThere) {
+    createWith({});
+    const QString missing = files.filePath(QStringLiteral("not-yet.mid"));
+    bool refused = false;
+    AnswerNextModal<QFileDialog>([&](QFileDialog* dialog) {
+        // A refusal would come as Qt's "file not found" box over the dialog.
+        auto* watch = new QTimer(dialog);
+        QObject::connect(watch, &QTimer::timeout, [&refused] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                refused = true;
+                box->done(0);
+            }
+        });
+        watch->start(5);
+        TypeFileName(dialog, missing);
+        QMetaObject::invokeMethod(dialog, "accept");
+        if (dialog->isVisible()) {
+            dialog->reject();
+        }
+    });
+    editor->addEntry();
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(editor->entries().paths(), QStringList{missing});
+}
+
 TEST_F(PlaylistEditorTest, TheSaveDialogStaysOpenForANameInAMissingFolder) {
     createWith(kFour);
     const QString missing = files.filePath(QStringLiteral("missing/list.m3u"));
@@ -658,6 +687,34 @@ TEST_F(PlaylistEditorTest, ShowsTheLinesInLimeOnBlack) {
         }
     }
     EXPECT_GT(lime, 20) << "the first line's letters";
+}
+
+TEST_F(PlaylistEditorTest, AddAppendsEveryChosenFileInTheOrderChosen) {
+    createWith({"/a/one.mid"});
+    const QString second = file(QStringLiteral("b.mid"), "x");
+    const QString first = file(QStringLiteral("c.mid"), "x");
+    AnswerNextModal<QFileDialog>([this](QFileDialog* dialog) {
+        dialog->setDirectory(files.path());
+        TypeFileName(dialog, QStringLiteral("\"c.mid\" \"b.mid\""));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    editor->addEntry();
+    EXPECT_EQ(paths(), (QStringList{"/a/one.mid", first, second}));
+}
+
+TEST_F(PlaylistEditorTest, DroppedFilesAreAppendedAndAPlaylistGivesItsEntries) {
+    createWith({"/a/one.mid"});
+    const QString list = file(QStringLiteral("list.m3u"), "/m/x.mid\r\n/m/y.mid\r\n");
+    // A name that is not UTF-8 keeps its bytes: %FF is the byte 0xFF.
+    ASSERT_TRUE(testing::DropUriList(
+        *editor, testing::UriList({"file:///m/%D0%B4%D0%B2%D0%B0.mid", "file:///m/bad%FF.mid",
+                                   QUrl::fromLocalFile(list).toEncoded()})));
+    EXPECT_EQ(paths(), (QStringList{"/a/one.mid", QStringLiteral("/m/два.mid"),
+                                    DecodePathBytes("/m/bad\xFF.mid"), "/m/x.mid", "/m/y.mid"}));
+    EXPECT_EQ(EncodePathBytes(paths()[2]), QByteArray("/m/bad\xFF.mid"));
+    EXPECT_FALSE(testing::DropUriList(*editor, testing::UriList({"https://example.org/a.mid"})))
+        << "only local files are taken";
+    EXPECT_EQ(paths().size(), 5);
 }
 
 } // namespace

@@ -47,7 +47,7 @@ protected:
     QTemporaryDir media;
     FakeEngine engine;
     RecordingMessageBoxes boxes;
-    PlayerSession session{engine, boxes, SessionOptions{true, false, kLangEnglish}};
+    PlayerSession session{engine, boxes, SessionOptions{true, false, kLangEnglish, {}}};
 };
 
 TEST_F(PlayerSessionTest, ALoadShowsTheNoticeThenTheTrackThenTheReadyLookWithEmptyGauges) {

@@ -269,5 +269,35 @@ TEST_F(SettingsPath, FollowsXdgConfigHomeUnlessItIsMissingOrRelative) {
     EXPECT_EQ(SettingsFilePath(), fallback);
 }
 
+TEST_F(ConfigFile, SoundVolumesOutsideTheLimitsAreBroughtToTheNearestOne) {
+    const struct {
+        QByteArray value;
+        std::int32_t volume;
+    } cases[] = {{"-12", -12}, {"-100", -40}, {"5", 0}, {"$FFFFFFFA", -6}, {"loud", 0}};
+    for (const auto& c : cases) {
+        PutFile(path(), "[Sound]\r\nVolume=" + c.value + "\r\n");
+        EXPECT_EQ(ReadSoundConfig(path()).Volume, c.volume) << c.value.toStdString();
+    }
+    EXPECT_EQ(ReadSoundConfig(path(u"missing.ini"_s)), SoundConfig{});
+}
+
+TEST_F(ConfigFile, SoundKeysAreWrittenOnlyAwayFromTheirDefaultsOrWhenTheFileHoldsThem) {
+    const QByteArray old = "[MainWindow]\r\nLeft=1\r\n";
+    PutFile(path(), old);
+    WriteConfig(path(), SampleMain(), SampleEditor());
+    const QByteArray withoutSound = FileBytes(path());
+    PutFile(path(), old);
+    WriteConfig(path(), SampleMain(), SampleEditor(), SoundConfig{});
+    EXPECT_EQ(FileBytes(path()), withoutSound) << "the default sound adds nothing";
+
+    WriteConfig(path(), SampleMain(), SampleEditor(), SoundConfig{.Volume = -9, .SoundFont = {}});
+    EXPECT_TRUE(FileBytes(path()).endsWith("[Sound]\r\nVolume=-9\r\n"))
+        << FileBytes(path()).toStdString();
+    WriteConfig(path(), SampleMain(), SampleEditor(), SoundConfig{});
+    EXPECT_TRUE(FileBytes(path()).endsWith("[Sound]\r\nVolume=0\r\n"))
+        << "a volume back at its default is written over the old one";
+    EXPECT_EQ(ReadSoundConfig(path()), SoundConfig{});
+}
+
 } // namespace
 } // namespace tunelet

@@ -1,0 +1,23 @@
+#pragma once
+
+// Files dropped from a file manager: a text/uri-list of file:// URLs. Playlist files among them
+// stand for the entries they hold.
+
+#include <QStringList>
+
+class QMimeData;
+
+namespace tunelet {
+
+// The local files the drop names, in its order, with their names' bytes exact; anything that
+// is not a file:// URL is left out.
+QStringList DroppedFilePaths(const QMimeData& data);
+
+// Whether the file is a playlist file (".m3u", in any letter case).
+bool IsPlaylistPath(const QString& path);
+
+// The entries the files make: a playlist file's entries in its place, any other file itself.
+// Throws PlaylistFileError when a playlist file can't be read.
+QStringList DroppedEntries(const QStringList& files);
+
+} // namespace tunelet

@@ -1,0 +1,137 @@
+#include "PlayerFixture.h"
+#include "playlist/PlaylistFile.h"
+#include "tests/support/DropFiles.h"
+
+#include <QUrl>
+#include <QWheelEvent>
+
+namespace tunelet::testing {
+namespace {
+
+using SoundAndDrop = PlayerTest;
+
+// A turn of `angle` eighths of a degree over the face; a notch is 120.
+void TurnWheel(QWidget& face, int angle) {
+    const QPointF point = face.rect().center();
+    QWheelEvent event(point, face.mapToGlobal(point), QPoint(), QPoint(0, angle), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&face, &event);
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray FileUrl(const QString& path) {
+    return QUrl::fromLocalFile(path).toEncoded();
+}
+
+TEST_F(SoundAndDrop, TheWheelStepsTheVolumeWithinItsLimitsAndTheCloseKeepsIt) {
+    start();
+    TurnWheel(window().face(), 120);
+    EXPECT_TRUE(engine.volumes.empty()) << "already at the loudest";
+    TurnWheel(window().face(), -120);
+    for (int i = 0; i < 4; ++i) {
+        TurnWheel(window().face(), -30); // a touchpad's small turns make one notch
+    }
+    TurnWheel(window().face(), 120);
+    EXPECT_EQ(engine.volumes, (std::vector<double>{-3, -6, -3}));
+    TurnWheel(window().face(), -120 * 20);
+    EXPECT_EQ(engine.volumes.back(), -40) << "the quietest";
+    EXPECT_EQ(session().sound().Volume, -40);
+
+    window().close();
+    EXPECT_EQ(ReadSoundConfig(settingsPath()).Volume, -40);
+    windows.reset();
+    start();
+    EXPECT_EQ(session().sound().Volume, -40) << "the next start reads it back";
+}
+
+TEST_F(SoundAndDrop, AnUntouchedVolumeWritesTheFileAsWithoutTheSection) {
+    start();
+    window().close();
+    const QByteArray written = FileBytes(settingsPath());
+    const QString without = config.filePath(QStringLiteral("without.ini"));
+    WriteConfig(without, ReadMainConfig(settingsPath()), ReadPLEditorConfig(settingsPath()));
+    EXPECT_EQ(written, FileBytes(without));
+    EXPECT_FALSE(written.contains("Sound"));
+}
+
+TEST_F(SoundAndDrop, AVolumeTurnedBackToTheDefaultIsWrittenAndTheSoundFontKeepsItsBytes) {
+    writeSettings("[Sound]\nVolume=-6\nSoundFont=/sf/b\xFF.sf2\n");
+    start();
+    EXPECT_EQ(session().sound().Volume, -6);
+    TurnWheel(window().face(), 240);
+    window().close();
+    const QByteArray written = FileBytes(settingsPath());
+    EXPECT_TRUE(written.contains("Volume=0")) << written.toStdString();
+    EXPECT_TRUE(written.contains("SoundFont=/sf/b\xFF.sf2")) << written.toStdString();
+}
+
+TEST_F(SoundAndDrop, FilesDroppedOnTheFaceGoAfterTheCurrentEntryAndTheFirstPlays) {
+    const QString a = track(QStringLiteral("a.mid"));
+    const QString b = track(QStringLiteral("b.mid"));
+    const QString c = track(QStringLiteral("c.mid"));
+    start({a});
+    ASSERT_EQ(session().state(), PlaybackState::Playing);
+    ASSERT_TRUE(DropUriList(window(), UriList({FileUrl(b), FileUrl(c)})));
+    EXPECT_EQ(session().playlist().paths(), (QStringList{a, b, c}));
+    EXPECT_EQ(session().currentIndex(), 1);
+    EXPECT_EQ(session().currentFile(), b);
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
+    EXPECT_EQ(copyLoads(), 2);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(SoundAndDrop, APlaylistDroppedOnTheFaceReplacesTheListAndItsFirstEntryPlays) {
+    const QString a = track(QStringLiteral("a.mid"));
+    const QString x = track(QStringLiteral("x.mid"));
+    const QString y = track(QStringLiteral("y.mid"));
+    const QString list = media.filePath(QStringLiteral("list.M3U"));
+    WritePlaylistFile(list, {x, y});
+    start({a});
+    ASSERT_TRUE(DropUriList(window(), UriList({FileUrl(list)})));
+    EXPECT_EQ(session().playlist().paths(), (QStringList{x, y}));
+    EXPECT_EQ(session().currentIndex(), 0);
+    EXPECT_EQ(session().currentFile(), x);
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
+
+    ASSERT_TRUE(
+        DropUriList(window(), UriList({FileUrl(media.filePath(QStringLiteral("gone.m3u")))})));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].kind, MessageBoxKind::Error);
+    EXPECT_EQ(session().playlist().paths(), (QStringList{x, y})) << "a failed read loses nothing";
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
+}
+
+TEST_F(SoundAndDrop, TheEngineStartsAfterTheFirstPaintAndBeforeTheCommandLineFileLoads) {
+    const QString a = track(QStringLiteral("a.mid"));
+    windows = std::make_unique<ProgramWindows>(engine, boxes, QStringList{a});
+    EXPECT_TRUE(engine.log.calls.empty()) << "nothing waits for the engine before the show";
+    window().show();
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+    const auto first = [this](std::string_view prefix) {
+        return std::ranges::find_if(engine.log.calls, [prefix](const std::string& call) {
+            return call.starts_with(prefix);
+        });
+    };
+    ASSERT_NE(first("getObject"), engine.log.calls.end());
+    EXPECT_LT(first("createPerformance"), first("getObject"));
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
+}
+
+TEST_F(SoundAndDrop, AFatalStartShowsOneBoxWithTheReasonAndLoadsNoFile) {
+    engine.failPerformance = true;
+    start({track(QStringLiteral("a.mid"))});
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].kind, MessageBoxKind::Fatal);
+    EXPECT_EQ(boxes.shown[0].detail, QStringLiteral("SoundFont /fake/missing.sf2: not found"));
+    EXPECT_EQ(copyLoads(), 0);
+    EXPECT_EQ(session().playlist().size(), 0);
+}
+
+} // namespace
+} // namespace tunelet::testing
