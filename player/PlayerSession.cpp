@@ -19,7 +19,19 @@ bool fileExists(const QString& path) {
     return ::stat(EncodePathBytes(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+bool anyFile(const QString&) {
+    return true;
+}
+
 } // namespace
+
+BusyScope::BusyScope(PlayerSession& session) : session_(session) {
+    session_.busy_ = true;
+}
+
+BusyScope::~BusyScope() {
+    session_.leaveBusy();
+}
 
 PlayerSession::PlayerSession(IEngineFactory& engine, MessageBoxPresenter& presenter,
                              const SessionOptions& options)
@@ -49,10 +61,58 @@ void PlayerSession::openCommandLineTrack(const QString& path) {
     play();
 }
 
-void PlayerSession::openTrack(const QString& path) {
+bool PlayerSession::openTrack(const QString& path) {
     current_ += 1;
     playlist_.insert(current_, path);
-    loadTrack(path);
+    return loadTrack(path);
+}
+
+void PlayerSession::playHandedOverTrack(const QString& path) {
+    if (busy_) {
+        waitingTracks_.append(path);
+        return;
+    }
+    bool found = false;
+    {
+        const BusyScope busy = holdBusy();
+        found = openTrack(path);
+    }
+    // A file not found leaves the track that plays alone.
+    if (found) {
+        play();
+    }
+}
+
+void PlayerSession::leaveBusy() {
+    busy_ = false;
+    // Not from here: the scope may end in the middle of a command that goes on after it.
+    if (!waitingTracks_.isEmpty()) {
+        QTimer::singleShot(0, this, &PlayerSession::playWaitingTracks);
+    }
+}
+
+void PlayerSession::playWaitingTracks() {
+    while (!busy_ && !waitingTracks_.isEmpty()) {
+        playHandedOverTrack(waitingTracks_.takeFirst());
+    }
+}
+
+void PlayerSession::playNeighbour(TrackStep step) {
+    if (const auto neighbour =
+            NextTrackToPlay(current_, playlist_.paths(), autoRepeat_, fileExists, step)) {
+        stop();
+        playEntry(*neighbour);
+    }
+}
+
+bool PlayerSession::hasNeighbour(TrackStep step) const {
+    return NextTrackToPlay(current_, playlist_.paths(), autoRepeat_, anyFile, step).has_value();
+}
+
+void PlayerSession::playEntry(std::int32_t index) {
+    current_ = index;
+    loadCurrent();
+    play();
 }
 
 void PlayerSession::loadCurrent() {
@@ -60,10 +120,10 @@ void PlayerSession::loadCurrent() {
     loadTrack(playlist_.at(current_));
 }
 
-void PlayerSession::loadTrack(const QString& path) {
+bool PlayerSession::loadTrack(const QString& path) {
     if (!fileExists(path)) {
         messages_.warning(texts_[ErrorText::FileNotFound] + QLatin1Char('\n') + path);
-        return;
+        return false;
     }
     currentFile_ = path;
     Q_EMIT loadingChanged(true);
@@ -80,6 +140,7 @@ void PlayerSession::loadTrack(const QString& path) {
     Q_EMIT trackChanged(trackLabel());
     Q_EMIT loadingChanged(false);
     Q_EMIT lookChanged(TransportLook::Ready, true);
+    return true;
 }
 
 void PlayerSession::replacePlaylist(const QStringList& paths, int selectedRow) {
@@ -142,14 +203,9 @@ void PlayerSession::endOfTrackStep() {
         return;
     }
     stop();
-    const std::optional<std::int32_t> next =
-        NextTrackToPlay(current_, playlist_.paths(), autoRepeat_, fileExists);
-    if (!next) {
-        return;
+    if (const auto next = NextTrackToPlay(current_, playlist_.paths(), autoRepeat_, fileExists)) {
+        playEntry(*next);
     }
-    current_ = *next;
-    loadCurrent();
-    play();
 }
 
 } // namespace tunelet

@@ -7,11 +7,13 @@
 #include "playback/MidiPlayback.h"
 #include "player/TransportLooks.h"
 #include "playlist/PlaylistModel.h"
+#include "playlist/TrackAdvance.h"
 #include "support/LangUnit.h"
 #include "support/MessageBoxes.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <cstdint>
 
@@ -23,16 +25,18 @@ struct SessionOptions {
     std::int32_t languageNumber = kLangRussian;
 };
 
-// Holds a flag true for its lifetime: around a load and every modal window.
+class PlayerSession;
+
+// Keeps the session busy for its lifetime: around a load and every modal window.
 class [[nodiscard]] BusyScope {
 public:
-    explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~BusyScope() { flag_ = false; }
+    explicit BusyScope(PlayerSession& session);
+    ~BusyScope();
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
 private:
-    bool& flag_;
+    PlayerSession& session_;
 };
 
 class PlayerSession final : public QObject {
@@ -66,14 +70,23 @@ public:
 
     // The tray's events are ignored while busy.
     bool busy() const { return busy_; }
-    BusyScope holdBusy() { return BusyScope(busy_); }
+    BusyScope holdBusy() { return BusyScope(*this); }
     // Whether the end-of-track step runs every second.
     bool watchingEndOfTrack() const { return endOfTrackTimer_.isActive(); }
 
     // The one file the command line names becomes the list and plays at once.
     void openCommandLineTrack(const QString& path);
-    // The chosen file goes in right after the current entry and is loaded.
-    void openTrack(const QString& path);
+    // The chosen file goes in right after the current entry and is loaded; false when it was
+    // not found.
+    bool openTrack(const QString& path);
+    // A file from outside (a later start, the desktop's media controls) goes in right after the
+    // current entry and plays at once; while the session is busy it waits until it is free.
+    void playHandedOverTrack(const QString& path);
+    // Loads and plays the neighbouring entry the way the end of a track does, wrapping with
+    // auto-repeat and passing over missing files; nothing happens where there is none.
+    void playNeighbour(TrackStep step);
+    // Whether the list has a neighbour that way, missing files or not.
+    bool hasNeighbour(TrackStep step) const;
     // Loads the current entry.
     void loadCurrent();
     // The playlist editor's result: the new list and the row selected in it (-1 for none).
@@ -99,7 +112,12 @@ Q_SIGNALS:
     void languageChanged();
 
 private:
-    void loadTrack(const QString& path);
+    friend class BusyScope;
+
+    bool loadTrack(const QString& path);
+    void playEntry(std::int32_t index);
+    void leaveBusy();
+    void playWaitingTracks();
 
     InterfaceTexts texts_;
     MessageBoxes messages_;
@@ -110,6 +128,7 @@ private:
     bool autoRepeat_;
     bool autoPlay_;
     bool busy_ = false;
+    QStringList waitingTracks_;
     QTimer endOfTrackTimer_;
 };
 
