@@ -52,13 +52,15 @@ QString PlayerSession::trackLabel() const {
 }
 
 void PlayerSession::openCommandLineTrack(const QString& path) {
+    bool found = false;
     {
         const BusyScope busy = holdBusy();
-        playlist_.setPaths({path});
-        current_ = 0;
-        loadTrack(path);
+        found = openTrack(path);
     }
-    play();
+    // A file not found leaves the track that plays alone.
+    if (found) {
+        play();
+    }
 }
 
 bool PlayerSession::openTrack(const QString& path) {
@@ -72,15 +74,7 @@ void PlayerSession::playHandedOverTrack(const QString& path) {
         waitingTracks_.append(path);
         return;
     }
-    bool found = false;
-    {
-        const BusyScope busy = holdBusy();
-        found = openTrack(path);
-    }
-    // A file not found leaves the track that plays alone.
-    if (found) {
-        play();
-    }
+    openCommandLineTrack(path);
 }
 
 void PlayerSession::leaveBusy() {

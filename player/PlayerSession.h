@@ -74,7 +74,8 @@ public:
     // Whether the end-of-track step runs every second.
     bool watchingEndOfTrack() const { return endOfTrackTimer_.isActive(); }
 
-    // The one file the command line names becomes the list and plays at once.
+    // The one file the command line names goes in right after the current entry (the list is
+    // empty at start-up, unless a later start was quicker) and plays at once.
     void openCommandLineTrack(const QString& path);
     // The chosen file goes in right after the current entry and is loaded; false when it was
     // not found.

@@ -178,6 +178,18 @@ TEST_F(DesktopLinksTest, ALaterStartsFileGoesAfterTheCurrentEntryAndPlaysAtOnce)
     EXPECT_EQ(session().playlist().paths().size(), 3) << "no file, only the window";
 }
 
+TEST_F(DesktopLinksTest, AFileHandedOverBeforeTheFirstPaintKeepsItsPlaceInTheList) {
+    const QString a = track(QStringLiteral("a.mid")), b = track(QStringLiteral("b.mid"));
+    windows = std::make_unique<ProgramWindows>(engine, boxes, QStringList{a});
+    link();
+    // The raise shows the window, whose first paint opens the command line's file.
+    ASSERT_TRUE(handOver({b}));
+    ASSERT_TRUE(eventsUntil([&] { return session().playlist().paths().size() == 2; }));
+    EXPECT_EQ(session().playlist().paths(), (QStringList{b, a}));
+    EXPECT_EQ(session().currentFile(), a);
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
+}
+
 TEST_F(DesktopLinksTest, AFileThatComesWhileTheSessionIsBusyWaitsUntilItIsFree) {
     const QString a = track(QStringLiteral("a.mid")), b = track(QStringLiteral("b.mid"));
     start({a});
