@@ -1,7 +1,9 @@
 // Tunelet: a small player for MIDI files.
 
 #include "desktop/ProgramArguments.h"
+#include "desktop/SingleInstance.h"
 #include "engine/FluidEngine.h"
+#include "player/DesktopLinks.h"
 #include "player/MainWindow.h"
 #include "player/PlayerSession.h"
 #include "player/ProgramWindows.h"
@@ -14,6 +16,7 @@
 #include "support/TerminationSignals.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <cstdlib>
 #include <memory>
 
@@ -50,6 +53,11 @@ int main(int argc, char** argv) {
     if (const auto status = arguments.rejectUnknownOption()) {
         return *status;
     }
+    // A later start only hands its file to the running Tunelet: no SoundFont is loaded for it.
+    HandOver handOver = TryHandOver(arguments.afterQt().files);
+    if (handOver.delivered) {
+        return 0;
+    }
     QApplication::setApplicationName(QStringLiteral("tunelet"));
     QApplication::setWindowIcon(skin::TrayIcon());
     const auto qtTexts = InstallQtTranslations(QLocale::system());
@@ -63,6 +71,7 @@ int main(int argc, char** argv) {
     const ProgramWindows windows(*engineFactory, messageBoxes, arguments.afterQt().files);
     const TerminationSignals terminationSignals([&windows] { windows.mainWindow().close(); });
     messageBoxes.setOwner(&windows.mainWindow());
+    const DesktopLinks desktop(windows, std::move(handOver.claim), QDBusConnection::sessionBus());
     windows.mainWindow().show();
     return QApplication::exec();
 }

@@ -51,6 +51,8 @@ public:
     virtual EngineResult download(IPerformance& performance) = 0;
     virtual EngineResult unload(IPerformance& performance) = 0;
     virtual MusicTime length() const = 0;
+    // How long one play from the beginning lasts, through the song's tempo map.
+    virtual ReferenceTime duration() const = 0;
     // Where the next play of the segment starts, from the segment's beginning.
     virtual EngineResult setStartPoint(MusicTime startPoint) = 0;
 };

@@ -1,6 +1,10 @@
 #include "engine/Segment.h"
 
+#include "engine/Lengths.h"
 #include "engine/Performance.h"
+
+#include <cmath>
+#include <limits>
 
 namespace tunelet::engine {
 
@@ -18,6 +22,12 @@ EngineResult Segment::download(IPerformance& performance) {
     ours->synthesizer().pin(song_->presets());
     downloadedTo_ = ours;
     return EngineResult::Ok;
+}
+
+// Held well within the clock's range, like every reference time the performance gives.
+ReferenceTime Segment::duration() const {
+    return ClampedInteger(std::round(song_->durationSeconds() * kReferenceUnitsPerSecond), 0,
+                          std::numeric_limits<ReferenceTime>::max() / 2);
 }
 
 EngineResult Segment::unload(IPerformance& performance) {

@@ -20,6 +20,7 @@ public:
     EngineResult download(IPerformance& performance) override;
     EngineResult unload(IPerformance& performance) override;
     MusicTime length() const override { return song_->length(); }
+    ReferenceTime duration() const override;
     EngineResult setStartPoint(MusicTime startPoint) override;
 
     const std::shared_ptr<const Song>& song() const { return song_; }

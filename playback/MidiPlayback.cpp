@@ -165,6 +165,10 @@ ReferenceTime MidiPlayback::playTime() const {
     return 0;
 }
 
+ReferenceTime MidiPlayback::duration() const {
+    return segment_ ? segment_->duration() : 0;
+}
+
 bool MidiPlayback::isSounding() const {
     if (state_ == PlaybackState::NotReady || !performance_ || !segment_) {
         return false;

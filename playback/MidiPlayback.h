@@ -44,6 +44,8 @@ public:
 
     PlaybackState state() const { return state_; }
     MusicTime length() const { return length_; }
+    // The loaded track's playing time; 0 while none is loaded.
+    ReferenceTime duration() const;
     MusicTime position() const;
     ReferenceTime playTime() const;
     // True while the loaded segment still sounds.

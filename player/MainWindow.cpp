@@ -113,6 +113,7 @@ void FaceView::wheelEvent(QWheelEvent* event) {
 MainWindow::MainWindow(PlayerSession& session, const MainWindowPlace& place,
                        const QStringList& commandLine)
     : session_(session), commandLine_(commandLine) {
+    startingUp_.emplace(session_);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(kFaceSize, kClientHeight);
     QPalette black = palette();
@@ -393,6 +394,7 @@ void MainWindow::queueFirstPaintCheck() {
             return;
         }
         session_.startEngine();
+        startingUp_.reset();
         if (session_.messages().fatalRaised()) {
             firstPaint_ = false;
         } else if (commandLine_.size() == 1) {

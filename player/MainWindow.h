@@ -5,6 +5,7 @@
 // hands the user's commands to it.
 
 #include "player/FaceInput.h"
+#include "player/PlayerSession.h"
 #include "player/TransportLooks.h"
 #include "skin/SkinButtons.h"
 #include "skin/SkinRenderer.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QFileDialog;
@@ -27,7 +29,6 @@ class QTimer;
 namespace tunelet {
 
 class MainWindow;
-class PlayerSession;
 class TrayIcon;
 class WindowDragger;
 
@@ -175,6 +176,9 @@ private:
     TSkinButtons buttons_ = InitialButtons();
     FaceInput input_;
     bool firstPaint_ = true;
+    // The session stays busy until the first paint has started the engine and loaded the
+    // command line's file: a file handed over earlier waits, and then goes in after it.
+    std::optional<BusyScope> startingUp_;
     bool firstPaintCheckQueued_ = false;
     // What a touchpad's small turns add up to until they make a notch.
     int wheelAngle_ = 0;

@@ -21,7 +21,19 @@ bool fileExists(const QString& path) {
     return ::stat(EncodePathBytes(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+bool anyFile(const QString&) {
+    return true;
+}
+
 } // namespace
+
+BusyScope::BusyScope(PlayerSession& session) : session_(session) {
+    session_.busy_ = true;
+}
+
+BusyScope::~BusyScope() {
+    session_.leaveBusy();
+}
 
 PlayerSession::PlayerSession(IEngineFactory& engine, MessageBoxPresenter& presenter,
                              const SessionOptions& options)
@@ -42,9 +54,15 @@ QString PlayerSession::trackLabel() const {
 }
 
 void PlayerSession::openCommandLineTrack(const QString& path) {
-    playlist_.setPaths({path});
-    current_ = 0;
-    playCurrentAtOnce();
+    bool found = false;
+    {
+        const BusyScope busy = holdBusy();
+        found = openTrack(path);
+    }
+    // A file not found leaves the track that plays alone.
+    if (found) {
+        play();
+    }
 }
 
 void PlayerSession::openDroppedTracks(const QStringList& paths) {
@@ -55,8 +73,7 @@ void PlayerSession::openDroppedTracks(const QStringList& paths) {
     for (std::int32_t i = 0; i < paths.size(); ++i) {
         playlist_.insert(first + i, paths[i]);
     }
-    current_ = first;
-    playCurrentAtOnce();
+    playEntry(first);
 }
 
 void PlayerSession::openDroppedPlaylist(const QStringList& paths) {
@@ -64,19 +81,53 @@ void PlayerSession::openDroppedPlaylist(const QStringList& paths) {
         return;
     }
     playlist_.setPaths(paths);
-    current_ = 0;
-    playCurrentAtOnce();
+    playEntry(0);
 }
 
-void PlayerSession::playCurrentAtOnce() {
-    loadCurrent();
-    play();
-}
-
-void PlayerSession::openTrack(const QString& path) {
+bool PlayerSession::openTrack(const QString& path) {
     current_ += 1;
     playlist_.insert(current_, path);
-    loadTrack(path);
+    return loadTrack(path);
+}
+
+void PlayerSession::playHandedOverTrack(const QString& path) {
+    if (busy_) {
+        waitingTracks_.append(path);
+        return;
+    }
+    openCommandLineTrack(path);
+}
+
+void PlayerSession::leaveBusy() {
+    busy_ = false;
+    // Not from here: the scope may end in the middle of a command that goes on after it.
+    if (!waitingTracks_.isEmpty()) {
+        QTimer::singleShot(0, this, &PlayerSession::playWaitingTracks);
+    }
+}
+
+void PlayerSession::playWaitingTracks() {
+    while (!busy_ && !waitingTracks_.isEmpty()) {
+        playHandedOverTrack(waitingTracks_.takeFirst());
+    }
+}
+
+void PlayerSession::playNeighbour(TrackStep step) {
+    if (const auto neighbour =
+            NextTrackToPlay(current_, playlist_.paths(), autoRepeat_, fileExists, step)) {
+        stop();
+        playEntry(*neighbour);
+    }
+}
+
+bool PlayerSession::hasNeighbour(TrackStep step) const {
+    return NextTrackToPlay(current_, playlist_.paths(), autoRepeat_, anyFile, step).has_value();
+}
+
+void PlayerSession::playEntry(std::int32_t index) {
+    current_ = index;
+    loadCurrent();
+    play();
 }
 
 void PlayerSession::loadCurrent() {
@@ -84,10 +135,10 @@ void PlayerSession::loadCurrent() {
     loadTrack(playlist_.at(current_));
 }
 
-void PlayerSession::loadTrack(const QString& path) {
+bool PlayerSession::loadTrack(const QString& path) {
     if (!fileExists(path)) {
         messages_.warning(texts_[ErrorText::FileNotFound] + QLatin1Char('\n') + path);
-        return;
+        return false;
     }
     currentFile_ = path;
     Q_EMIT loadingChanged(true);
@@ -104,6 +155,7 @@ void PlayerSession::loadTrack(const QString& path) {
     Q_EMIT trackChanged(trackLabel());
     Q_EMIT loadingChanged(false);
     Q_EMIT lookChanged(TransportLook::Ready, true);
+    return true;
 }
 
 void PlayerSession::replacePlaylist(const QStringList& paths, int selectedRow) {
@@ -176,14 +228,9 @@ void PlayerSession::endOfTrackStep() {
         return;
     }
     stop();
-    const std::optional<std::int32_t> next =
-        NextTrackToPlay(current_, playlist_.paths(), autoRepeat_, fileExists);
-    if (!next) {
-        return;
+    if (const auto next = NextTrackToPlay(current_, playlist_.paths(), autoRepeat_, fileExists)) {
+        playEntry(*next);
     }
-    current_ = *next;
-    loadCurrent();
-    play();
 }
 
 } // namespace tunelet

@@ -7,12 +7,14 @@
 #include "playback/MidiPlayback.h"
 #include "player/TransportLooks.h"
 #include "playlist/PlaylistModel.h"
+#include "playlist/TrackAdvance.h"
 #include "support/Config.h"
 #include "support/LangUnit.h"
 #include "support/MessageBoxes.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <cstdint>
 
@@ -26,16 +28,18 @@ struct SessionOptions {
     SoundConfig sound;
 };
 
-// Holds a flag true for its lifetime: around a load and every modal window.
+class PlayerSession;
+
+// Keeps the session busy for its lifetime: around a load and every modal window.
 class [[nodiscard]] BusyScope {
 public:
-    explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~BusyScope() { flag_ = false; }
+    explicit BusyScope(PlayerSession& session);
+    ~BusyScope();
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
 private:
-    bool& flag_;
+    PlayerSession& session_;
 };
 
 class PlayerSession final : public QObject {
@@ -74,14 +78,24 @@ public:
 
     // The tray's events are ignored while busy.
     bool busy() const { return busy_; }
-    BusyScope holdBusy() { return BusyScope(busy_); }
+    BusyScope holdBusy() { return BusyScope(*this); }
     // Whether the end-of-track step runs every second.
     bool watchingEndOfTrack() const { return endOfTrackTimer_.isActive(); }
 
-    // The one file the command line names becomes the list and plays at once.
+    // The one file the command line names goes in right after the current entry (the list is
+    // empty at start-up, unless a later start was quicker) and plays at once.
     void openCommandLineTrack(const QString& path);
-    // The chosen file goes in right after the current entry and is loaded.
-    void openTrack(const QString& path);
+    // The chosen file goes in right after the current entry and is loaded; false when it was
+    // not found.
+    bool openTrack(const QString& path);
+    // A file from outside (a later start, the desktop's media controls) goes in right after the
+    // current entry and plays at once; while the session is busy it waits until it is free.
+    void playHandedOverTrack(const QString& path);
+    // Loads and plays the neighbouring entry the way the end of a track does, wrapping with
+    // auto-repeat and passing over missing files; nothing happens where there is none.
+    void playNeighbour(TrackStep step);
+    // Whether the list has a neighbour that way, missing files or not.
+    bool hasNeighbour(TrackStep step) const;
     // Dropped files go in right after the current entry; the first of them plays at once.
     void openDroppedTracks(const QStringList& paths);
     // A dropped playlist's entries become the list; the first of them plays at once.
@@ -111,9 +125,13 @@ Q_SIGNALS:
     void languageChanged();
 
 private:
-    void loadTrack(const QString& path);
-    // Loads the current entry, then plays it whatever played before.
-    void playCurrentAtOnce();
+    friend class BusyScope;
+
+    bool loadTrack(const QString& path);
+    // Loads that entry and plays it, whatever played before.
+    void playEntry(std::int32_t index);
+    void leaveBusy();
+    void playWaitingTracks();
 
     InterfaceTexts texts_;
     MessageBoxes messages_;
@@ -125,6 +143,7 @@ private:
     bool autoPlay_;
     SoundConfig sound_;
     bool busy_ = false;
+    QStringList waitingTracks_;
     QTimer endOfTrackTimer_;
 };
 

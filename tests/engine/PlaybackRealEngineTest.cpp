@@ -154,6 +154,22 @@ TEST_F(PlaybackRealEngineTest, SameTemporaryPathLoadsTheNewFileEveryTime) {
     EXPECT_FALSE(playback->isSounding());
 }
 
+TEST_F(PlaybackRealEngineTest, TheDurationFollowsTheTempoChanges) {
+    EXPECT_EQ(playback->duration(), 0) << "nothing loaded";
+    TrackBuilder track = testing::DrySetup();
+    track.tempo(0, 500'000).note(0, 0, 60, 90).note(192, 0, 60, 0);   // two beats at 120 BPM: 1 s
+    track.tempo(0, 1'500'000).note(0, 0, 62, 90).note(192, 0, 62, 0); // two at 40 BPM: 3 s
+    loadSong(Smf(0, 96, {track.end()}));
+    EXPECT_EQ(playback->length(), 4 * kTicksPerQuarter);
+    EXPECT_EQ(playback->duration(), 4 * kSecond);
+    playback->play();
+    play(1.5);
+    playback->pause();
+    EXPECT_EQ(playback->duration(), 4 * kSecond) << "wherever the play has got to";
+    loadSong(testing::Bytes{'n', 'o', 't', ' ', 'M', 'I', 'D', 'I'});
+    EXPECT_EQ(playback->duration(), 0);
+}
+
 TEST_F(PlaybackRealEngineTest, PartialFileLoadsWithoutAWarning) {
     testing::Bytes bytes = song(8, 500'000);
     bytes.resize(bytes.size() - 6);

@@ -34,6 +34,9 @@ public:
     EngineResult download(IPerformance&) override { return record("download"); }
     EngineResult unload(IPerformance&) override { return record("unload"); }
     MusicTime length() const override { return length_; }
+    ReferenceTime duration() const override {
+        return static_cast<ReferenceTime>(length_) * engine_.referenceUnitsPerTick;
+    }
     EngineResult setStartPoint(MusicTime startPoint) override {
         engine_.lastStartPoint = startPoint;
         return record("setStartPoint " + std::to_string(startPoint));

@@ -1,6 +1,7 @@
 #include "desktop/MprisService.h"
 
 #include "support/PathBytes.h"
+#include "tests/support/PrivateBus.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDBusConnectionInterface>
@@ -17,6 +18,8 @@
 
 namespace tunelet {
 namespace {
+
+using testing::PrivateBus;
 
 constexpr int kWaitMs = 5000;
 const QString kPlayer = QLatin1String(kMprisPlayerInterface);
@@ -45,32 +48,6 @@ public:
     QStringList calls;
     MprisPlayerState current;
     std::int64_t position = 0;
-};
-
-// A message bus of the test's own, so that nothing of the machine's session is touched.
-class PrivateBus {
-public:
-    PrivateBus() {
-        daemon_.setProgram(QStringLiteral("dbus-daemon"));
-        daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
-                              QStringLiteral("--print-address=1")});
-        daemon_.start();
-        if (!daemon_.waitForStarted(kWaitMs)) {
-            return;
-        }
-        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(kWaitMs)) {
-        }
-        address_ = QString::fromUtf8(daemon_.readLine().trimmed());
-    }
-    ~PrivateBus() {
-        daemon_.terminate();
-        daemon_.waitForFinished(kWaitMs);
-    }
-    const QString& address() const { return address_; }
-
-private:
-    QProcess daemon_;
-    QString address_;
 };
 
 // Receives the service's signals on the client's connection.

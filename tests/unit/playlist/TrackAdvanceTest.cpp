@@ -13,6 +13,7 @@ struct Advance {
     bool autoRepeat;
     QStringList missing;
     std::optional<std::int32_t> next;
+    TrackStep step = TrackStep::Forward;
 };
 
 void PrintTo(const Advance& c, std::ostream* os) {
@@ -24,7 +25,7 @@ class TrackAdvanceTable : public ::testing::TestWithParam<Advance> {};
 TEST_P(TrackAdvanceTable, NextTrack) {
     const Advance& row = GetParam();
     const auto exists = [&](const QString& path) { return !row.missing.contains(path); };
-    EXPECT_EQ(NextTrackToPlay(row.curTrack, row.list, row.autoRepeat, exists), row.next);
+    EXPECT_EQ(NextTrackToPlay(row.curTrack, row.list, row.autoRepeat, exists, row.step), row.next);
 }
 
 const QStringList abc = {"a", "b", "c"};
@@ -40,7 +41,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Advance{"MissingToTheEndRests", 0, abc, false, {"b", "c"}, std::nullopt},
                       Advance{"MissingWrapsToFirstLoadable", 1, abc, true, {"c", "a"}, 1},
                       Advance{"AllMissingRests", 1, abc, true, {"a", "b", "c"}, std::nullopt},
-                      Advance{"DuplicatesCountAsEntries", 0, {"a", "a"}, false, {}, 1}),
+                      Advance{"DuplicatesCountAsEntries", 0, {"a", "a"}, false, {}, 1},
+                      Advance{"BackFromTheMiddle", 1, abc, false, {}, 0, TrackStep::Back},
+                      Advance{"BackFromFirstRests", 0, abc, false, {}, {}, TrackStep::Back},
+                      Advance{"BackFromFirstWrapsToLast", 0, abc, true, {}, 2, TrackStep::Back},
+                      Advance{"BackPassesOverMissing", 2, abc, false, {"b"}, 0, TrackStep::Back},
+                      Advance{"BackWrapsPastMissing", 0, abc, true, {"c"}, 1, TrackStep::Back},
+                      Advance{"BackOnOneEntryRepeats", 0, {"a"}, true, {}, 0, TrackStep::Back}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
