@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     QApplication::setApplicationName(QStringLiteral("tunelet"));
+    // Desktops match the windows to the installed desktop entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.tunelet.Tunelet"));
     QApplication::setWindowIcon(skin::TrayIcon());
     const auto qtTexts = InstallQtTranslations(QLocale::system());
     KeepQtsOwnSettingsInMemory();
