@@ -427,8 +427,9 @@ void MainWindow::showLoadingNotice(bool shown) {
     if (shown) {
         loadingNotice_->raise();
         // The whole window, face and notice, is on the screen before the load blocks, also
-        // where a closed dialog has just left it to be drawn again; the window system gets
-        // the picture now, not when the loop next runs.
+        // where a closed dialog has just left it to be drawn again: the window system has
+        // taken the dialog away first, and gets the picture now, not when the loop next runs.
+        QGuiApplication::sync();
         repaint();
         QGuiApplication::sync();
     }
