@@ -331,11 +331,18 @@ void InstanceServer::readRequest(QLocalSocket* peer) {
     peer->readAll();
     peer->write(&kInstanceAccepted, 1);
     peer->disconnectFromServer();
-    if (decoded.request.kind == InstanceRequestKind::Open) {
-        Q_EMIT fileReceived(DecodePathBytes(decoded.request.path));
-    } else {
-        Q_EMIT raiseRequested();
-    }
+    // Not from inside the socket's own signal: what the request starts (a load, a box) may run
+    // the event loop, which can delete the finished peer under that signal.
+    QMetaObject::invokeMethod(
+        this,
+        [this, request = decoded.request] {
+            if (request.kind == InstanceRequestKind::Open) {
+                Q_EMIT fileReceived(DecodePathBytes(request.path));
+            } else {
+                Q_EMIT raiseRequested();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace tunelet

@@ -52,12 +52,17 @@ def screenshot_during_the_load(session, app, window, loading_title):
 def assert_face_around_the_notice(session, app, window, during, loaded_title):
     shot, left, top = during
     app.wait_for_window(loaded_title)
-    after = session.screenshot()
+
+    # The title changes a moment before the notice is painted away.
+    def face_without_the_notice():
+        after = session.screenshot()
+        return None if notice_shown(after, left, top) else after
+
+    after = harness.wait_until(face_without_the_notice, "the notice gone after the load")
     seen = [shot.pixel(left + x, top + y) for x, y in FACE_POINTS]
     expected = [after.pixel(left + x, top + y) for x, y in FACE_POINTS]
     assert any(colour != BLACK for colour in expected), "the face is black after the load"
     assert seen == expected, f"during the load the face showed {seen}, after it {expected}"
-    assert not notice_shown(after, left, top), "the notice stayed"
 
 
 def test_the_command_line_load_shows_the_face_and_the_notice(binary):
