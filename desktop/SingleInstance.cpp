@@ -2,6 +2,7 @@
 
 #include "desktop/InstanceMessage.h"
 #include "support/PathBytes.h"
+#include "support/PrivateFolder.h"
 
 #include <QDir>
 #include <QLocalSocket>
@@ -26,7 +27,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kSocketMode = 0600;
 constexpr int kListenBacklog = 8;
 constexpr std::chrono::milliseconds kAnswerTimeout{2000};
@@ -52,30 +52,20 @@ private:
     int fd_;
 };
 
-// A folder of the user's own that no one else may enter; `mayFix` makes or tightens it.
-bool FolderIsPrivate(const QByteArray& folder, bool mayFix) {
-    if (mayFix && ::mkdir(folder.constData(), kPrivateFolderMode) != 0 && errno != EEXIST) {
-        return false;
-    }
-    struct stat info {};
-    if (::lstat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != ::geteuid()) {
-        return false;
-    }
-    if ((info.st_mode & 077) == 0) {
-        return true;
-    }
-    return mayFix && ::chmod(folder.constData(), kPrivateFolderMode) == 0;
+// A folder of the user's own that no one else may enter.
+bool FolderIsPrivate(const QByteArray& folder, PrivateFolderUse use) {
+    const FileDescriptor fd(OpenPrivateFolder(folder, use));
+    return fd.valid();
 }
 
 std::optional<QByteArray> InstanceFolder() {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.startsWith('/') && FolderIsPrivate(runtime, false)) {
+    if (runtime.startsWith('/') && FolderIsPrivate(runtime, PrivateFolderUse::CheckOnly)) {
         return runtime;
     }
     const QByteArray temporary =
         EncodePathBytes(QDir::tempPath()) + "/tunelet-" + QByteArray::number(::geteuid());
-    if (FolderIsPrivate(temporary, true)) {
+    if (FolderIsPrivate(temporary, PrivateFolderUse::MakeOrTighten)) {
         return temporary;
     }
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "engine/MidiFile.h"
 #include "support/PathBytes.h"
+#include "support/PrivateFolder.h"
 #include "support/RegularFile.h"
 
 #include <QDir>
@@ -14,7 +15,6 @@ namespace tunelet {
 
 namespace {
 
-constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kCopyMode = 0600;
 
 std::function<void()>& FolderSwapHook() {
@@ -35,15 +35,6 @@ bool WriteAll(int fd, const char* data, qsizetype size) {
         size -= written;
     }
     return true;
-}
-
-// A real folder of the user's own, made private if it was open to others.
-bool IsOwnPrivateFolder(int fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-        return false;
-    }
-    return (info.st_mode & 0777) == kPrivateFolderMode || ::fchmod(fd, kPrivateFolderMode) == 0;
 }
 
 } // namespace
@@ -92,13 +83,8 @@ void TemporaryCopy::dropFreshFolder() const {
 
 bool TemporaryCopy::openFolder(const QString& folder) const {
     closeFolder();
-    const QByteArray name = EncodePathBytes(folder);
-    if (::mkdir(name.constData(), kPrivateFolderMode) != 0 && errno != EEXIST) {
-        return false;
-    }
-    folderFd_ = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folderFd_ < 0 || !IsOwnPrivateFolder(folderFd_)) {
-        closeFolder();
+    folderFd_ = OpenPrivateFolder(EncodePathBytes(folder), PrivateFolderUse::MakeOrTighten);
+    if (folderFd_ < 0) {
         return false;
     }
     useFolder(folder);
