@@ -239,7 +239,7 @@ void PlaylistEditor::exchange(int from, int to) {
 }
 
 void PlaylistEditor::addEntry() {
-    for (const QString& file : runDialog(&addDialog(), addFolder_)) {
+    for (const QString& file : runDialog(addDialog(), addFolder_)) {
         entries_.append(file);
     }
 }
@@ -302,7 +302,7 @@ void PlaylistEditor::sortEntries() {
 }
 
 void PlaylistEditor::savePlaylist() {
-    const QString file = runDialog(&saveDialog(), saveFolder_).value(0);
+    const QString file = runDialog(saveDialog(), saveFolder_).value(0);
     if (file.isEmpty()) {
         return;
     }
@@ -314,7 +314,7 @@ void PlaylistEditor::savePlaylist() {
 }
 
 void PlaylistEditor::loadPlaylist() {
-    const QString file = runDialog(&loadDialog(), loadFolder_).value(0);
+    const QString file = runDialog(loadDialog(), loadFolder_).value(0);
     if (file.isEmpty()) {
         return;
     }
@@ -326,14 +326,14 @@ void PlaylistEditor::loadPlaylist() {
     }
 }
 
-QStringList PlaylistEditor::runDialog(QFileDialog* dialog, const QString& initialFolder) {
+QStringList PlaylistEditor::runDialog(QFileDialog& dialog, const QString& initialFolder) {
     // No folder, or one that is gone: the platform's default, the current directory.
     const bool usable = QFileInfo(initialFolder).isDir();
-    dialog->setDirectory(usable ? initialFolder : QDir::currentPath());
-    if (dialog->exec() != QDialog::Accepted) {
+    dialog.setDirectory(usable ? initialFolder : QDir::currentPath());
+    if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
-    return dialog->selectedFiles();
+    return dialog.selectedFiles();
 }
 
 // A left press on the window itself, outside its controls, moves the window.

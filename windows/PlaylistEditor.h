@@ -96,7 +96,7 @@ private:
     void setTabOrder();
     void exchange(int from, int to);
     // The confirmed files of a dialog started in `initialFolder`; none when cancelled.
-    QStringList runDialog(QFileDialog* dialog, const QString& initialFolder);
+    QStringList runDialog(QFileDialog& dialog, const QString& initialFolder);
 
     const InterfaceTexts& texts_;
     MessageBoxes& messages_;
