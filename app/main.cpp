@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         engine::EngineSettings::FromEnvironment(sound.SoundFont.toStdString(), sound.Volume));
 
     // The windows are destroyed when the loop has ended, before the engine and the presenter.
-    const ProgramWindows windows(*engineFactory, messageBoxes, arguments.afterQt().files);
+    const ProgramWindows windows(*engineFactory, messageBoxes, arguments.afterQt().files, sound);
     const TerminationSignals terminationSignals([&windows] { windows.mainWindow().close(); });
     messageBoxes.setOwner(&windows.mainWindow());
     const DesktopLinks desktop(windows, std::move(handOver.claim), QDBusConnection::sessionBus());

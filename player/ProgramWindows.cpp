@@ -10,10 +10,9 @@
 namespace tunelet {
 
 ProgramWindows::ProgramWindows(IEngineFactory& engine, MessageBoxPresenter& presenter,
-                               const QStringList& commandLine) {
+                               const QStringList& commandLine, const SoundConfig& sound) {
     const MainWindowConfig config = ReadMainConfig(SettingsFilePath());
-    session_ = std::make_unique<PlayerSession>(
-        engine, presenter, SessionOptionsOf(config, ReadSoundConfig(SettingsFilePath())));
+    session_ = std::make_unique<PlayerSession>(engine, presenter, SessionOptionsOf(config, sound));
     // The main window starts the engine once it has been shown.
     mainWindow_ = std::make_unique<MainWindow>(*session_, MainWindowPlaceOf(config), commandLine);
     const InterfaceTexts& texts = session_->texts();

@@ -4,6 +4,8 @@
 // on (the settings pick the language before any window exists) and destroyed after the message
 // loop. Here the windows are wired to the session and to each other.
 
+#include "support/Config.h"
+
 #include <QStringList>
 #include <memory>
 
@@ -19,9 +21,10 @@ class PlaylistEditor;
 
 class ProgramWindows {
 public:
-    // `commandLine`: the arguments after the program name.
+    // `commandLine`: the arguments after the program name; `sound`: the settings the engine was
+    // made with, kept for the close.
     ProgramWindows(IEngineFactory& engine, MessageBoxPresenter& presenter,
-                   const QStringList& commandLine);
+                   const QStringList& commandLine, const SoundConfig& sound);
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;

@@ -29,7 +29,7 @@ public:
     Player() {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder_.path()));
         qputenv("TMPDIR", QFile::encodeName(folder_.path()));
-        windows_ = std::make_unique<ProgramWindows>(engine_, boxes_, QStringList{});
+        windows_ = std::make_unique<ProgramWindows>(engine_, boxes_, QStringList{}, SoundConfig{});
     }
 
     engine::Performance& performance() { return *engine_.performance(); }

@@ -182,7 +182,7 @@ TEST_F(DesktopLinksTest, ALaterStartsFileGoesAfterTheCurrentEntryAndPlaysAtOnce)
 // goes in after it and plays, in the order the user started them.
 TEST_F(DesktopLinksTest, AFileHandedOverBeforeTheFirstPaintKeepsItsPlaceInTheList) {
     const QString a = track(QStringLiteral("a.mid")), b = track(QStringLiteral("b.mid"));
-    windows = std::make_unique<ProgramWindows>(engine, boxes, QStringList{a});
+    createWindows({a});
     link();
     // The raise shows the window, whose first paint opens the command line's file.
     ASSERT_TRUE(handOver({b}));

@@ -71,9 +71,15 @@ protected:
         return WriteFakeTrack(media, name, length);
     }
 
+    // Creates the windows as the program's entry does, with the sound settings of the file.
+    void createWindows(const QStringList& arguments) {
+        windows = std::make_unique<ProgramWindows>(engine, boxes, arguments,
+                                                   ReadSoundConfig(SettingsFilePath()));
+    }
+
     // Creates the windows, shows the main one and lets its first paint be handled.
     void start(const QStringList& arguments = {}) {
-        windows = std::make_unique<ProgramWindows>(engine, boxes, arguments);
+        createWindows(arguments);
         window().show();
         for (int i = 0; i < 5; ++i) {
             QCoreApplication::processEvents();

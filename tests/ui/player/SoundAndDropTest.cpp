@@ -107,7 +107,7 @@ TEST_F(SoundAndDrop, APlaylistDroppedOnTheFaceReplacesTheListAndItsFirstEntryPla
 
 TEST_F(SoundAndDrop, TheEngineStartsAfterTheFirstPaintAndBeforeTheCommandLineFileLoads) {
     const QString a = track(QStringLiteral("a.mid"));
-    windows = std::make_unique<ProgramWindows>(engine, boxes, QStringList{a});
+    createWindows({a});
     EXPECT_TRUE(engine.log.calls.empty()) << "nothing waits for the engine before the show";
     window().show();
     for (int i = 0; i < 5; ++i) {
