@@ -8,6 +8,7 @@
 #include "engine/FluidEngine.h"
 #include "files/RegularFile.h"
 #include "player/DesktopLinks.h"
+#include "player/MainConfig.h"
 #include "player/MainWindow.h"
 #include "player/PlayerSession.h"
 #include "player/ProgramWindows.h"
@@ -53,8 +54,9 @@ int main(int argc, char** argv) {
     if (const auto status = arguments.rejectUnknownOption()) {
         return *status;
     }
+    const QStringList filesToPlay = arguments.filesToPlay();
     // A later start only hands its file to the running Tunelet: no SoundFont is loaded for it.
-    HandOver handOver = TryHandOver(arguments.afterQt().files);
+    HandOver handOver = TryHandOver(filesToPlay);
     if (handOver.delivered) {
         return 0;
     }
@@ -65,12 +67,14 @@ int main(int argc, char** argv) {
     const auto qtTexts = InstallQtTranslations(QLocale::system());
     KeepQtsOwnSettingsInMemory();
     QtMessageBoxPresenter messageBoxes;
-    const SoundConfig sound = ReadSoundConfig(SettingsFilePath());
-    const auto engineFactory = engine::CreateEngineFactory(
-        engine::EngineSettings::FromEnvironment(sound.SoundFont.toStdString(), sound.Volume));
+    // The settings are read once, here; the windows are given what they need of them.
+    const ProgramSettings settings = ReadProgramSettings(SettingsFilePath());
+    const auto engineFactory = engine::CreateEngineFactory(engine::EngineSettings::FromEnvironment(
+        settings.sound.SoundFont.toStdString(), settings.sound.Volume));
 
     // The windows are destroyed when the loop has ended, before the engine and the presenter.
-    const ProgramWindows windows(*engineFactory, messageBoxes, arguments.afterQt().files, sound);
+    // The session starts, with the engine and the files to play, once the face is painted.
+    const ProgramWindows windows(*engineFactory, messageBoxes, settings, filesToPlay);
     const TerminationSignals terminationSignals([&windows] { windows.mainWindow().close(); });
     messageBoxes.setOwner(&windows.mainWindow());
     const DesktopLinks desktop(windows, std::move(handOver.claim), QDBusConnection::sessionBus());

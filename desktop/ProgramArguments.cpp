@@ -59,6 +59,11 @@ CommandLine ProgramArguments::afterQt() const {
                             Decode(fileTail_.data(), static_cast<int>(fileTail_.size())));
 }
 
+QStringList ProgramArguments::filesToPlay() const {
+    const QStringList files = afterQt().files;
+    return files.size() == 1 ? files : QStringList();
+}
+
 std::optional<int> ProgramArguments::rejectUnknownOption() const {
     const CommandLine line = afterQt();
     if (line.request != CommandLineRequest::RejectOption) {

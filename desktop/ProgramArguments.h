@@ -28,6 +28,9 @@ public:
 
     // Once Qt has taken its options: what is left of the command line.
     [[nodiscard]] CommandLine afterQt() const;
+    // Once Qt has taken its options: the files to play. Exactly one file name is played; none,
+    // or two and more, play nothing.
+    [[nodiscard]] QStringList filesToPlay() const;
     // An option left over is reported on standard error; the exit status, or nothing.
     [[nodiscard]] std::optional<int> rejectUnknownOption() const;
 

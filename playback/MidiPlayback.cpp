@@ -12,9 +12,7 @@ QString twoDigits(int value) {
 
 } // namespace
 
-MidiPlayback::MidiPlayback(IEngineFactory& engine, MessageBoxes& messages,
-                           const InterfaceTexts& texts)
-    : engine_(engine), messages_(messages), texts_(texts) {}
+MidiPlayback::MidiPlayback(IEngineFactory& engine) : engine_(engine) {}
 
 MidiPlayback::~MidiPlayback() {
     free();
@@ -24,26 +22,24 @@ void MidiPlayback::stopPerformance() {
     performance_->stop();
 }
 
-void MidiPlayback::init() {
+std::optional<EngineFailure> MidiPlayback::init() {
     if (!performance_) {
         performance_ = engine_.createPerformance();
     }
     if (!performance_) {
-        messages_.fatal(texts_[ErrorText::NoPerformance],
-                        QString::fromStdString(engine_.failureDetail()));
-        return;
+        return EngineFailure{EngineStep::Performance,
+                             QString::fromStdString(engine_.failureDetail())};
     }
     if (performance_->addDefaultPort() != EngineResult::Ok) {
-        messages_.fatal(texts_[ErrorText::NoPort],
-                        QString::fromStdString(performance_->failureDetail()));
-        return;
+        return EngineFailure{EngineStep::Port,
+                             QString::fromStdString(performance_->failureDetail())};
     }
     loader_ = engine_.createLoader();
     if (!loader_) {
-        messages_.fatal(texts_[ErrorText::NoLoader]);
-        return;
+        return EngineFailure{EngineStep::Loader, {}};
     }
     state_ = PlaybackState::NoFile;
+    return std::nullopt;
 }
 
 void MidiPlayback::releasePrevious() {
@@ -59,23 +55,22 @@ void MidiPlayback::releasePrevious() {
     startPoint_ = 0;
 }
 
-void MidiPlayback::failLoad(const QString& displayName, const QString& reason) {
+void MidiPlayback::unload() {
     if (state_ == PlaybackState::NotReady) {
         return;
     }
     releasePrevious();
-    reportFailedLoad(displayName, reason);
+    leaveNothingLoaded();
 }
 
-void MidiPlayback::reportFailedLoad(const QString& displayName, const QString& reason) {
-    messages_.warning(texts_[ErrorText::FileNotLoaded] + displayName, reason);
+void MidiPlayback::leaveNothingLoaded() {
     state_ = PlaybackState::NoFile;
     length_ = 0;
 }
 
-void MidiPlayback::load(const QString& fileName, const QString& displayName) {
+std::optional<LoadFailure> MidiPlayback::load(const QString& fileName) {
     if (state_ == PlaybackState::NotReady) {
-        return;
+        return std::nullopt;
     }
     releasePrevious();
     std::string problem;
@@ -83,13 +78,14 @@ void MidiPlayback::load(const QString& fileName, const QString& displayName) {
         loader_->getObject(EncodePathBytes(fileName).toStdString(), segment_, problem);
     if ((result != EngineResult::Ok && result != EngineResult::PartialLoad) || !segment_) {
         segment_.reset();
-        reportFailedLoad(displayName, QString::fromStdString(problem));
-        return;
+        leaveNothingLoaded();
+        return LoadFailure{QString::fromStdString(problem)};
     }
     segment_->download(*performance_);
     length_ = segment_->length();
     segment_->setStartPoint(0);
     state_ = PlaybackState::Stopped;
+    return std::nullopt;
 }
 
 void MidiPlayback::play() {

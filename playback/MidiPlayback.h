@@ -1,14 +1,16 @@
 #pragma once
 
 // The playback module: the program's only contact with the music engine. It holds the engine's
-// objects, the loaded segment and the two clocks' anchors, and reports its failures as boxes.
+// objects, the loaded segment and the two clocks' anchors. Its failures are answered to the
+// caller, which reports them.
 
-#include "core/MessageBoxes.h"
 #include "engine/EngineApi.h"
+#include "playback/LoadFailure.h"
 
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace tunelet {
 
@@ -21,21 +23,30 @@ enum class PlaybackState : std::int32_t {
     Paused = 4,
 };
 
+// The engine's object that could not be made, with the engine's own words.
+enum class EngineStep { Performance, Port, Loader };
+
+struct EngineFailure {
+    EngineStep step;
+    QString detail;
+};
+
 class MidiPlayback {
 public:
-    // `engine` and `messages` must outlive the playback.
-    MidiPlayback(IEngineFactory& engine, MessageBoxes& messages, const InterfaceTexts& texts);
+    // `engine` must outlive the playback.
+    explicit MidiPlayback(IEngineFactory& engine);
     ~MidiPlayback();
     MidiPlayback(const MidiPlayback&) = delete;
     MidiPlayback& operator=(const MidiPlayback&) = delete;
 
-    // Creates the engine's objects; a failure is fatal and leaves the playback not ready.
-    void init();
-    // Loads `fileName`, naming `displayName` in the warning should it fail; the warning's
-    // detail is the reader's reason.
-    void load(const QString& fileName, const QString& displayName);
-    // What a load that fails does, for a file the engine is not even asked to read.
-    void failLoad(const QString& displayName, const QString& reason);
+    // Creates the engine's objects; a failure leaves the playback not ready.
+    [[nodiscard]] std::optional<EngineFailure> init();
+    // Loads `fileName` in place of the track loaded before; the reader's reason when it fails,
+    // which leaves nothing loaded.
+    [[nodiscard]] std::optional<LoadFailure> load(const QString& fileName);
+    // Drops the track loaded before, as a failed load does, for a file the engine is not even
+    // asked to read.
+    void unload();
     void play();
     void stop();
     void pause();
@@ -56,12 +67,10 @@ private:
     // Drops the segment state, the segment (stopped and unloaded) and the clocks' anchors of the
     // track loaded before.
     void releasePrevious();
-    void reportFailedLoad(const QString& displayName, const QString& reason);
+    void leaveNothingLoaded();
     void free();
 
     IEngineFactory& engine_;
-    MessageBoxes& messages_;
-    const InterfaceTexts& texts_;
     std::shared_ptr<IPerformance> performance_;
     std::shared_ptr<ILoader> loader_;
     std::shared_ptr<ISegment> segment_;

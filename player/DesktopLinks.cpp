@@ -11,12 +11,17 @@ DesktopLinks::DesktopLinks(const ProgramWindows& windows, std::optional<Instance
     if (claim) {
         listen(std::move(*claim));
     }
-    // The status tick also carries what changes without a signal of its own (the options).
+    // What the bus is told: the state, the track, and the neighbours, which the options and the
+    // list decide.
     PlayerSession* session = &windows.session();
+    const PlaylistModel* list = &session->playlist();
     MprisService* mpris = &mpris_;
-    QObject::connect(session, &PlayerSession::lookChanged, mpris, &MprisService::playerChanged);
+    QObject::connect(session, &PlayerSession::stateChanged, mpris, &MprisService::playerChanged);
     QObject::connect(session, &PlayerSession::trackChanged, mpris, &MprisService::playerChanged);
-    QObject::connect(session, &PlayerSession::statusChanged, mpris, &MprisService::playerChanged);
+    QObject::connect(session, &PlayerSession::optionsChanged, mpris, &MprisService::playerChanged);
+    QObject::connect(list, &PlaylistModel::rowsInserted, mpris, &MprisService::playerChanged);
+    QObject::connect(list, &PlaylistModel::rowsRemoved, mpris, &MprisService::playerChanged);
+    QObject::connect(list, &PlaylistModel::modelReset, mpris, &MprisService::playerChanged);
     if (bus.isConnected() && !mpris_.registerOn(bus)) {
         qWarning("Tunelet: the media controls could not be registered on the session bus");
     }

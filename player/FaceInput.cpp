@@ -4,17 +4,17 @@ namespace tunelet {
 
 namespace {
 
-FaceCommand commandOf(std::uint8_t id) {
+FaceCommand commandOf(SkinButtonId id) {
     switch (id) {
-    case btPlay:
+    case SkinButtonId::Play:
         return FaceCommand::Play;
-    case btStop:
+    case SkinButtonId::Stop:
         return FaceCommand::Stop;
-    case btPause:
+    case SkinButtonId::Pause:
         return FaceCommand::Pause;
-    case btOpen:
+    case SkinButtonId::Open:
         return FaceCommand::Open;
-    case btMenu:
+    case SkinButtonId::Menu:
         return FaceCommand::Menu;
     default:
         return FaceCommand::None;
@@ -23,26 +23,26 @@ FaceCommand commandOf(std::uint8_t id) {
 
 } // namespace
 
-FaceOutcome FaceInput::mouseDown(FaceMouseButton button, std::uint8_t id, TSkinButtons& buttons) {
+FaceOutcome FaceInput::mouseDown(FaceMouseButton button, SkinButtonId id, SkinButtons& buttons) {
     if (button != FaceMouseButton::Left) {
         return {};
     }
     pressed_ = id;
-    down_ = id != btNone && buttons[id].State != bstDisabled;
+    down_ = id != SkinButtonId::None && buttons[id].look != SkinButtonLook::Greyed;
     if (down_) {
-        buttons[id].State = bstDown;
+        buttons[id].look = SkinButtonLook::Lit;
     }
     return {down_, FaceCommand::None};
 }
 
-FaceOutcome FaceInput::mouseUp(FaceMouseButton button, std::uint8_t id, TSkinButtons& buttons) {
+FaceOutcome FaceInput::mouseUp(FaceMouseButton button, SkinButtonId id, SkinButtons& buttons) {
     if (button == FaceMouseButton::Right) {
         return {false, FaceCommand::Menu};
     }
     if (button != FaceMouseButton::Left || !down_) {
         return {};
     }
-    buttons[pressed_].State = bstUp;
+    buttons[pressed_].look = SkinButtonLook::Normal;
     down_ = false;
     return {true, id == pressed_ ? commandOf(id) : FaceCommand::None};
 }

@@ -23,14 +23,14 @@ struct FaceOutcome {
 class FaceInput {
 public:
     // `id` is the button id of the hit-map colour under the pointer (0 for none).
-    FaceOutcome mouseDown(FaceMouseButton button, std::uint8_t id, TSkinButtons& buttons);
-    FaceOutcome mouseUp(FaceMouseButton button, std::uint8_t id, TSkinButtons& buttons);
+    FaceOutcome mouseDown(FaceMouseButton button, SkinButtonId id, SkinButtons& buttons);
+    FaceOutcome mouseUp(FaceMouseButton button, SkinButtonId id, SkinButtons& buttons);
 
     // Whether a left press went down on a live button, and which.
     bool buttonDown() const { return down_; }
 
 private:
-    std::uint8_t pressed_ = 0;
+    SkinButtonId pressed_ = SkinButtonId::None;
     bool down_ = false;
 };
 

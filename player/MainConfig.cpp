@@ -2,6 +2,13 @@
 
 namespace tunelet {
 
+ProgramSettings ReadProgramSettings(const QString& path) {
+    ProgramSettings settings{path, ReadMainConfig(path), {}, {}};
+    settings.editor = ReadPLEditorConfig(path);
+    settings.sound = ReadSoundConfig(path);
+    return settings;
+}
+
 SessionOptions SessionOptionsOf(const MainWindowConfig& config, const SoundConfig& sound) {
     return {config.AutoRepeat, config.AutoPlay, config.LangNumber, sound};
 }
@@ -10,14 +17,14 @@ MainWindowPlace MainWindowPlaceOf(const MainWindowConfig& config) {
     return {config.Left, config.Top, config.ShowInfo, config.WorkDir};
 }
 
-MainWindowConfig GatherMainConfig(const PlayerSession& session, const MainWindow& window) {
+MainWindowConfig GatherMainConfig(const PlayerSession& session, const MainWindowPlace& place) {
     return {
         .AutoRepeat = session.autoRepeat(),
         .AutoPlay = session.autoPlay(),
-        .ShowInfo = window.showsInfo(),
-        .Left = window.x(),
-        .Top = window.y(),
-        .WorkDir = window.openDialogFolder(),
+        .ShowInfo = place.showInfo,
+        .Left = place.left,
+        .Top = place.top,
+        .WorkDir = place.openDialogFolder,
         .LangNumber = session.texts().languageNumber(),
     };
 }

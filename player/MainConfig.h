@@ -1,7 +1,7 @@
 #pragma once
 
-// The main window's section of the settings file: what start-up gives the session and the
-// window, and what the close gathers back from them.
+// The settings file as the program uses it: what the entry reads once at start-up and hands to
+// the session and the windows, and what the close gathers back from them.
 
 #include "player/MainWindow.h"
 #include "player/PlayerSession.h"
@@ -9,8 +9,18 @@
 
 namespace tunelet {
 
+struct ProgramSettings {
+    QString path;
+    MainWindowConfig main;
+    PLEditorConfig editor;
+    SoundConfig sound;
+};
+
+// Reads every section of the file at `path`, the main window's first.
+ProgramSettings ReadProgramSettings(const QString& path);
+
 SessionOptions SessionOptionsOf(const MainWindowConfig& config, const SoundConfig& sound);
 MainWindowPlace MainWindowPlaceOf(const MainWindowConfig& config);
-MainWindowConfig GatherMainConfig(const PlayerSession& session, const MainWindow& window);
+MainWindowConfig GatherMainConfig(const PlayerSession& session, const MainWindowPlace& place);
 
 } // namespace tunelet

@@ -1,15 +1,13 @@
 #include "player/MainWindow.h"
 
 #include "core/LangUnit.h"
-#include "player/PlayerSession.h"
+#include "player/FaceWidget.h"
+#include "player/TransportLooks.h"
 #include "playlist/DroppedFiles.h"
 #include "playlist/PlaylistFile.h"
-#include "settings/Config.h"
-#include "skin/HitMap.h"
 #include "skin/SkinPictures.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/TrayIcon.h"
-#include "widgets/WindowDragger.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -21,11 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QThread>
-#include <QTimer>
-#include <QWheelEvent>
 #include <algorithm>
 
 namespace tunelet {
@@ -34,136 +28,51 @@ namespace {
 
 constexpr int kFaceSize = 150;
 constexpr int kClientHeight = 151;
-constexpr int kStatusIntervalMs = 110;
-constexpr int kWheelNotch = 120;
 
 const QColor kLime(0, 255, 0);
 
-FaceMouseButton faceButton(Qt::MouseButton button) {
-    switch (button) {
-    case Qt::LeftButton:
-        return FaceMouseButton::Left;
-    case Qt::RightButton:
-        return FaceMouseButton::Right;
-    default:
-        return FaceMouseButton::Middle;
-    }
-}
-
 } // namespace
-
-// ---- The face -------------------------------------------------------------------------------
-
-FaceView::FaceView(MainWindow& window, QWidget* parent)
-    : QWidget(parent), window_(window), dragger_(new WindowDragger(this)) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setGeometry(0, 0, kFaceSize, kFaceSize);
-}
-
-void FaceView::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    const QRect dirty = event->rect();
-    painter.drawImage(dirty, window_.renderer().face(), dirty);
-    if (!painted_) {
-        painted_ = true;
-        window_.facePainted();
-    }
-}
-
-// The window system asks for the whole face whenever the window is shown again.
-void FaceView::showEvent(QShowEvent*) {
-    window_.paintFace();
-}
-
-void FaceView::mousePressEvent(QMouseEvent* event) {
-    const QPoint point = event->position().toPoint();
-    if (window_.isCaptionPoint(point)) {
-        captionPress_ = true;
-        if (event->button() == Qt::LeftButton) {
-            dragger_->begin(event->globalPosition().toPoint());
-        }
-        return;
-    }
-    captionPress_ = false;
-    window_.pressFace(event->button(), point);
-}
-
-void FaceView::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint point = event->position().toPoint();
-    // Only a left press keeps the mouse; any other release off the face belongs elsewhere.
-    if (event->button() != Qt::LeftButton && !window_.mask().contains(point)) {
-        return;
-    }
-    const bool swallowed =
-        event->button() == Qt::LeftButton ? captionPress_ : window_.isCaptionPoint(point);
-    if (event->button() == Qt::LeftButton) {
-        captionPress_ = false;
-    }
-    if (!swallowed) {
-        window_.releaseFace(event->button(), point);
-    }
-}
-
-void FaceView::wheelEvent(QWheelEvent* event) {
-    window_.turnWheel(event->angleDelta().y());
-}
 
 // ---- Creation and closing -------------------------------------------------------------------
 
-MainWindow::MainWindow(PlayerSession& session, const MainWindowPlace& place,
-                       const QStringList& commandLine)
-    : session_(session), commandLine_(commandLine) {
-    startingUp_.emplace(session_);
+MainWindow::MainWindow(PlayerSession& session, const MainWindowPlace& place) : session_(session) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(kFaceSize, kClientHeight);
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
-    setMask(QRegion(QRect(1, 1, kFaceSize - 1, kFaceSize - 1), QRegion::Ellipse));
+    setMask(FaceWidget::Shape());
     setAttribute(Qt::WA_NoSystemBackground);
     setAcceptDrops(true);
 
-    renderer_ = std::make_unique<SkinRenderer>(skin::SkinStrip());
-    hitMap_ = skin::HitMap();
-    face_ = new FaceView(*this, this);
+    createFace();
     createLoadingNotice();
     createPopupMenu();
-    createStatusTimer();
     createTrayIcon();
-    followSession();
 
-    menu_.autoRepeat->setChecked(session_.autoRepeat());
-    menu_.autoPlay->setChecked(session_.autoPlay());
+    showOptions();
+    showState();
     menu_.information->setChecked(place.showInfo);
     move(place.left, place.top);
     openDialogFolder_ = place.openDialogFolder;
-    loadingNotice_->setText(session_.texts()[Text::LoadingNotice]);
-    statusTimer_->start();
+    followLanguage();
     setWindowTitle(QLatin1String(kVersionTitle));
 }
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::followSession() {
-    connect(&session_, &PlayerSession::lookChanged, this, &MainWindow::onLookChanged);
-    connect(&session_, &PlayerSession::loadingChanged, this, &MainWindow::showLoadingNotice);
-    connect(&session_, &PlayerSession::trackChanged, this, &MainWindow::showTrack);
-    connect(&session_, &PlayerSession::progressChanged, this, &MainWindow::setGauge);
-    connect(&session_, &PlayerSession::languageChanged, this,
-            [this] { loadingNotice_->setText(session_.texts()[Text::LoadingNotice]); });
+MainWindowPlace MainWindow::place() const {
+    return {x(), y(), menu_.information->isChecked(), openDialogFolder_};
 }
 
+void MainWindow::createFace() {
+    face_ = new FaceWidget(this);
+    connect(face_, &FaceWidget::command, this, &MainWindow::runFaceCommand);
+    connect(face_, &FaceWidget::wheelNotches, &session_, &PlayerSession::stepVolume);
+}
+
+// The settings were seen to before the close came here (the wiring watches it).
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!session_.messages().fatalRaised() && saveSettings_) {
-        const CloseOutcome outcome = settingsOnClose_.attempt(saveSettings_);
-        if (!outcome.error.isEmpty()) {
-            session_.messages().error(outcome.error);
-        }
-        if (!outcome.end) {
-            event->ignore();
-            return;
-        }
-    }
     event->accept();
     // Qt ends the program when its last visible window closes; a main window hidden to the
     // tray is not visible, so the program ends here, from whatever loop the close came in.
@@ -236,7 +145,7 @@ void MainWindow::createOpenDialog() {
     dialog->OnClosedIn = [this](const QString& folder) { openDialogFolder_ = folder; };
     openDialog_ = dialog;
     connect(openDialog_, &QFileDialog::directoryEntered, this,
-            &MainWindow::onOpenDialogFolderChange);
+            [this](const QString& folder) { openDialogFolder_ = folder; });
 }
 
 QAction* MainWindow::addMenuItem(const QString& caption, const std::function<void()>& command) {
@@ -278,17 +187,10 @@ void MainWindow::createPopupMenu() {
     for (QAction* item : {menu_.information, menu_.autoRepeat, menu_.autoPlay}) {
         item->setCheckable(true);
     }
-    applyLook(TransportLook::NothingLoaded);
     // Alt+F4 closes the window also where no window manager handles it.
     menu_.exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     menu_.exit->setShortcutContext(Qt::WindowShortcut);
     addAction(menu_.exit);
-}
-
-void MainWindow::createStatusTimer() {
-    statusTimer_ = new QTimer(this);
-    statusTimer_->setInterval(kStatusIntervalMs);
-    connect(statusTimer_, &QTimer::timeout, this, &MainWindow::onStatusTick);
 }
 
 void MainWindow::createTrayIcon() {
@@ -300,58 +202,7 @@ void MainWindow::createTrayIcon() {
     trayIcon_->setActive(true);
 }
 
-bool MainWindow::showsInfo() const {
-    return menu_.information->isChecked();
-}
-
-// ---- Skin drawing ---------------------------------------------------------------------------
-
-void MainWindow::paintFace() {
-    face_->update(renderer_->composeFace(buttons_, gaugeLevel_));
-}
-
-void MainWindow::drawButtons() {
-    face_->update(renderer_->drawButtons(buttons_));
-}
-
-void MainWindow::setGauge(std::int32_t percent) {
-    face_->update(renderer_->setGauge(percent, gaugeLevel_, buttons_));
-}
-
-// ---- Face input -----------------------------------------------------------------------------
-
-std::uint8_t MainWindow::buttonIdAt(const QPoint& facePoint) const {
-    return ButtonIdForColour(HitColourAt(hitMap_, facePoint.x(), facePoint.y()));
-}
-
-bool MainWindow::isCaptionPoint(const QPoint& facePoint) const {
-    return IsCaptionColour(HitColourAt(hitMap_, facePoint.x(), facePoint.y()));
-}
-
-void MainWindow::pressFace(Qt::MouseButton button, const QPoint& facePoint) {
-    if (input_.mouseDown(faceButton(button), buttonIdAt(facePoint), buttons_).redrawButtons) {
-        drawButtons();
-    }
-}
-
-void MainWindow::releaseFace(Qt::MouseButton button, const QPoint& facePoint) {
-    const FaceOutcome outcome = input_.mouseUp(faceButton(button), buttonIdAt(facePoint), buttons_);
-    if (outcome.redrawButtons) {
-        drawButtons();
-    }
-    runFaceCommand(outcome.command, facePoint);
-}
-
-void MainWindow::turnWheel(int angleDelta) {
-    wheelAngle_ += angleDelta;
-    const int notches = wheelAngle_ / kWheelNotch;
-    wheelAngle_ %= kWheelNotch;
-    if (notches != 0) {
-        session_.stepVolume(notches);
-    }
-}
-
-void MainWindow::runFaceCommand(FaceCommand command, const QPoint& facePoint) {
+void MainWindow::runFaceCommand(FaceCommand command, const QPoint& screenPoint) {
     switch (command) {
     case FaceCommand::Play:
         session_.play();
@@ -366,7 +217,7 @@ void MainWindow::runFaceCommand(FaceCommand command, const QPoint& facePoint) {
         openTrack();
         break;
     case FaceCommand::Menu:
-        popupMenuAt(pos() + facePoint);
+        popupMenuAt(screenPoint);
         break;
     case FaceCommand::None:
         break;
@@ -375,43 +226,7 @@ void MainWindow::runFaceCommand(FaceCommand command, const QPoint& facePoint) {
 
 // ---- Choosing a track -----------------------------------------------------------------------
 
-void MainWindow::facePainted() {
-    queueFirstPaintCheck();
-}
-
-// A load blocks the window: it waits until the face has really been painted on the screen, and
-// since loading from inside a paint would run dialogs in the middle of painting, the check runs
-// as soon as the paint has been handled. The engine starts there too: the SoundFont it waits for
-// has loaded meanwhile, and a file loads only after it.
-void MainWindow::queueFirstPaintCheck() {
-    if (!firstPaint_ || firstPaintCheckQueued_ || !face_->painted()) {
-        return;
-    }
-    firstPaintCheckQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
-        firstPaintCheckQueued_ = false;
-        if (!firstPaint_) {
-            return;
-        }
-        session_.startEngine();
-        startingUp_.reset();
-        if (session_.messages().fatalRaised()) {
-            firstPaint_ = false;
-        } else if (commandLine_.size() == 1) {
-            openTrack();
-        } else {
-            firstPaint_ = false;
-        }
-    });
-}
-
 void MainWindow::openTrack() {
-    if (firstPaint_) {
-        // Cleared first: the load repaints the face, and every paint checks again.
-        firstPaint_ = false;
-        session_.openCommandLineTrack(commandLine_.value(0));
-        return;
-    }
     const BusyScope busy = session_.holdBusy();
     QFileDialog& dialog = openDialog();
     if (!openDialogFolder_.isEmpty()) {
@@ -437,36 +252,29 @@ void MainWindow::showLoadingNotice(bool shown) {
 
 void MainWindow::showTrack(const QString& label) {
     setWindowTitle(QLatin1String(kTrackTitlePrefix) + label);
+    // The first file found makes Play live, loaded or not.
+    showState();
 }
 
-void MainWindow::onOpenDialogFolderChange(const QString& folder) {
-    if (sender() == openDialog_) {
-        openDialogFolder_ = folder;
-    }
-}
+// ---- What the session announces ------------------------------------------------------------
 
-// ---- Transport looks and the status tick ----------------------------------------------------
-
-void MainWindow::applyLook(TransportLook look) {
-    ApplyLook(look, buttons_);
+void MainWindow::showState() {
+    const TransportLook look = LookOf(session_.state(), session_.currentFile().has_value());
+    face_->showLook(look);
     const TransportEnabled enabled = EnabledIn(look);
     menu_.play->setEnabled(enabled.play);
     menu_.stop->setEnabled(enabled.stop);
     menu_.pause->setEnabled(enabled.pause);
 }
 
-void MainWindow::onLookChanged(TransportLook look, bool gaugesEmptied) {
-    applyLook(look);
-    if (gaugesEmptied) {
-        gaugeLevel_ = 0;
-        paintFace();
-    } else {
-        drawButtons();
-    }
+// The menu ticks these items itself as they are chosen; this follows a change from elsewhere.
+void MainWindow::showOptions() {
+    menu_.autoRepeat->setChecked(session_.autoRepeat());
+    menu_.autoPlay->setChecked(session_.autoPlay());
 }
 
-void MainWindow::onStatusTick() {
-    session_.statusTick();
+void MainWindow::followLanguage() {
+    loadingNotice_->setText(session_.texts()[Text::LoadingNotice]);
 }
 
 // ---- Menu, tray and window commands ---------------------------------------------------------

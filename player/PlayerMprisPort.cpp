@@ -66,7 +66,7 @@ void PlayerMprisPort::previous() {
 }
 
 void PlayerMprisPort::openFile(const QString& path) {
-    session_.playHandedOverTrack(path);
+    session_.playOutsideFile(path);
 }
 
 // The state never offers seeking, so the service never calls this.
@@ -88,7 +88,7 @@ MprisPlayerState PlayerMprisPort::state() const {
     MprisPlayerState state;
     state.playback = MprisPlaybackOf(playback);
     if (TrackLoaded(playback)) {
-        state.trackPath = session_.currentFile();
+        state.trackPath = session_.currentFile().value_or(QString());
         state.trackTitle = ShortName(state.trackPath);
         state.trackLengthUs = session_.playback().duration() / kReferenceUnitsPerMicrosecond;
     }

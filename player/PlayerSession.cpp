@@ -13,6 +13,7 @@ namespace tunelet {
 
 namespace {
 
+constexpr int kStatusIntervalMs = 110;
 constexpr int kEndOfTrackIntervalMs = 1000;
 constexpr int kVolumeStepDecibels = 3;
 
@@ -25,10 +26,22 @@ bool anyFile(const QString&) {
     return true;
 }
 
+ErrorText EngineFailureText(EngineStep step) {
+    switch (step) {
+    case EngineStep::Performance:
+        return ErrorText::NoPerformance;
+    case EngineStep::Port:
+        return ErrorText::NoPort;
+    case EngineStep::Loader:
+        break;
+    }
+    return ErrorText::NoLoader;
+}
+
 } // namespace
 
 BusyScope::BusyScope(PlayerSession& session) : session_(session) {
-    session_.busy_ = true;
+    session_.enterBusy();
 }
 
 BusyScope::~BusyScope() {
@@ -37,29 +50,69 @@ BusyScope::~BusyScope() {
 
 PlayerSession::PlayerSession(IEngineFactory& engine, MessageBoxPresenter& presenter,
                              const SessionOptions& options)
-    : messages_(presenter, texts_), playback_(engine, messages_, texts_),
-      autoRepeat_(options.autoRepeat), autoPlay_(options.autoPlay), sound_(options.sound) {
+    : messages_(presenter, texts_), playback_(engine), autoRepeat_(options.autoRepeat),
+      autoPlay_(options.autoPlay), sound_(options.sound), announcedState_(playback_.state()) {
     texts_.select(options.languageNumber);
+    startingUp_.emplace(*this);
+    statusTimer_.setInterval(kStatusIntervalMs);
+    connect(&statusTimer_, &QTimer::timeout, this, &PlayerSession::statusTick);
     endOfTrackTimer_.setInterval(kEndOfTrackIntervalMs);
     connect(&endOfTrackTimer_, &QTimer::timeout, this, &PlayerSession::endOfTrackStep);
 }
 
-void PlayerSession::startEngine() {
-    playback_.init();
+PlayerSession::~PlayerSession() {
+    waitingTracks_.clear();
+    startingUp_.reset();
+}
+
+void PlayerSession::start(const QStringList& filesToPlay) {
+    if (const std::optional<EngineFailure> failure = playback_.init()) {
+        reportEngineFailure(*failure);
+        return;
+    }
+    announceState();
+    TemporaryCopy::RemoveLeftovers();
+    statusTimer_.start();
+    startingUp_.reset();
+    for (const QString& file : filesToPlay) {
+        playOutsideFile(file);
+    }
+}
+
+void PlayerSession::reportEngineFailure(const EngineFailure& failure) {
+    Q_EMIT engineFailed();
+    messages_.fatal(texts_[EngineFailureText(failure.step)], failure.detail);
 }
 
 QString PlayerSession::trackLabel() const {
-    return ShortName(currentFile_) + QStringLiteral(" [") + QString::number(current_) +
-           QLatin1Char(']');
+    return ShortName(currentFile_.value_or(QString())) + QStringLiteral(" [") +
+           QString::number(current_) + QLatin1Char(']');
 }
 
-void PlayerSession::openCommandLineTrack(const QString& path) {
+void PlayerSession::setAutoRepeat(bool on) {
+    if (autoRepeat_ != on) {
+        autoRepeat_ = on;
+        Q_EMIT optionsChanged();
+    }
+}
+
+void PlayerSession::setAutoPlay(bool on) {
+    if (autoPlay_ != on) {
+        autoPlay_ = on;
+        Q_EMIT optionsChanged();
+    }
+}
+
+void PlayerSession::playOutsideFile(const QString& path) {
+    if (busy()) {
+        waitingTracks_.append(path);
+        return;
+    }
     bool found = false;
     {
         const BusyScope busy = holdBusy();
         found = openTrack(path);
     }
-    // A file not found leaves the track that plays alone.
     if (found) {
         play();
     }
@@ -90,25 +143,21 @@ bool PlayerSession::openTrack(const QString& path) {
     return loadTrack(path);
 }
 
-void PlayerSession::playHandedOverTrack(const QString& path) {
-    if (busy_) {
-        waitingTracks_.append(path);
-        return;
-    }
-    openCommandLineTrack(path);
+void PlayerSession::enterBusy() {
+    ++busyDepth_;
 }
 
 void PlayerSession::leaveBusy() {
-    busy_ = false;
+    --busyDepth_;
     // Not from here: the scope may end in the middle of a command that goes on after it.
-    if (!waitingTracks_.isEmpty()) {
+    if (!busy() && !waitingTracks_.isEmpty()) {
         QTimer::singleShot(0, this, &PlayerSession::playWaitingTracks);
     }
 }
 
 void PlayerSession::playWaitingTracks() {
-    while (!busy_ && !waitingTracks_.isEmpty()) {
-        playHandedOverTrack(waitingTracks_.takeFirst());
+    while (!busy() && !waitingTracks_.isEmpty()) {
+        playOutsideFile(waitingTracks_.takeFirst());
     }
 }
 
@@ -142,20 +191,40 @@ bool PlayerSession::loadTrack(const QString& path) {
     }
     currentFile_ = path;
     Q_EMIT loadingChanged(true);
-    const TemporaryCopy copy;
-    // A copy that failed is a load that failed; the engine is not asked to read it.
-    if (copy.copyFrom(path)) {
-        playback_.load(copy.readPath(), path);
-    } else {
-        playback_.failLoad(path, {});
+    std::optional<LoadFailure> failure;
+    QString copyLeft;
+    {
+        TemporaryCopy copy;
+        failure = copy.copyFrom(path);
+        if (failure) {
+            // A copy that failed is a load that failed; the engine is not asked to read it.
+            playback_.unload();
+        } else {
+            failure = playback_.load(copy.readPath());
+        }
+        const QString copyPath = copy.path();
+        if (!copy.remove()) {
+            copyLeft = copyPath;
+        }
     }
-    if (!copy.remove()) {
-        messages_.warning(texts_[ErrorText::CannotDeleteFile] + QLatin1Char('\n') + copy.path());
+    reportLoad(path, failure, copyLeft);
+    return true;
+}
+
+// The state is announced before any box: under a warning the end-of-track step must not take
+// the track the load released for one that has ended.
+void PlayerSession::reportLoad(const QString& path, const std::optional<LoadFailure>& failure,
+                               const QString& copyLeft) {
+    announceState();
+    Q_EMIT progressChanged(0);
+    if (failure) {
+        messages_.warning(texts_[ErrorText::FileNotLoaded] + path, failure->reason);
+    }
+    if (!copyLeft.isEmpty()) {
+        messages_.warning(texts_[ErrorText::CannotDeleteFile] + QLatin1Char('\n') + copyLeft);
     }
     Q_EMIT trackChanged(trackLabel());
     Q_EMIT loadingChanged(false);
-    Q_EMIT lookChanged(TransportLook::Ready, true);
-    return true;
 }
 
 void PlayerSession::replacePlaylist(const QStringList& paths, int selectedRow) {
@@ -169,10 +238,19 @@ void PlayerSession::replacePlaylist(const QStringList& paths, int selectedRow) {
         if (autoPlay_) {
             play();
         }
-    } else if (current_ >= 0) {
-        // The list never becomes empty again once a track was chosen.
+    } else if (current_ >= 0 && currentFile_) {
+        // The list never becomes empty again once a file was found.
         current_ = 0;
-        playlist_.append(currentFile_);
+        playlist_.append(*currentFile_);
+    } else {
+        current_ = -1;
+    }
+}
+
+void PlayerSession::announceState() {
+    if (playback_.state() != announcedState_) {
+        announcedState_ = playback_.state();
+        Q_EMIT stateChanged(announcedState_);
     }
 }
 
@@ -185,19 +263,20 @@ void PlayerSession::play() {
     if (!endOfTrackTimer_.isActive()) {
         endOfTrackTimer_.start();
     }
-    Q_EMIT lookChanged(TransportLook::Running, false);
+    announceState();
 }
 
 void PlayerSession::stop() {
     playback_.stop();
     endOfTrackTimer_.stop();
-    Q_EMIT lookChanged(TransportLook::Ready, true);
+    announceState();
+    Q_EMIT progressChanged(0);
 }
 
 void PlayerSession::pause() {
     playback_.pause();
     endOfTrackTimer_.stop();
-    Q_EMIT lookChanged(TransportLook::Ready, false);
+    announceState();
 }
 
 void PlayerSession::stepVolume(int steps) {
@@ -207,6 +286,7 @@ void PlayerSession::stepVolume(int steps) {
     if (volume != sound_.Volume) {
         sound_.Volume = volume;
         playback_.setVolume(volume);
+        Q_EMIT volumeChanged(volume);
     }
 }
 

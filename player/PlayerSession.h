@@ -2,12 +2,11 @@
 
 // The player's state, without a window: the track list and the current entry, the options,
 // the playback, the interface language, and whether a load or a modal window is running. The
-// windows forward the user's commands here and render what the signals say.
+// windows forward the user's commands here and follow what the signals say has changed.
 
 #include "core/LangUnit.h"
 #include "core/MessageBoxes.h"
 #include "playback/MidiPlayback.h"
-#include "player/TransportLooks.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/TrackAdvance.h"
 #include "settings/Config.h"
@@ -17,6 +16,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <cstdint>
+#include <optional>
 
 namespace tunelet {
 
@@ -30,7 +30,8 @@ struct SessionOptions {
 
 class PlayerSession;
 
-// Keeps the session busy for its lifetime: around a load and every modal window.
+// Keeps the session busy for its lifetime: around a load and every modal window. Scopes nest;
+// the session is free again when the outermost one ends.
 class [[nodiscard]] BusyScope {
 public:
     explicit BusyScope(PlayerSession& session);
@@ -46,12 +47,15 @@ class PlayerSession final : public QObject {
     Q_OBJECT
 
 public:
-    // `engine` and `presenter` must outlive the session.
+    // `engine` and `presenter` must outlive the session. It is busy until start() has run.
     PlayerSession(IEngineFactory& engine, MessageBoxPresenter& presenter,
                   const SessionOptions& options);
+    ~PlayerSession() override;
 
-    // Creates the engine's objects; a failure shows the fatal box.
-    void startEngine();
+    // Creates the engine's objects, starts the status tick and plays the files to play (the
+    // command line's), the first of them at once. A failure announces engineFailed() and shows
+    // the fatal box instead.
+    void start(const QStringList& filesToPlay);
 
     const InterfaceTexts& texts() const { return texts_; }
     MessageBoxes& messages() { return messages_; }
@@ -61,15 +65,15 @@ public:
     const PlaylistModel& playlist() const { return playlist_; }
     // -1 exactly while the list is empty.
     std::int32_t currentIndex() const { return current_; }
-    // The last file a load found on disk.
-    const QString& currentFile() const { return currentFile_; }
+    // The last file a load found on disk; none before the first.
+    const std::optional<QString>& currentFile() const { return currentFile_; }
     // The current file's short name and its place in the list: "song.mid [0]".
     QString trackLabel() const;
 
     bool autoRepeat() const { return autoRepeat_; }
-    void setAutoRepeat(bool on) { autoRepeat_ = on; }
+    void setAutoRepeat(bool on);
     bool autoPlay() const { return autoPlay_; }
-    void setAutoPlay(bool on) { autoPlay_ = on; }
+    void setAutoPlay(bool on);
 
     // The volume with the SoundFont setting as it was read.
     const SoundConfig& sound() const { return sound_; }
@@ -77,20 +81,20 @@ public:
     void stepVolume(int steps);
 
     // The tray's events are ignored while busy.
-    bool busy() const { return busy_; }
+    bool busy() const { return busyDepth_ > 0; }
     BusyScope holdBusy() { return BusyScope(*this); }
     // Whether the end-of-track step runs every second.
     bool watchingEndOfTrack() const { return endOfTrackTimer_.isActive(); }
+    // Whether the status tick runs.
+    bool ticking() const { return statusTimer_.isActive(); }
 
-    // The one file the command line names goes in right after the current entry (the list is
-    // empty at start-up, unless a later start was quicker) and plays at once.
-    void openCommandLineTrack(const QString& path);
+    // A file from outside (the command line, a later start, the desktop's media controls) goes
+    // in right after the current entry and plays at once; while the session is busy it waits
+    // until it is free. A file not found leaves the track that plays alone.
+    void playOutsideFile(const QString& path);
     // The chosen file goes in right after the current entry and is loaded; false when it was
     // not found.
     bool openTrack(const QString& path);
-    // A file from outside (a later start, the desktop's media controls) goes in right after the
-    // current entry and plays at once; while the session is busy it waits until it is free.
-    void playHandedOverTrack(const QString& path);
     // Loads and plays the neighbouring entry the way the end of a track does, wrapping with
     // auto-repeat and passing over missing files; nothing happens where there is none.
     void playNeighbour(TrackStep step);
@@ -116,20 +120,32 @@ public:
     void endOfTrackStep();
 
 Q_SIGNALS:
-    // With `gaugesEmptied` the whole face is drawn anew with empty gauges, else the buttons.
-    void lookChanged(TransportLook look, bool gaugesEmptied);
+    // Only when the playback state differs from the one announced last.
+    void stateChanged(PlaybackState state);
+    // Auto-repeat or auto-play changed.
+    void optionsChanged();
+    void volumeChanged(int decibels);
     void loadingChanged(bool loading);
+    // A load found its file: the label of the track now current.
     void trackChanged(const QString& label);
+    // How far through the track the position is, 0 to 100 in ordinary use.
     void progressChanged(int percent);
     void statusChanged(const QString& statusLine, const QString& elapsed);
     void languageChanged();
+    // The engine could not be made; the fatal box follows at once.
+    void engineFailed();
 
 private:
     friend class BusyScope;
 
     bool loadTrack(const QString& path);
+    void reportLoad(const QString& path, const std::optional<LoadFailure>& failure,
+                    const QString& copyLeft);
+    void reportEngineFailure(const EngineFailure& failure);
     // Loads that entry and plays it, whatever played before.
     void playEntry(std::int32_t index);
+    void announceState();
+    void enterBusy();
     void leaveBusy();
     void playWaitingTracks();
 
@@ -138,12 +154,16 @@ private:
     MidiPlayback playback_;
     PlaylistModel playlist_;
     std::int32_t current_ = -1;
-    QString currentFile_ = QStringLiteral("\r");
+    std::optional<QString> currentFile_;
     bool autoRepeat_;
     bool autoPlay_;
     SoundConfig sound_;
-    bool busy_ = false;
+    int busyDepth_ = 0;
+    // Held from creation until start() has run: a file handed over earlier waits for it.
+    std::optional<BusyScope> startingUp_;
     QStringList waitingTracks_;
+    PlaybackState announcedState_;
+    QTimer statusTimer_;
     QTimer endOfTrackTimer_;
 };
 

@@ -1,34 +1,38 @@
 #include "player/ProgramWindows.h"
 
-#include "player/MainConfig.h"
+#include "player/FaceWidget.h"
 #include "player/MainWindow.h"
 #include "player/PlayerSession.h"
 #include "windows/AboutBox.h"
 #include "windows/InfoWindow.h"
 #include "windows/PlaylistEditor.h"
 
+#include <QEvent>
+
 namespace tunelet {
 
 ProgramWindows::ProgramWindows(IEngineFactory& engine, MessageBoxPresenter& presenter,
-                               const QStringList& commandLine, const SoundConfig& sound) {
-    const MainWindowConfig config = ReadMainConfig(SettingsFilePath());
-    session_ = std::make_unique<PlayerSession>(engine, presenter, SessionOptionsOf(config, sound));
-    // The main window starts the engine once it has been shown.
-    mainWindow_ = std::make_unique<MainWindow>(*session_, MainWindowPlaceOf(config), commandLine);
+                               const ProgramSettings& settings, const QStringList& filesToPlay)
+    : settingsPath_(settings.path), filesToPlay_(filesToPlay) {
+    session_ = std::make_unique<PlayerSession>(engine, presenter,
+                                               SessionOptionsOf(settings.main, settings.sound));
+    mainWindow_ = std::make_unique<MainWindow>(*session_, MainWindowPlaceOf(settings.main));
     const InterfaceTexts& texts = session_->texts();
-    infoWindow_ = std::make_unique<InfoWindow>(texts, mainWindow_.get(), config.ShowInfo);
+    infoWindow_ = std::make_unique<InfoWindow>(texts, mainWindow_.get(), settings.main.ShowInfo);
     aboutBox_ = std::make_unique<AboutBox>(texts, mainWindow_.get());
-    playlistEditor_ =
-        std::make_unique<PlaylistEditor>(texts, session_->messages(), mainWindow_.get());
+    playlistEditor_ = std::make_unique<PlaylistEditor>(texts, session_->messages(), settings.editor,
+                                                       mainWindow_.get());
     // Closing the main window ends the program, whatever else is open.
     for (QWidget* companion : std::initializer_list<QWidget*>{infoWindow_.get(), aboutBox_.get(),
                                                               playlistEditor_.get()}) {
         companion->setAttribute(Qt::WA_QuitOnClose, false);
     }
+    connectSession();
     connectWindows();
 }
 
 ProgramWindows::~ProgramWindows() {
+    mainWindow_->removeEventFilter(this);
     playlistEditor_.reset();
     aboutBox_.reset();
     infoWindow_.reset();
@@ -36,20 +40,41 @@ ProgramWindows::~ProgramWindows() {
     session_.reset();
 }
 
-void ProgramWindows::connectWindows() {
+void ProgramWindows::connectSession() {
+    PlayerSession* session = session_.get();
+    MainWindow* main = mainWindow_.get();
     InfoWindow* info = infoWindow_.get();
-    QObject::connect(session_.get(), &PlayerSession::trackChanged, info, &InfoWindow::showTrack);
-    QObject::connect(session_.get(), &PlayerSession::statusChanged, info, &InfoWindow::showStatus);
-    QObject::connect(session_.get(), &PlayerSession::languageChanged, info,
-                     &InfoWindow::followLanguage);
-    QObject::connect(session_.get(), &PlayerSession::languageChanged, playlistEditor_.get(),
-                     &PlaylistEditor::followLanguage);
-    QObject::connect(mainWindow_.get(), &MainWindow::infoWindowToggled, info, &QWidget::setVisible);
-    QObject::connect(mainWindow_.get(), &MainWindow::aboutBoxRequested, mainWindow_.get(),
-                     [this] { showAboutBox(); });
-    QObject::connect(mainWindow_.get(), &MainWindow::playlistEditorRequested, mainWindow_.get(),
-                     [this] { editPlaylist(); });
-    mainWindow_->setSettingsSaver([this] { saveSettings(); });
+    connect(session, &PlayerSession::stateChanged, main, &MainWindow::showState);
+    connect(session, &PlayerSession::trackChanged, main, &MainWindow::showTrack);
+    connect(session, &PlayerSession::optionsChanged, main, &MainWindow::showOptions);
+    connect(session, &PlayerSession::loadingChanged, main, &MainWindow::showLoadingNotice);
+    connect(session, &PlayerSession::languageChanged, main, &MainWindow::followLanguage);
+    connect(session, &PlayerSession::progressChanged, &main->face(), &FaceWidget::setGauge);
+    connect(session, &PlayerSession::trackChanged, info, &InfoWindow::showTrack);
+    connect(session, &PlayerSession::statusChanged, info, &InfoWindow::showStatus);
+    connect(session, &PlayerSession::languageChanged, info, &InfoWindow::followLanguage);
+    connect(session, &PlayerSession::languageChanged, playlistEditor_.get(),
+            &PlaylistEditor::followLanguage);
+    connect(session, &PlayerSession::engineFailed, main, [this] { hideWindows(); });
+    // Once the paint has been handled: the start may load a file, which runs boxes, and the
+    // SoundFont the engine waits for has loaded meanwhile.
+    connect(
+        &main->face(), &FaceWidget::firstPainted, session,
+        [this] { session_->start(filesToPlay_); }, Qt::QueuedConnection);
+}
+
+void ProgramWindows::connectWindows() {
+    MainWindow* main = mainWindow_.get();
+    connect(main, &MainWindow::infoWindowToggled, infoWindow_.get(), &QWidget::setVisible);
+    connect(main, &MainWindow::aboutBoxRequested, main, [this] { showAboutBox(); });
+    connect(main, &MainWindow::playlistEditorRequested, main, [this] { editPlaylist(); });
+    main->installEventFilter(this);
+}
+
+// The fatal box is the only thing seen of a start that failed; its end ends the program.
+void ProgramWindows::hideWindows() {
+    infoWindow_->hide();
+    mainWindow_->hide();
 }
 
 void ProgramWindows::showAboutBox() {
@@ -68,8 +93,28 @@ void ProgramWindows::editPlaylist() {
     }
 }
 
+bool ProgramWindows::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mainWindow_.get() && event->type() == QEvent::Close && !mayClose()) {
+        event->ignore();
+        return true;
+    }
+    return false;
+}
+
+// An end through the fatal box writes nothing.
+bool ProgramWindows::mayClose() {
+    if (session_->messages().fatalRaised()) {
+        return true;
+    }
+    const CloseOutcome outcome = settingsOnClose_.attempt([this] { saveSettings(); });
+    if (!outcome.error.isEmpty()) {
+        session_->messages().error(outcome.error);
+    }
+    return outcome.end;
+}
+
 void ProgramWindows::saveSettings() const {
-    WriteConfig(SettingsFilePath(), GatherMainConfig(*session_, *mainWindow_),
+    WriteConfig(settingsPath_, GatherMainConfig(*session_, mainWindow_->place()),
                 playlistEditor_->currentConfig(), session_->sound());
 }
 

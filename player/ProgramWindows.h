@@ -2,10 +2,13 @@
 
 // The player session and the program's four windows, created in the order the later ones rely
 // on (the settings pick the language before any window exists) and destroyed after the message
-// loop. Here the windows are wired to the session and to each other.
+// loop. Here, and only here, the windows are wired to the session and to each other; the
+// session starts once the face has first been painted, and the close writes the settings.
 
+#include "player/MainConfig.h"
 #include "settings/Config.h"
 
+#include <QObject>
 #include <QStringList>
 #include <memory>
 
@@ -19,29 +22,38 @@ class MessageBoxPresenter;
 class PlayerSession;
 class PlaylistEditor;
 
-class ProgramWindows {
+class ProgramWindows final : public QObject {
 public:
-    // `commandLine`: the arguments after the program name; `sound`: the settings the engine was
-    // made with, kept for the close.
+    // `settings`: as the entry read them, the sound ones those the engine was made with;
+    // `filesToPlay`: what the command line names, played when the session starts.
     ProgramWindows(IEngineFactory& engine, MessageBoxPresenter& presenter,
-                   const QStringList& commandLine, const SoundConfig& sound);
-    ~ProgramWindows();
+                   const ProgramSettings& settings, const QStringList& filesToPlay);
+    ~ProgramWindows() override;
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
 
     PlayerSession& session() const { return *session_; }
     MainWindow& mainWindow() const { return *mainWindow_; }
     InfoWindow& infoWindow() const { return *infoWindow_; }
-    AboutBox& aboutBox() const { return *aboutBox_; }
     PlaylistEditor& playlistEditor() const { return *playlistEditor_; }
 
+protected:
+    // Watches the main window's close, which first writes the settings.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void connectSession();
     void connectWindows();
+    void hideWindows();
     void showAboutBox();
     void editPlaylist();
+    bool mayClose();
     // Throws ConfigWriteError when a write fails.
     void saveSettings() const;
 
+    QString settingsPath_;
+    QStringList filesToPlay_;
+    SettingsOnClose settingsOnClose_;
     std::unique_ptr<PlayerSession> session_;
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<InfoWindow> infoWindow_;

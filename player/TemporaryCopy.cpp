@@ -6,8 +6,12 @@
 #include "files/RegularFile.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,10 +20,34 @@ namespace tunelet {
 namespace {
 
 constexpr mode_t kCopyMode = 0600;
+constexpr int kNameLetters = 6;
+constexpr int kNameAttempts = 100;
+constexpr char kNameAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 std::function<void()>& FolderSwapHook() {
     static std::function<void()> hook;
     return hook;
+}
+
+QString FixedFolderIn(const QString& systemTempFolder) {
+    const QString parent = systemTempFolder.isEmpty() ? QDir::tempPath() : systemTempFolder;
+    return parent + QStringLiteral("/tunelet-") + QString::number(::geteuid());
+}
+
+QString FreshCopyName() {
+    QString letters;
+    for (int i = 0; i < kNameLetters; ++i) {
+        letters += QLatin1Char(
+            kNameAlphabet[QRandomGenerator::global()->bounded(int(sizeof(kNameAlphabet) - 1))]);
+    }
+    return QLatin1String(kTemporaryCopyPrefix) + letters + QLatin1String(kTemporaryCopySuffix);
+}
+
+bool IsCopyName(const QString& name) {
+    return name.size() == int(sizeof(kTemporaryCopyPrefix) - 1 + kNameLetters +
+                              sizeof(kTemporaryCopySuffix) - 1) &&
+           name.startsWith(QLatin1String(kTemporaryCopyPrefix)) &&
+           name.endsWith(QLatin1String(kTemporaryCopySuffix));
 }
 
 bool WriteAll(int fd, const char* data, qsizetype size) {
@@ -37,13 +65,23 @@ bool WriteAll(int fd, const char* data, qsizetype size) {
     return true;
 }
 
+// A plain file that no running load holds (each holds its copy locked) is a leftover.
+void RemoveIfLeftover(int folderFd, const char* name) {
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ::unlinkat(folderFd, name, 0);
+    }
+    ::close(fd);
+}
+
 } // namespace
 
 TemporaryCopy::TemporaryCopy(const QString& systemTempFolder)
-    : systemTempFolder_(systemTempFolder.isEmpty() ? QDir::tempPath() : systemTempFolder),
-      fixedFolder_(systemTempFolder_ + QStringLiteral("/tunelet-") + QString::number(::geteuid())) {
-    useFolder(fixedFolder_);
-}
+    : fixedFolder_(FixedFolderIn(systemTempFolder)), folder_(fixedFolder_) {}
 
 TemporaryCopy::~TemporaryCopy() {
     closeCopy();
@@ -54,12 +92,26 @@ void TemporaryCopy::SetFolderSwapHookForTesting(std::function<void()> hook) {
     FolderSwapHook() = std::move(hook);
 }
 
-void TemporaryCopy::useFolder(const QString& folder) const {
-    folder_ = folder;
-    path_ = folder + QLatin1Char('/') + QLatin1String(kTemporaryCopyName);
+void TemporaryCopy::RemoveLeftovers(const QString& systemTempFolder) {
+    const int folderFd = OpenPrivateFolder(EncodePathBytes(FixedFolderIn(systemTempFolder)),
+                                           PrivateFolderUse::CheckOnly);
+    if (folderFd < 0) {
+        return;
+    }
+    // The listing gets a descriptor of its own; closedir closes it.
+    DIR* listing = ::fdopendir(::dup(folderFd));
+    if (listing) {
+        while (const dirent* entry = ::readdir(listing)) {
+            if (IsCopyName(DecodePathBytes(entry->d_name))) {
+                RemoveIfLeftover(folderFd, entry->d_name);
+            }
+        }
+        ::closedir(listing);
+    }
+    ::close(folderFd);
 }
 
-void TemporaryCopy::closeCopy() const {
+void TemporaryCopy::closeCopy() {
     if (copyFd_ >= 0) {
         ::close(copyFd_);
     }
@@ -67,31 +119,32 @@ void TemporaryCopy::closeCopy() const {
     readPath_.clear();
 }
 
-void TemporaryCopy::closeFolder() const {
+void TemporaryCopy::closeFolder() {
     if (folderFd_ >= 0) {
         ::close(folderFd_);
     }
     folderFd_ = -1;
 }
 
-void TemporaryCopy::dropFreshFolder() const {
+void TemporaryCopy::dropFreshFolder() {
     if (freshFolder_) {
         ::rmdir(EncodePathBytes(folder_).constData());
         freshFolder_ = false;
+        folder_ = fixedFolder_;
     }
 }
 
-bool TemporaryCopy::openFolder(const QString& folder) const {
+bool TemporaryCopy::openFolder(const QString& folder) {
     closeFolder();
     folderFd_ = OpenPrivateFolder(EncodePathBytes(folder), PrivateFolderUse::MakeOrTighten);
     if (folderFd_ < 0) {
         return false;
     }
-    useFolder(folder);
+    folder_ = folder;
     return true;
 }
 
-bool TemporaryCopy::openFreshFolder() const {
+bool TemporaryCopy::openFreshFolder() {
     QByteArray name = EncodePathBytes(fixedFolder_ + QStringLiteral("-XXXXXX"));
     if (::mkdtemp(name.data()) == nullptr) {
         return false;
@@ -103,68 +156,71 @@ bool TemporaryCopy::openFreshFolder() const {
     return freshFolder_;
 }
 
-// A plain file, or nothing at all, may stand at the copy's name; a link or anything else is
-// left alone.
-bool TemporaryCopy::clearCopyName() const {
-    struct stat info {};
-    if (::fstatat(folderFd_, kTemporaryCopyName, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno == ENOENT;
+// Created exclusively and never through a link; locked, so a start's clean-up leaves it.
+bool TemporaryCopy::openFreshName() {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const QString name = FreshCopyName();
+        copyFd_ = ::openat(folderFd_, EncodePathBytes(name).constData(),
+                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kCopyMode);
+        if (copyFd_ >= 0) {
+            ::flock(copyFd_, LOCK_EX);
+            name_ = name;
+            path_ = folder_ + QLatin1Char('/') + name;
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
     }
-    return S_ISREG(info.st_mode) && ::unlinkat(folderFd_, kTemporaryCopyName, 0) == 0;
+    return false;
 }
 
-bool TemporaryCopy::writeCopy(const QByteArray& bytes) const {
+bool TemporaryCopy::writeCopy(const QByteArray& bytes) {
     if (FolderSwapHook()) {
         FolderSwapHook()();
     }
-    copyFd_ = ::openat(folderFd_, kTemporaryCopyName,
-                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kCopyMode);
-    if (copyFd_ < 0) {
+    if (!openFreshName()) {
         return false;
     }
     if (!WriteAll(copyFd_, bytes.constData(), bytes.size())) {
-        ::unlinkat(folderFd_, kTemporaryCopyName, 0);
-        closeCopy();
         return false;
     }
     readPath_ = QStringLiteral("/proc/self/fd/") + QString::number(copyFd_);
     return true;
 }
 
-bool TemporaryCopy::copyFrom(const QString& source) const {
-    // The last copy's fresh folder goes with it; whatever is left there is not this load's.
-    if (freshFolder_) {
-        static_cast<void>(remove());
-    }
-    closeCopy();
+std::optional<LoadFailure> TemporaryCopy::copyFrom(const QString& source) {
+    static_cast<void>(remove());
     const FileRead read =
         ReadRegularFile(EncodePathBytes(source).toStdString(), engine::kMaxMidiFileBytes);
     if (!read.ok()) {
-        return false;
+        return LoadFailure{QString::fromStdString(read.problem)};
     }
-    const bool fixedFolderUsable = openFolder(fixedFolder_) && clearCopyName();
-    if (!fixedFolderUsable && !openFreshFolder()) {
-        useFolder(fixedFolder_);
-        return false;
+    if (!openFolder(fixedFolder_) && !openFreshFolder()) {
+        return LoadFailure{QStringLiteral("no private temporary folder")};
     }
     const QByteArray bytes(reinterpret_cast<const char*>(read.bytes.data()),
                            static_cast<qsizetype>(read.bytes.size()));
     if (!writeCopy(bytes)) {
-        dropFreshFolder();
-        return false;
+        const int error = errno;
+        static_cast<void>(remove());
+        return LoadFailure{QString::fromLocal8Bit(std::strerror(error))};
     }
-    return true;
+    return std::nullopt;
 }
 
-bool TemporaryCopy::remove() const {
-    if (folderFd_ < 0 && !openFolder(fixedFolder_)) {
-        return false;
+bool TemporaryCopy::remove() {
+    bool removed = true;
+    if (!name_.isEmpty()) {
+        // The name is this copy's own; whatever stands there now that is not a plain file stays.
+        struct stat info {};
+        const QByteArray name = EncodePathBytes(name_);
+        removed = ::fstatat(folderFd_, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                  S_ISREG(info.st_mode) && ::unlinkat(folderFd_, name.constData(), 0) == 0;
     }
     closeCopy();
-    struct stat info {};
-    const bool removed =
-        ::fstatat(folderFd_, kTemporaryCopyName, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(info.st_mode) && ::unlinkat(folderFd_, kTemporaryCopyName, 0) == 0;
+    path_.clear();
+    name_.clear();
     dropFreshFolder();
     closeFolder();
     return removed;

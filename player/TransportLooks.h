@@ -3,6 +3,7 @@
 // The three looks of the transport: which of Play, Stop and Pause are live on the face and in
 // the menu.
 
+#include "playback/MidiPlayback.h"
 #include "skin/SkinButtons.h"
 
 namespace tunelet {
@@ -27,12 +28,31 @@ constexpr TransportEnabled EnabledIn(TransportLook look) {
     return {false, false, false};
 }
 
+// The look a view shows for the playback state: nothing loaded until the first file has been
+// found on disk, and after that Play stays live even where its load failed.
+constexpr TransportLook LookOf(PlaybackState state, bool fileFound) {
+    switch (state) {
+    case PlaybackState::Playing:
+        return TransportLook::Running;
+    case PlaybackState::Stopped:
+    case PlaybackState::Paused:
+        return TransportLook::Ready;
+    case PlaybackState::NotReady:
+    case PlaybackState::NoFile:
+        break;
+    }
+    return fileFound ? TransportLook::Ready : TransportLook::NothingLoaded;
+}
+
 // Sets the looks of Play, Stop and Pause; Open and Menu are not the transport's.
-constexpr void ApplyLook(TransportLook look, TSkinButtons& buttons) {
+constexpr void ApplyLook(TransportLook look, SkinButtons& buttons) {
     const TransportEnabled enabled = EnabledIn(look);
-    buttons[btPlay].State = enabled.play ? bstUp : bstDisabled;
-    buttons[btStop].State = enabled.stop ? bstUp : bstDisabled;
-    buttons[btPause].State = enabled.pause ? bstUp : bstDisabled;
+    buttons[SkinButtonId::Play].look =
+        enabled.play ? SkinButtonLook::Normal : SkinButtonLook::Greyed;
+    buttons[SkinButtonId::Stop].look =
+        enabled.stop ? SkinButtonLook::Normal : SkinButtonLook::Greyed;
+    buttons[SkinButtonId::Pause].look =
+        enabled.pause ? SkinButtonLook::Normal : SkinButtonLook::Greyed;
 }
 
 } // namespace tunelet

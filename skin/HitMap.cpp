@@ -13,20 +13,20 @@ std::uint32_t HitColourAt(const QImage& hitMap, int x, int y) {
            static_cast<std::uint32_t>(qBlue(rgb)) << 16;
 }
 
-std::uint8_t ButtonIdForColour(std::uint32_t colour) {
+SkinButtonId ButtonIdForColour(std::uint32_t colour) {
     switch (colour) {
     case kHitYellow:
-        return btPlay;
+        return SkinButtonId::Play;
     case kHitGreen:
-        return btStop;
+        return SkinButtonId::Stop;
     case kHitCyan:
-        return btPause;
+        return SkinButtonId::Pause;
     case kHitMagenta:
-        return btOpen;
+        return SkinButtonId::Open;
     case kHitRed:
-        return btMenu;
+        return SkinButtonId::Menu;
     default:
-        return btNone;
+        return SkinButtonId::None;
     }
 }
 

@@ -2,6 +2,8 @@
 
 // Reading the hit map: which colour lies under a face point, and what that colour means.
 
+#include "skin/SkinButtons.h"
+
 #include <QImage>
 #include <cstdint>
 
@@ -19,7 +21,7 @@ inline constexpr std::uint32_t kHitRed = 0x000000FFu;
 inline constexpr std::uint32_t kHitWhite = 0x00FFFFFFu;
 
 std::uint32_t HitColourAt(const QImage& hitMap, int x, int y);
-std::uint8_t ButtonIdForColour(std::uint32_t colour); // 1..5 per the table, else 0
+SkinButtonId ButtonIdForColour(std::uint32_t colour); // per the table, else None
 bool IsCaptionColour(std::uint32_t colour);           // white
 
 } // namespace tunelet

@@ -32,11 +32,11 @@ QPixmap InfoTitleEnglish() {
     return LoadPixmap("info_title_en.png");
 }
 
-QPixmap PLEditorSkin() {
+QPixmap PlaylistEditorSkin() {
     return LoadPixmap("pleditor_skin.png");
 }
 
-QPixmap PLEditorTitleEnglish() {
+QPixmap PlaylistEditorTitleEnglish() {
     return LoadPixmap("pleditor_title_en.png");
 }
 
@@ -52,7 +52,7 @@ QIcon TrayIcon() {
     return icon;
 }
 
-QPixmap ErrIcon() {
+QPixmap ErrorIcon() {
     return LoadPixmap("ERRICON.png");
 }
 

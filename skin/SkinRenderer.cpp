@@ -26,11 +26,11 @@ QImage BlankFace() {
 
 // Rows of a gauge from `top` down to just above `bottom`, in the columns of `gauge`.
 SkinRect GaugeRows(const SkinRect& gauge, std::int32_t top, std::int32_t bottom) {
-    return {gauge.Left, top, gauge.Right, bottom};
+    return {gauge.left, top, gauge.right, bottom};
 }
 
 QRect ToQRect(const SkinRect& rect) {
-    return QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1));
+    return QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1));
 }
 
 // A plain copy of the source rectangle (left, top, size of `to`) onto `to` of the target;
@@ -38,12 +38,12 @@ QRect ToQRect(const SkinRect& rect) {
 void CopyPixels(QImage& target, const SkinRect& to, const QImage& source, int left, int top) {
     const QRect wanted = ToQRect(to);
     const QRect clipped = wanted.intersected(target.rect())
-                              .intersected(source.rect().translated(to.Left - left, to.Top - top));
+                              .intersected(source.rect().translated(to.left - left, to.top - top));
     if (clipped.isEmpty()) {
         return;
     }
-    const int dx = left - to.Left;
-    const int dy = top - to.Top;
+    const int dx = left - to.left;
+    const int dy = top - to.top;
     const auto bytes = static_cast<std::size_t>(clipped.width()) * sizeof(QRgb);
     for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
         const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y + dy));
@@ -63,79 +63,79 @@ SkinRenderer::SkinRenderer(QImage strip)
     : strip_(std::move(strip).convertToFormat(QImage::Format_RGB32)), face_(BlankFace()),
       buffer_(BlankFace()) {}
 
-void SkinRenderer::CopyFromFrame(QImage& target, const SkinRect& rect, int frame) {
-    CopyPixels(target, rect, strip_, rect.Left + kFrameWidth * frame, rect.Top);
+void SkinRenderer::copyFromFrame(QImage& target, const SkinRect& rect, int frame) {
+    CopyPixels(target, rect, strip_, rect.left + kFrameWidth * frame, rect.top);
 }
 
-void SkinRenderer::CopyButtonLook(QImage& target, const TSkinButton& button) {
-    CopyFromFrame(target, button.Rect, button.State);
+void SkinRenderer::copyButtonLook(QImage& target, const SkinButton& button) {
+    copyFromFrame(target, button.rect, FrameOf(button.look));
 }
 
-void SkinRenderer::CopyBufferToFace(const SkinRect& rect, QRegion& changed) {
-    CopyPixels(face_, rect, buffer_, rect.Left, rect.Top);
+void SkinRenderer::copyBufferToFace(const SkinRect& rect, QRegion& changed) {
+    CopyPixels(face_, rect, buffer_, rect.left, rect.top);
     changed += ToQRect(rect).intersected(face_.rect());
 }
 
-QRegion SkinRenderer::composeFace(const TSkinButtons& buttons, std::int32_t gaugeLevel) {
+QRegion SkinRenderer::composeFace(const SkinButtons& buttons, std::int32_t gaugeLevel) {
     const SkinRect whole{0, 0, kFaceSize, kFaceSize};
-    CopyFromFrame(buffer_, whole, kFrameNormal);
+    copyFromFrame(buffer_, whole, kFrameNormal);
     const std::int32_t litTop = kGaugeBottom - gaugeLevel;
-    CopyFromFrame(buffer_, GaugeRows(kLeftGauge, litTop, kGaugeBottom), kFrameLit);
+    copyFromFrame(buffer_, GaugeRows(kLeftGauge, litTop, kGaugeBottom), kFrameLit);
     // The full repaint starts the right gauge one column in; a later rise fills column 117.
-    CopyFromFrame(buffer_, {kRightGauge.Left + 1, litTop, kRightGauge.Right, kGaugeBottom},
+    copyFromFrame(buffer_, {kRightGauge.left + 1, litTop, kRightGauge.right, kGaugeBottom},
                   kFrameLit);
-    for (int id = kFirstButton; id <= kLastButton; ++id) {
-        CopyButtonLook(buffer_, buttons[id]);
+    for (const SkinButtonId id : kSkinButtonIds) {
+        copyButtonLook(buffer_, buttons[id]);
     }
     QRegion changed;
-    CopyBufferToFace(whole, changed);
+    copyBufferToFace(whole, changed);
     return changed;
 }
 
-QRegion SkinRenderer::drawButtons(const TSkinButtons& buttons) {
+QRegion SkinRenderer::drawButtons(const SkinButtons& buttons) {
     QRegion changed;
-    for (int id = kFirstButton; id <= kLastButton; ++id) {
-        CopyButtonLook(face_, buttons[id]);
-        changed += ToQRect(buttons[id].Rect).intersected(face_.rect());
+    for (const SkinButtonId id : kSkinButtonIds) {
+        copyButtonLook(face_, buttons[id]);
+        changed += ToQRect(buttons[id].rect).intersected(face_.rect());
     }
     return changed;
 }
 
 // The newly lit rows of both gauges.
-std::array<SkinRect, 2> SkinRenderer::RiseGauges(std::int32_t from, std::int32_t to) {
+std::array<SkinRect, 2> SkinRenderer::riseGauges(std::int32_t from, std::int32_t to) {
     const std::array<SkinRect, 2> rows{
         GaugeRows(kLeftGauge, kGaugeBottom - to, kGaugeBottom - from),
         GaugeRows(kRightGauge, kGaugeBottom - to, kGaugeBottom - from)};
     for (const SkinRect& rect : rows) {
-        CopyFromFrame(buffer_, rect, kFrameLit);
+        copyFromFrame(buffer_, rect, kFrameLit);
     }
     return rows;
 }
 
 // Both gauges dark again, then lit up to the new level.
-std::array<SkinRect, 2> SkinRenderer::FallGauges(std::int32_t to) {
+std::array<SkinRect, 2> SkinRenderer::fallGauges(std::int32_t to) {
     const std::array<SkinRect, 2> gauges{kLeftGauge, kRightGauge};
     for (const SkinRect& gauge : gauges) {
-        CopyFromFrame(buffer_, gauge, kFrameNormal);
-        CopyFromFrame(buffer_, GaugeRows(gauge, kGaugeBottom - to, kGaugeBottom), kFrameLit);
+        copyFromFrame(buffer_, gauge, kFrameNormal);
+        copyFromFrame(buffer_, GaugeRows(gauge, kGaugeBottom - to, kGaugeBottom), kFrameLit);
     }
     return gauges;
 }
 
 QRegion SkinRenderer::setGauge(std::int32_t percent, std::int32_t& gaugeLevel,
-                               const TSkinButtons& buttons) {
+                               const SkinButtons& buttons) {
     const std::int32_t level = GaugeLevelForPercent(percent);
     if (level == gaugeLevel) {
         return {};
     }
     const std::array<SkinRect, 2> drawn =
-        level > gaugeLevel ? RiseGauges(gaugeLevel, level) : FallGauges(level);
+        level > gaugeLevel ? riseGauges(gaugeLevel, level) : fallGauges(level);
     // Stop and Open overlap the gauge columns: put them back on top in the buffer.
-    CopyButtonLook(buffer_, buttons[btStop]);
-    CopyButtonLook(buffer_, buttons[btOpen]);
+    copyButtonLook(buffer_, buttons[SkinButtonId::Stop]);
+    copyButtonLook(buffer_, buttons[SkinButtonId::Open]);
     QRegion changed;
     for (const SkinRect& rect : drawn) {
-        CopyBufferToFace(rect, changed);
+        copyBufferToFace(rect, changed);
     }
     gaugeLevel = level;
     return changed;

@@ -19,22 +19,22 @@ class SkinRenderer {
 public:
     explicit SkinRenderer(QImage strip);
 
-    QRegion composeFace(const TSkinButtons& buttons, std::int32_t gaugeLevel); // full repaint
-    QRegion drawButtons(const TSkinButtons& buttons);
+    QRegion composeFace(const SkinButtons& buttons, std::int32_t gaugeLevel); // full repaint
+    QRegion drawButtons(const SkinButtons& buttons);
     // Sets gaugeLevel to the new level; an unchanged level draws nothing and returns an empty
     // region.
-    QRegion setGauge(std::int32_t percent, std::int32_t& gaugeLevel, const TSkinButtons& buttons);
+    QRegion setGauge(std::int32_t percent, std::int32_t& gaugeLevel, const SkinButtons& buttons);
 
     const QImage& face() const { return face_; }
     const QImage& buffer() const { return buffer_; } // the off-screen buffer
     const QImage& strip() const { return strip_; }
 
 private:
-    void CopyFromFrame(QImage& target, const SkinRect& rect, int frame);
-    void CopyButtonLook(QImage& target, const TSkinButton& button);
-    void CopyBufferToFace(const SkinRect& rect, QRegion& changed);
-    std::array<SkinRect, 2> RiseGauges(std::int32_t from, std::int32_t to);
-    std::array<SkinRect, 2> FallGauges(std::int32_t to);
+    void copyFromFrame(QImage& target, const SkinRect& rect, int frame);
+    void copyButtonLook(QImage& target, const SkinButton& button);
+    void copyBufferToFace(const SkinRect& rect, QRegion& changed);
+    std::array<SkinRect, 2> riseGauges(std::int32_t from, std::int32_t to);
+    std::array<SkinRect, 2> fallGauges(std::int32_t to);
 
     QImage strip_;
     QImage face_;

@@ -20,7 +20,7 @@ void QtMessageBoxPresenter::present(MessageBoxKind kind, const QString& caption,
     if (kind == MessageBoxKind::Error) {
         box.setIcon(QMessageBox::Critical);
     } else {
-        box.setIconPixmap(skin::ErrIcon());
+        box.setIconPixmap(skin::ErrorIcon());
         box.setWindowModality(Qt::ApplicationModal);
     }
     box.setInformativeText(detail);

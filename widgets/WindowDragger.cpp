@@ -6,8 +6,14 @@
 
 namespace tunelet {
 
-WindowDragger::WindowDragger(QWidget* grabber) : QObject(grabber), grabber_(grabber) {
+WindowDragger::WindowDragger(QWidget* grabber, CaptionTest isCaption)
+    : QObject(grabber), grabber_(grabber), isCaption_(std::move(isCaption)) {
     grabber->installEventFilter(this);
+}
+
+bool WindowDragger::isCaptionPress(const QMouseEvent& press) const {
+    return press.button() == Qt::LeftButton &&
+           (!isCaption_ || isCaption_(press.position().toPoint()));
 }
 
 void WindowDragger::begin(const QPoint& globalPress) {
@@ -21,7 +27,19 @@ void WindowDragger::follow(const QPoint& globalPointer) {
 }
 
 bool WindowDragger::eventFilter(QObject* watched, QEvent* event) {
-    if (stage_ == Stage::Idle || watched != grabber_) {
+    if (watched != grabber_) {
+        return false;
+    }
+    // A quick second press comes as a double click.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (!isCaptionPress(*press)) {
+            return false;
+        }
+        begin(press->globalPosition().toPoint());
+        return true;
+    }
+    if (stage_ == Stage::Idle) {
         return false;
     }
     switch (event->type()) {

@@ -9,18 +9,23 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <functional>
 
+class QMouseEvent;
 class QWidget;
 
 namespace tunelet {
 
 class WindowDragger : public QObject {
 public:
-    // Mouse events of `grabber` (the widget that receives the press) drive the move.
-    explicit WindowDragger(QWidget* grabber);
+    // Where on the grabber a left press may move its window, in the grabber's coordinates.
+    using CaptionTest = std::function<bool(const QPoint&)>;
 
-    // A left press at the global point that may become a move of the grabber's window.
-    void begin(const QPoint& globalPress);
+    // Mouse events of `grabber` (the widget that receives the press) drive the move: a left
+    // press on a caption point begins it, and that press, the moves and the release are the
+    // move's, not the grabber's. Every point of the grabber is a caption unless `isCaption`
+    // says otherwise.
+    explicit WindowDragger(QWidget* grabber, CaptionTest isCaption = {});
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -28,9 +33,13 @@ protected:
 private:
     enum class Stage { Idle, Pressed, Following };
 
+    // A left press at the global point that may become a move of the grabber's window.
+    void begin(const QPoint& globalPress);
     void follow(const QPoint& globalPointer);
+    bool isCaptionPress(const QMouseEvent& press) const;
 
     QPointer<QWidget> grabber_;
+    CaptionTest isCaption_;
     Stage stage_ = Stage::Idle;
     QPoint pressPoint_;
     QPoint pressOffset_;

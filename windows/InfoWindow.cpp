@@ -7,7 +7,6 @@
 
 #include <QFont>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
@@ -69,7 +68,8 @@ InfoWindow::InfoWindow(const InterfaceTexts& texts, QWidget* mainWindow, bool sh
       mainWindow_(mainWindow) {
     setFixedSize(kClientWidth, kClientHeight);
     createComponents();
-    dragger_ = new WindowDragger(this);
+    // A left press anywhere moves the window.
+    new WindowDragger(this);
     setMask(RoundRectRegion(0, 10, 150, 80, 10, 10) + RoundRectRegion(10, 0, 141, 21, 20, 20));
     followLanguage();
     setVisible(shown);
@@ -127,13 +127,6 @@ void InfoWindow::placeBelowMainWindow() {
         place.setY(std::min(place.y(), available.y() + available.height() - height()));
     }
     move(place);
-}
-
-void InfoWindow::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        dragger_->begin(event->globalPosition().toPoint());
-    }
-    event->accept();
 }
 
 } // namespace tunelet

@@ -11,7 +11,6 @@ class QLabel;
 namespace tunelet {
 
 class InterfaceTexts;
-class WindowDragger;
 
 class InfoWindow : public QWidget {
 public:
@@ -32,7 +31,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void createComponents();
@@ -40,7 +38,6 @@ private:
 
     const InterfaceTexts& texts_;
     QPointer<QWidget> mainWindow_;
-    WindowDragger* dragger_ = nullptr;
     QLabel* background_ = nullptr;
     QLabel* englishTitle_ = nullptr;
     QWidget* display_ = nullptr;

@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QPushButton>
 
 namespace tunelet {
@@ -59,18 +58,19 @@ QRegion PlaylistEditorShape() {
     return body.united(tab);
 }
 
-PlaylistEditor::PlaylistEditor(const InterfaceTexts& texts, MessageBoxes& messages, QWidget* parent)
+PlaylistEditor::PlaylistEditor(const InterfaceTexts& texts, MessageBoxes& messages,
+                               const PLEditorConfig& config, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), texts_(texts), messages_(messages) {
     createComponents();
     setAcceptDrops(true);
-    dragger_ = new WindowDragger(this);
-    loadSettings();
+    // A left press on the window itself, outside its controls, moves the window.
+    new WindowDragger(this);
+    applyConfig(config);
     followLanguage();
     setMask(PlaylistEditorShape());
 }
 
-void PlaylistEditor::loadSettings() {
-    const PLEditorConfig config = ReadPLEditorConfig(SettingsFilePath());
+void PlaylistEditor::applyConfig(const PLEditorConfig& config) {
     move(config.Left, config.Top);
     loadFolder_ = config.OpenDir;
     saveFolder_ = config.SaveDir;
@@ -101,10 +101,10 @@ void PlaylistEditor::createComponents() {
 
     skin_ = new QLabel(this);
     skin_->setGeometry(0, 0, kWidth, kHeight);
-    skin_->setPixmap(skin::PLEditorSkin());
+    skin_->setPixmap(skin::PlaylistEditorSkin());
     englishTitle_ = new QLabel(this);
     englishTitle_->setGeometry(0, 0, kWidth, 20);
-    englishTitle_->setPixmap(skin::PLEditorTitleEnglish());
+    englishTitle_->setPixmap(skin::PlaylistEditorTitleEnglish());
 
     list_ = new SingleSelectionList(this);
     list_->setModel(&entries_);
@@ -334,15 +334,6 @@ QStringList PlaylistEditor::runDialog(QFileDialog& dialog, const QString& initia
         return {};
     }
     return dialog.selectedFiles();
-}
-
-// A left press on the window itself, outside its controls, moves the window.
-void PlaylistEditor::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        QDialog::mousePressEvent(event);
-        return;
-    }
-    dragger_->begin(event->globalPosition().toPoint());
 }
 
 } // namespace tunelet

@@ -21,7 +21,6 @@ namespace tunelet {
 
 class InterfaceTexts;
 class MessageBoxes;
-class WindowDragger;
 
 // What the user confirmed with OK: the new list and the row selected in it (-1 for none).
 struct PlaylistEdit {
@@ -33,8 +32,9 @@ class PlaylistEditor : public QDialog {
     Q_OBJECT
 
 public:
-    // Reads its position and the dialogs' folders from the settings.
-    PlaylistEditor(const InterfaceTexts& texts, MessageBoxes& messages, QWidget* parent = nullptr);
+    // `config`: its position and the dialogs' initial folders, as the settings keep them.
+    PlaylistEditor(const InterfaceTexts& texts, MessageBoxes& messages,
+                   const PLEditorConfig& config = {}, QWidget* parent = nullptr);
 
     // Runs the editor modally over a copy of `playlist`; nothing when the user cancels.
     [[nodiscard]] std::optional<PlaylistEdit> edit(const PlaylistModel& playlist);
@@ -86,10 +86,9 @@ protected:
     // Dropped files are appended, a playlist file's entries in its place.
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    void loadSettings();
+    void applyConfig(const PLEditorConfig& config);
     void createComponents();
     QPushButton* createButton(const QRect& geometry, const QString& caption,
                               void (PlaylistEditor::*click)());
@@ -104,7 +103,6 @@ private:
     QString addFolder_;
     QString loadFolder_;
     QString saveFolder_;
-    WindowDragger* dragger_ = nullptr;
 
     QLabel* skin_ = nullptr;
     QLabel* englishTitle_ = nullptr;

@@ -1,9 +1,11 @@
-// What the main window spends on its own work: one track load (the silence between two tracks
-// at the end-of-track advance, beyond the polling) and one status tick while music plays.
+// What the player spends on its own work: one track load (the silence between two tracks at the
+// end-of-track advance, beyond the polling) and one status tick while music plays, with the
+// windows following.
 
 #include "core/MessageBoxes.h"
 #include "engine/FluidEngine.h"
 #include "engine/Performance.h"
+#include "player/MainConfig.h"
 #include "player/MainWindow.h"
 #include "player/PlayerSession.h"
 #include "player/ProgramWindows.h"
@@ -27,9 +29,10 @@ public:
 class Player {
 public:
     Player() {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder_.path()));
         qputenv("TMPDIR", QFile::encodeName(folder_.path()));
-        windows_ = std::make_unique<ProgramWindows>(engine_, boxes_, QStringList{}, SoundConfig{});
+        const ProgramSettings defaults{folder_.filePath(QStringLiteral("tunelet.ini")), {}, {}, {}};
+        windows_ = std::make_unique<ProgramWindows>(engine_, boxes_, defaults, QStringList{});
+        windows_->session().start({});
     }
 
     engine::Performance& performance() { return *engine_.performance(); }
@@ -67,7 +70,7 @@ void BM_StatusTickWhilePlaying(benchmark::State& state) {
         state.PauseTiming();
         player.performance().render(kFramesPerTick);
         state.ResumeTiming();
-        player.window().onStatusTick();
+        player.session().statusTick();
     }
 }
 // Each tick renders its 110 ms of music first, untimed; a fixed count keeps the run short.

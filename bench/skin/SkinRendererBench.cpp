@@ -10,8 +10,8 @@
 namespace {
 
 using tunelet::GaugeLevelForPercent;
+using tunelet::SkinButtons;
 using tunelet::SkinRenderer;
-using tunelet::TSkinButtons;
 
 // For each level, a percent that gives it.
 std::array<std::int32_t, 85> PercentForLevel() {
@@ -35,7 +35,7 @@ void PaintRegion(QImage& window, const QImage& face, const QRegion& region) {
 
 struct Face {
     SkinRenderer renderer{tunelet::skin::SkinStrip()};
-    TSkinButtons buttons = tunelet::InitialButtons();
+    SkinButtons buttons = tunelet::InitialButtons();
     std::int32_t level = 0;
     QImage window{150, 150, QImage::Format_ARGB32_Premultiplied};
     Face() { renderer.composeFace(buttons, level); }

@@ -305,17 +305,17 @@ void DrawMenuSymbol(QPainter& painter, Look look) {
 }
 
 void DrawButtonLooks(QPainter& painter, Look look) {
-    const TSkinButtons buttons = InitialButtons();
+    const SkinButtons buttons = InitialButtons();
     const QPainterPath symbols[] = {{}, PlaySymbol(), StopSymbol(), PauseSymbol(), OpenSymbol()};
-    for (int id = kFirstButton; id <= kLastButton; ++id) {
-        const SkinRect& rect = buttons[id].Rect;
+    for (const SkinButtonId id : kSkinButtonIds) {
+        const SkinRect& rect = buttons[id].rect;
         painter.save();
         painter.setClipRect(
-            QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top));
-        if (id == btMenu) {
+            QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
+        if (id == SkinButtonId::Menu) {
             DrawMenuSymbol(painter, look);
         } else {
-            DrawSymbol(painter, symbols[id], look);
+            DrawSymbol(painter, symbols[static_cast<int>(id)], look);
         }
         painter.restore();
     }

@@ -1,9 +1,7 @@
 // The playback module over the real engine, rendering offline between its calls.
 
-#include "core/LangUnit.h"
 #include "playback/MidiPlayback.h"
 #include "tests/engine/EngineTestSupport.h"
-#include "tests/support/RecordingMessageBoxes.h"
 
 #include <QString>
 #include <optional>
@@ -29,9 +27,8 @@ class PlaybackRealEngineTest : public testing::OfflineEngineTest {
 protected:
     void SetUp() override {
         OfflineEngineTest::SetUp();
-        texts.select(kLangEnglish);
-        playback.emplace(factory_, messages, texts);
-        playback->init();
+        playback.emplace(factory_);
+        ASSERT_FALSE(playback->init());
         ASSERT_EQ(playback->state(), PlaybackState::NoFile);
         offline_ = factory_.performance();
         path_ = QString::fromStdString((folder_ / "Tunelet.tmp").string());
@@ -40,7 +37,7 @@ protected:
 
     void loadSong(const testing::Bytes& bytes) {
         writeFile("Tunelet.tmp", bytes);
-        playback->load(path_, QStringLiteral("shown.mid"));
+        failure = playback->load(path_);
     }
     testing::Audio play(double seconds) {
         testing::Audio audio;
@@ -50,9 +47,8 @@ protected:
         return audio;
     }
 
-    testing::RecordingMessageBoxes boxes;
-    InterfaceTexts texts;
-    MessageBoxes messages{boxes, texts};
+    // What the last load answered.
+    std::optional<LoadFailure> failure;
     std::optional<MidiPlayback> playback;
     std::shared_ptr<engine::Performance> offline_;
     QString path_;
@@ -88,7 +84,7 @@ TEST_F(PlaybackRealEngineTest, PlayPauseResumeAndStop) {
     playback->play();
     play(1.0);
     EXPECT_NEAR(playback->position(), 1280, 2); // from the beginning again
-    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(failure);
 }
 
 TEST_F(PlaybackRealEngineTest, EndOfSongIsSeenButThePositionGoesOn) {
@@ -119,26 +115,20 @@ TEST_F(PlaybackRealEngineTest, FailedLoadAfterAGoodOneLeavesNoFile) {
     loadSong(testing::Bytes{'n', 'o', 't', ' ', 'M', 'I', 'D', 'I'});
     EXPECT_EQ(playback->state(), PlaybackState::NoFile);
     EXPECT_EQ(playback->length(), 0);
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("File not loaded: shown.mid")));
-    EXPECT_FALSE(boxes.shown[0].detail.isEmpty()) << "the reader says what was wrong";
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->reason.isEmpty()) << "the reader says what was wrong";
     playback->play();
     EXPECT_EQ(playback->state(), PlaybackState::NoFile);
 }
 
-TEST(PlaybackRealEngineFailure, AMissingSoundFontKeepsTheBoxTextAndNamesThePath) {
+TEST(PlaybackRealEngineFailure, AMissingSoundFontFailsThePerformanceAndNamesThePath) {
     engine::OfflineEngineFactory factory({.soundFont = "/nonexistent/missing.sf2"});
-    testing::RecordingMessageBoxes boxes;
-    InterfaceTexts texts;
-    texts.select(kLangRussian);
-    MessageBoxes messages{boxes, texts};
-    MidiPlayback playback(factory, messages, texts);
-    playback.init();
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].kind, MessageBoxKind::Fatal);
-    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Не могу создать объект DirectMusicPerformance"));
-    EXPECT_TRUE(boxes.shown[0].detail.contains(QStringLiteral("/nonexistent/missing.sf2")))
-        << boxes.shown[0].detail.toStdString();
+    MidiPlayback playback(factory);
+    const std::optional<EngineFailure> failure = playback.init();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->step, EngineStep::Performance);
+    EXPECT_TRUE(failure->detail.contains(QStringLiteral("/nonexistent/missing.sf2")))
+        << failure->detail.toStdString();
     EXPECT_EQ(playback.state(), PlaybackState::NotReady);
 }
 
@@ -176,7 +166,7 @@ TEST_F(PlaybackRealEngineTest, PartialFileLoadsWithoutAWarning) {
     loadSong(bytes);
     EXPECT_EQ(playback->state(), PlaybackState::Stopped);
     EXPECT_GT(playback->length(), 0);
-    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(failure);
 }
 
 } // namespace

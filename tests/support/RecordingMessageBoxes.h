@@ -5,6 +5,7 @@
 #include "core/MessageBoxes.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace tunelet::testing {
@@ -21,9 +22,14 @@ public:
     void present(MessageBoxKind kind, const QString& caption, const QString& text,
                  const QString& detail) override {
         shown.push_back({kind, caption, text, detail});
+        if (whileShown) {
+            whileShown(shown.back());
+        }
     }
 
     std::vector<ShownBox> shown;
+    // Runs while a box is up, as the timers of a real box's event loop would.
+    std::function<void(const ShownBox&)> whileShown;
 };
 
 } // namespace tunelet::testing

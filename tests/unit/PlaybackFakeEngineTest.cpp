@@ -1,8 +1,6 @@
-#include "core/LangUnit.h"
 #include "playback/MidiPlayback.h"
 #include "tests/support/FakeEngine.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/support/RecordingMessageBoxes.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -11,36 +9,31 @@ namespace tunelet {
 namespace {
 
 using testing::FakeEngine;
-using testing::RecordingMessageBoxes;
 
 constexpr ReferenceTime kSecond = kReferenceUnitsPerSecond;
 
 class PlaybackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        texts.select(kLangEnglish);
         engine.files["/tmp/a.mid"] = 7680;
         engine.files["/tmp/b.mid"] = 3840;
     }
 
     void initAndLoad(const char* path = "/tmp/a.mid") {
-        playback->init();
-        playback->load(QString::fromUtf8(path), QStringLiteral("shown.mid"));
+        ASSERT_FALSE(playback->init());
+        ASSERT_FALSE(playback->load(QString::fromUtf8(path)));
     }
 
     // Moves both clocks forward as the engine would while music plays.
     void advance(MusicTime ticks) { engine.advance(ticks); }
 
     FakeEngine engine;
-    RecordingMessageBoxes boxes;
-    InterfaceTexts texts;
-    MessageBoxes messages{boxes, texts};
-    std::optional<MidiPlayback> playback{std::in_place, engine, messages, texts};
+    std::optional<MidiPlayback> playback{std::in_place, engine};
 };
 
 TEST_F(PlaybackTest, BeforeInitNothingHappensAndQueriesAnswerZero) {
     EXPECT_EQ(playback->state(), PlaybackState::NotReady);
-    playback->load(QStringLiteral("/tmp/a.mid"), QStringLiteral("a.mid"));
+    EXPECT_FALSE(playback->load(QStringLiteral("/tmp/a.mid")));
     playback->play();
     playback->stop();
     playback->pause();
@@ -50,24 +43,21 @@ TEST_F(PlaybackTest, BeforeInitNothingHappensAndQueriesAnswerZero) {
     EXPECT_FALSE(playback->isSounding());
     EXPECT_EQ(FormatPlayTime(playback->playTime()), QStringLiteral("00:00:00"));
     EXPECT_TRUE(engine.log.calls.empty());
-    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(PlaybackTest, InitMakesTheEngineReadyWithNoFile) {
-    playback->init();
+    EXPECT_FALSE(playback->init());
     EXPECT_EQ(playback->state(), PlaybackState::NoFile);
     EXPECT_EQ(playback->position(), 0);
     EXPECT_EQ(playback->playTime(), 0);
     EXPECT_EQ(engine.log.calls,
               (std::vector<std::string>{"createPerformance", "addPort", "createLoader"}));
-    EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_FALSE(messages.fatalRaised());
 }
 
 struct FatalCase {
     const char* name;
     bool FakeEngine::*failure;
-    ErrorText message;
+    EngineStep step;
     const char* lastCall;
 };
 
@@ -77,46 +67,32 @@ void PrintTo(const FatalCase& c, std::ostream* os) {
 
 class PlaybackFatalTest : public PlaybackTest, public ::testing::WithParamInterface<FatalCase> {};
 
-TEST_P(PlaybackFatalTest, ShowsExactlyOneFatalBoxWithTheFailingStepsText) {
+TEST_P(PlaybackFatalTest, AnswersTheFailingStepWithTheEnginesReason) {
     const FatalCase& fatal = GetParam();
     engine.*fatal.failure = true;
-    playback->init();
+    const std::optional<EngineFailure> failure = playback->init();
 
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].kind, MessageBoxKind::Fatal);
-    EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Fatal error!"));
-    EXPECT_EQ(boxes.shown[0].text, texts[fatal.message]);
-    EXPECT_EQ(boxes.shown[0].detail, fatal.failure == &FakeEngine::failLoader
-                                         ? QString()
-                                         : QString::fromStdString(engine.failureReason))
-        << "the engine's reason is the box's detail";
-    EXPECT_TRUE(messages.fatalRaised());
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->step, fatal.step);
+    EXPECT_EQ(failure->detail, fatal.failure == &FakeEngine::failLoader
+                                   ? QString()
+                                   : QString::fromStdString(engine.failureReason));
     EXPECT_EQ(playback->state(), PlaybackState::NotReady);
     EXPECT_EQ(engine.log.calls.back(), fatal.lastCall) << "no later step runs";
 
-    playback->load(QStringLiteral("/tmp/a.mid"), QStringLiteral("a.mid"));
+    EXPECT_FALSE(playback->load(QStringLiteral("/tmp/a.mid")));
     playback->play();
     EXPECT_EQ(playback->state(), PlaybackState::NotReady);
-    EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, PlaybackFatalTest,
                          ::testing::Values(FatalCase{"Performance", &FakeEngine::failPerformance,
-                                                     ErrorText::NoPerformance, "createPerformance"},
+                                                     EngineStep::Performance, "createPerformance"},
                                            FatalCase{"Port", &FakeEngine::failPort,
-                                                     ErrorText::NoPort, "addPort"},
+                                                     EngineStep::Port, "addPort"},
                                            FatalCase{"Loader", &FakeEngine::failLoader,
-                                                     ErrorText::NoLoader, "createLoader"}),
+                                                     EngineStep::Loader, "createLoader"}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(PlaybackTest, FatalBoxSpeaksRussianByDefault) {
-    texts.select(kLangRussian);
-    engine.failPort = true;
-    playback->init();
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Серьезная ошибка!"));
-    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Не могу создать объект DirectMusicPort"));
-}
 
 TEST_F(PlaybackTest, LoadLeavesTheSegmentStoppedAtItsStart) {
     initAndLoad();
@@ -124,7 +100,6 @@ TEST_F(PlaybackTest, LoadLeavesTheSegmentStoppedAtItsStart) {
     EXPECT_EQ(playback->length(), 7680);
     EXPECT_TRUE(engine.log.contains("download /tmp/a.mid"));
     EXPECT_EQ(engine.lastStartPoint, 0);
-    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(PlaybackTest, PartialLoadCountsAsLoadedWithoutAMessage) {
@@ -132,22 +107,16 @@ TEST_F(PlaybackTest, PartialLoadCountsAsLoadedWithoutAMessage) {
     initAndLoad("/tmp/part.mid");
     EXPECT_EQ(playback->state(), PlaybackState::Stopped);
     EXPECT_EQ(playback->length(), 100);
-    EXPECT_TRUE(boxes.shown.empty());
 }
 
-TEST_F(PlaybackTest, FailedLoadAfterAGoodOneWarnsAndLeavesNothingLoaded) {
+TEST_F(PlaybackTest, FailedLoadAfterAGoodOneAnswersTheReadersReasonAndLeavesNothingLoaded) {
     initAndLoad();
     playback->play();
     advance(500);
-    playback->load(QStringLiteral("/tmp/broken.mid"), QStringLiteral("/home/u/broken.mid"));
+    const std::optional<LoadFailure> failure = playback->load(QStringLiteral("/tmp/broken.mid"));
 
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].kind, MessageBoxKind::Warning);
-    EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Warning!"));
-    EXPECT_EQ(
-        boxes.shown[0].text,
-        QStringLiteral("File not loaded: /home/u/broken.mid\nProgram may work not correctly!"));
-    EXPECT_EQ(boxes.shown[0].detail, QStringLiteral("not a fake file")) << "the reader's reason";
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->reason, QStringLiteral("not a fake file"));
     EXPECT_EQ(playback->state(), PlaybackState::NoFile);
     EXPECT_EQ(playback->length(), 0);
     EXPECT_EQ(playback->position(), 0);
@@ -166,7 +135,7 @@ TEST_F(PlaybackTest, LoadDuringPlayStopsTheOldSegmentFirst) {
     initAndLoad();
     playback->play();
     engine.log.calls.clear();
-    playback->load(QStringLiteral("/tmp/b.mid"), QStringLiteral("b.mid"));
+    ASSERT_FALSE(playback->load(QStringLiteral("/tmp/b.mid")));
     ASSERT_GE(engine.log.calls.size(), 3u);
     EXPECT_EQ(engine.log.calls[0], "stop");
     EXPECT_EQ(engine.log.calls[1], "unload /tmp/a.mid");
@@ -248,7 +217,7 @@ TEST_F(PlaybackTest, PlayWithoutASegmentStateChangesNothing) {
 }
 
 TEST_F(PlaybackTest, StopWithNothingLoadedOnlySilencesTheEngine) {
-    playback->init();
+    ASSERT_FALSE(playback->init());
     engine.log.calls.clear();
     playback->stop();
     EXPECT_EQ(engine.log.calls, std::vector<std::string>{"stop"});

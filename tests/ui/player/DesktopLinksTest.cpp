@@ -5,7 +5,9 @@
 #include "PlayerFixture.h"
 #include "core/PathBytes.h"
 #include "tests/support/PrivateBus.h"
+#include "windows/PlaylistEditor.h"
 
+#include <QAction>
 #include <QDBusConnection>
 #include <QFileInfo>
 #include <QLabel>
@@ -90,7 +92,7 @@ TEST_F(DesktopLinksTest, TheStatusAndTheTrackFollowTheSession) {
     EXPECT_EQ(port().state(), MprisPlayerState{}) << "nothing loaded";
 
     const QString song = track(QStringLiteral("song.mid"), 7680);
-    session().openCommandLineTrack(song);
+    session().playOutsideFile(song);
     MprisPlayerState state = port().state();
     EXPECT_EQ(state.playback, MprisPlayback::Playing);
     EXPECT_EQ(state.trackPath, song);
@@ -102,10 +104,11 @@ TEST_F(DesktopLinksTest, TheStatusAndTheTrackFollowTheSession) {
 
     port().pause();
     EXPECT_EQ(port().state().playback, MprisPlayback::Paused);
-    EXPECT_EQ(window().buttons()[btPlay].State, bstUp) << "the face follows";
+    EXPECT_EQ(window().face().buttonLook(SkinButtonId::Play), SkinButtonLook::Normal)
+        << "the face follows";
     port().playPause();
     EXPECT_EQ(port().state().playback, MprisPlayback::Playing);
-    EXPECT_EQ(window().buttons()[btPlay].State, bstDisabled);
+    EXPECT_EQ(window().face().buttonLook(SkinButtonId::Play), SkinButtonLook::Greyed);
     port().playPause();
     EXPECT_EQ(port().state().playback, MprisPlayback::Paused);
     port().stop();
@@ -123,6 +126,20 @@ TEST_F(DesktopLinksTest, TheStatusAndTheTrackFollowTheSession) {
     EXPECT_EQ(state.playback, MprisPlayback::Stopped);
     EXPECT_TRUE(state.trackPath.isEmpty()) << "a failed load leaves nothing loaded";
     EXPECT_EQ(state.trackLengthUs, 0);
+}
+
+// With nothing loaded the media keys' Stop and Pause change nothing: Play stays greyed.
+TEST_F(DesktopLinksTest, StopAndPauseWithNothingLoadedLeavePlayDisabled) {
+    start();
+    link();
+    port().stop();
+    port().pause();
+    port().playPause();
+    EXPECT_EQ(session().state(), PlaybackState::NoFile);
+    EXPECT_EQ(window().face().buttonLook(SkinButtonId::Play), SkinButtonLook::Greyed);
+    EXPECT_FALSE(window().menuItems().play->isEnabled());
+    EXPECT_FALSE(window().menuItems().stop->isEnabled());
+    EXPECT_FALSE(window().menuItems().pause->isEnabled());
 }
 
 TEST_F(DesktopLinksTest, NextAndPreviousWalkTheListAndWrapOnlyWithAutoRepeat) {
@@ -208,6 +225,36 @@ TEST_F(DesktopLinksTest, AFileThatComesWhileTheSessionIsBusyWaitsUntilItIsFree) 
     EXPECT_EQ(session().state(), PlaybackState::Playing);
 }
 
+// A track that ends under the playlist editor plays the next one, but the session stays busy
+// for the editor: the media keys' Next and a later start's file wait, as the tray does.
+TEST_F(DesktopLinksTest, UnderThePlaylistEditorNeitherNextNorAHandedOverFilePlays) {
+    const QString a = track(QStringLiteral("a.mid")), b = track(QStringLiteral("b.mid"));
+    const QString c = track(QStringLiteral("c.mid"));
+    start();
+    link();
+    playList({a, b});
+    int indexAfterNext = -1;
+    QStringList listUnderTheEditor;
+    AnswerNextDialog<PlaylistEditor>([&](PlaylistEditor* editor) {
+        engine.stillSounding = false;
+        session().endOfTrackStep();
+        engine.stillSounding = true;
+        port().next();
+        indexAfterNext = session().currentIndex();
+        port().openFile(c);
+        QCoreApplication::processEvents();
+        listUnderTheEditor = session().playlist().paths();
+        editor->reject();
+    });
+    window().menuItems().playlist->trigger();
+
+    EXPECT_EQ(indexAfterNext, 1) << "the track's end advanced, Next did not";
+    EXPECT_EQ(listUnderTheEditor, (QStringList{a, b}));
+    ASSERT_TRUE(eventsUntil([&] { return session().currentFile() == c; }));
+    EXPECT_EQ(session().playlist().paths(), (QStringList{a, b, c}));
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
+}
+
 TEST_F(DesktopLinksTest, AMissingFileWarnsAndLeavesTheTrackThatPlays) {
     const QString a = track(QStringLiteral("a.mid"));
     start({a});
@@ -255,7 +302,7 @@ TEST_F(DesktopLinksTest, EveryChangeOfTheSessionIsAnnouncedOnTheBus) {
     link(service);
     EXPECT_EQ(links->mpris().serviceName(), QLatin1String(kMprisServiceName));
 
-    session().openCommandLineTrack(song);
+    session().playOutsideFile(song);
     ASSERT_TRUE(eventsUntil([&] {
         return std::ranges::any_of(recorder.changes, [](const QVariantMap& change) {
             return change.value(QStringLiteral("PlaybackStatus")) == QStringLiteral("Playing");
@@ -267,11 +314,18 @@ TEST_F(DesktopLinksTest, EveryChangeOfTheSessionIsAnnouncedOnTheBus) {
 
     recorder.changes.clear();
     session().setAutoRepeat(false);
-    window().onStatusTick();
     EXPECT_TRUE(eventsUntil([&] {
         return !recorder.changes.isEmpty() &&
                recorder.changes.back().value(QStringLiteral("CanGoNext")) == false;
-    })) << "an option, with the status tick";
+    })) << "an option, announced as it changes";
+
+    // No status tick asks the player again: a tick that finds nothing changed sends nothing.
+    recorder.changes.clear();
+    for (int tick = 0; tick < 3; ++tick) {
+        session().statusTick();
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(recorder.changes.isEmpty());
 
     links.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("links-service"));

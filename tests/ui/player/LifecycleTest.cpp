@@ -22,9 +22,9 @@ TEST_F(Lifecycle, FirstStartWithoutSettings) {
     EXPECT_FALSE(session().autoPlay() || window().menuItems().autoPlay->isChecked());
     EXPECT_FALSE(info().isVisible());
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet 2.02"));
-    EXPECT_EQ(session().currentFile(), QStringLiteral("\r"));
+    EXPECT_FALSE(session().currentFile()) << "no file found yet";
     EXPECT_EQ(window().loadingNotice().text(), QStringLiteral("Идет загрузка файла..."));
-    EXPECT_TRUE(window().statusTimer().isActive());
+    EXPECT_TRUE(session().ticking());
     for (QAction* item :
          {window().menuItems().play, window().menuItems().stop, window().menuItems().pause}) {
         EXPECT_FALSE(item->isEnabled());
@@ -76,8 +76,14 @@ TEST_F(Lifecycle, TheLoadingNoticeHasAnOuterRaisedAndAnInnerLoweredBevel) {
 }
 
 TEST_F(Lifecycle, AnEngineThatCannotBeCreatedShowsOneFatalBoxAndWritesNoSettings) {
+    writeSettings("[MainWindow]\nShowInfo=1\n");
     engine.failPerformance = true;
+    bool windowsUnderTheBox = true;
+    boxes.whileShown = [this, &windowsUnderTheBox](const ShownBox&) {
+        windowsUnderTheBox = window().isVisible() || info().isVisible();
+    };
     start();
+    EXPECT_FALSE(windowsUnderTheBox) << "the box is all that is seen";
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].kind, MessageBoxKind::Fatal);
     EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Серьезная ошибка!"));
@@ -85,8 +91,11 @@ TEST_F(Lifecycle, AnEngineThatCannotBeCreatedShowsOneFatalBoxAndWritesNoSettings
     EXPECT_EQ(boxes.shown[0].detail, QString::fromStdString(engine.failureReason));
     EXPECT_TRUE(session().messages().fatalRaised());
     EXPECT_EQ(session().state(), PlaybackState::NotReady);
+    EXPECT_FALSE(session().ticking()) << "no status tick without the engine";
     window().close();
-    EXPECT_FALSE(QFileInfo::exists(settingsPath()));
+    QFile file(settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("[MainWindow]\nShowInfo=1\n")) << "nothing written";
 }
 
 TEST_F(Lifecycle, ExitAndAltF4BothWriteTheSettings) {
@@ -122,11 +131,8 @@ TEST_F(Lifecycle, ClosingWhileHiddenKeepsTheLastPosition) {
 // close in a row ends it, so a file that can never be written can't hold the program open.
 TEST_F(Lifecycle, ASettingsWriteThatFailsKeepsTheProgramRunningUntilTheNextClose) {
     start();
-    // The settings folder is a plain file, so nothing can be written beneath it.
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.filePath(QStringLiteral("blocked"))));
-    QFile blocker(config.filePath(QStringLiteral("blocked")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    // A folder where the file should be: nothing can replace it.
+    ASSERT_TRUE(QDir().mkdir(settingsPath()));
 
     EXPECT_FALSE(window().close());
     EXPECT_TRUE(window().isVisible());

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
 
 namespace tunelet::testing {
 namespace {
@@ -132,20 +133,22 @@ TEST_F(Menu, TheTrayIsIgnoredWhileBusy) {
     EXPECT_FALSE(window().isVisible());
 }
 
-TEST_F(Menu, TheMenuButtonAndTheRightButtonOpenTheMenuOnce) {
+TEST_F(Menu, TheMenuButtonAndTheRightButtonOpenTheMenuOnceButNotOnTheRing) {
     start();
+    QWidget& face = window().face();
     const QPoint menuDisc(75, 75);
     EXPECT_EQ(openMenuAndCount(window().popupMenu(),
-                               [&] {
-                                   window().pressFace(Qt::LeftButton, menuDisc);
-                                   window().releaseFace(Qt::LeftButton, menuDisc);
-                               }),
+                               [&] { QTest::mouseClick(&face, Qt::LeftButton, {}, menuDisc); }),
               1);
-    EXPECT_EQ(openMenuAndCount(window().popupMenu(),
-                               [this] { window().releaseFace(Qt::RightButton, QPoint(75, 40)); }),
-              1);
-    EXPECT_TRUE(window().isCaptionPoint(QPoint(75, 5)));
-    EXPECT_FALSE(window().isCaptionPoint(QPoint(75, 40)));
+    EXPECT_EQ(
+        openMenuAndCount(window().popupMenu(),
+                         [&] { QTest::mouseClick(&face, Qt::RightButton, {}, QPoint(75, 40)); }),
+        1);
+    EXPECT_EQ(
+        openMenuAndCount(window().popupMenu(),
+                         [&] { QTest::mouseClick(&face, Qt::RightButton, {}, QPoint(75, 5)); }),
+        0)
+        << "the ring is the caption";
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 // Starts the program's windows as the entry does, with settings, temporary files and tracks
 // in folders of the test's own, and the message boxes recorded instead of shown.
 
+#include "core/PathBytes.h"
+#include "desktop/ProgramArguments.h"
+#include "player/FaceWidget.h"
+#include "player/MainConfig.h"
 #include "player/MainWindow.h"
 #include "player/PlayerSession.h"
 #include "player/ProgramWindows.h"
@@ -23,6 +27,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace tunelet::testing {
 
@@ -47,14 +52,12 @@ class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(config.isValid() && temp.isValid() && media.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
         engine.readFromDisk = true;
     }
 
     void TearDown() override {
         windows.reset();
-        qunsetenv("XDG_CONFIG_HOME");
         qunsetenv("TMPDIR");
     }
 
@@ -71,10 +74,21 @@ protected:
         return WriteFakeTrack(media, name, length);
     }
 
-    // Creates the windows as the program's entry does, with the sound settings of the file.
+    // Creates the windows as the program's entry does, with the settings of the file and the
+    // files the command line's arguments (after the program's name) give to play.
     void createWindows(const QStringList& arguments) {
-        windows = std::make_unique<ProgramWindows>(engine, boxes, arguments,
-                                                   ReadSoundConfig(SettingsFilePath()));
+        QList<QByteArray> bytes{"tunelet"};
+        for (const QString& argument : arguments) {
+            bytes << EncodePathBytes(argument);
+        }
+        std::vector<char*> argv;
+        for (QByteArray& argument : bytes) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        const ProgramArguments parsed(static_cast<int>(bytes.size()), argv.data());
+        windows = std::make_unique<ProgramWindows>(
+            engine, boxes, ReadProgramSettings(settingsPath()), parsed.filesToPlay());
     }
 
     // Creates the windows, shows the main one and lets its first paint be handled.

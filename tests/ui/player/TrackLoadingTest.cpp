@@ -35,8 +35,8 @@ TEST_F(TrackLoading, OneArgumentPlaysAtOnceEvenWithAutoPlayOff) {
     EXPECT_EQ(session().currentIndex(), 0);
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - song.mid [0]"));
     EXPECT_EQ(info().fileNameLabel().text(), QStringLiteral("song.mid [0]"));
-    EXPECT_EQ(window().buttons()[btPlay].State, bstDisabled);
-    EXPECT_EQ(window().buttons()[btStop].State, bstUp);
+    EXPECT_EQ(window().face().buttonLook(SkinButtonId::Play), SkinButtonLook::Greyed);
+    EXPECT_EQ(window().face().buttonLook(SkinButtonId::Stop), SkinButtonLook::Normal);
     EXPECT_TRUE(window().menuItems().pause->isEnabled());
     EXPECT_TRUE(boxes.shown.empty());
 }
@@ -58,7 +58,7 @@ TEST_F(TrackLoading, TwoArgumentsLoadNothing) {
     EXPECT_TRUE(session().playlist().paths().isEmpty());
     EXPECT_EQ(session().currentIndex(), -1);
     EXPECT_FALSE(window().menuItems().play->isEnabled());
-    EXPECT_EQ(window().buttons()[btPlay].State, bstDisabled);
+    EXPECT_EQ(window().face().buttonLook(SkinButtonId::Play), SkinButtonLook::Greyed);
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet 2.02"));
 }
 
@@ -142,7 +142,7 @@ TEST_F(TrackLoading, TheOpenDialogReopensInTheFolderLastVisitedAndTheSettingsKee
     });
     window().openTrack();
     EXPECT_EQ(shownFolder, QDir(media.path()).absolutePath());
-    EXPECT_EQ(window().openDialogFolder(), temp.path())
+    EXPECT_EQ(window().place().openDialogFolder, temp.path())
         << "kept even though the dialog was cancelled";
 
     window().close();
@@ -162,7 +162,7 @@ TEST_F(TrackLoading, TheOpenDialogRemembersAFolderTypedIntoItsNameBox) {
         dialog->reject();
     });
     window().openTrack();
-    EXPECT_EQ(window().openDialogFolder(), typed);
+    EXPECT_EQ(window().place().openDialogFolder, typed);
     EXPECT_TRUE(session().playlist().paths().isEmpty()) << "a folder is entered, not chosen";
 }
 
@@ -227,8 +227,9 @@ TEST_F(TrackLoading, EveryLoadGoesThroughTheTemporaryCopyAndDeletesIt) {
     start({song});
     const TemporaryCopy copy;
     EXPECT_EQ(copyLoads(), 1);
-    EXPECT_TRUE(copy.path().startsWith(temp.path()));
-    EXPECT_FALSE(QFile::exists(copy.path()));
+    EXPECT_TRUE(copy.folder().startsWith(temp.path()));
+    EXPECT_TRUE(QDir(copy.folder()).exists());
+    EXPECT_TRUE(QDir(copy.folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 // The load goes through a fresh private folder instead; the link is never written through.
@@ -249,10 +250,10 @@ TEST_F(TrackLoading, EveryLoadLeavesBothGaugesEmpty) {
     const QString song = track(QStringLiteral("song.mid"), 800);
     start({song});
     play(400);
-    window().onStatusTick();
-    ASSERT_EQ(window().gaugeLevel(), 42);
+    session().statusTick();
+    ASSERT_EQ(window().face().gaugeLevel(), 42);
     session().openTrack(song);
-    EXPECT_EQ(window().gaugeLevel(), 0);
+    EXPECT_EQ(window().face().gaugeLevel(), 0);
     EXPECT_FALSE(window().loadingNotice().isVisible()) << "the loading notice is gone again";
 }
 

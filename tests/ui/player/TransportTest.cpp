@@ -37,8 +37,8 @@ TEST_F(Transport, AOneEntryListWithoutAutoRepeatRestsRewoundInTheReadyLook) {
 
     EXPECT_EQ(session().state(), PlaybackState::Stopped);
     EXPECT_EQ(session().playback().position(), 0);
-    EXPECT_EQ(window().buttons()[btPlay].State, bstUp);
-    EXPECT_EQ(window().buttons()[btStop].State, bstDisabled);
+    EXPECT_EQ(window().face().buttonLook(SkinButtonId::Play), SkinButtonLook::Normal);
+    EXPECT_EQ(window().face().buttonLook(SkinButtonId::Stop), SkinButtonLook::Greyed);
     EXPECT_FALSE(session().watchingEndOfTrack());
 }
 
@@ -89,34 +89,49 @@ TEST_F(Transport, ATickWhileStillSoundingOrNotPlayingDoesNothing) {
 TEST_F(Transport, PauseKeepsTheGaugesAndStopEmptiesThem) {
     start({track(QStringLiteral("song.mid"), 1000)});
     play(500);
-    window().onStatusTick();
-    ASSERT_EQ(window().gaugeLevel(), 42);
+    session().statusTick();
+    ASSERT_EQ(window().face().gaugeLevel(), 42);
 
     session().pause();
-    EXPECT_EQ(window().buttons()[btPlay].State, bstUp);
-    EXPECT_EQ(window().buttons()[btStop].State, bstDisabled) << "no stop while paused";
+    EXPECT_EQ(window().face().buttonLook(SkinButtonId::Play), SkinButtonLook::Normal);
+    EXPECT_EQ(window().face().buttonLook(SkinButtonId::Stop), SkinButtonLook::Greyed)
+        << "no stop while paused";
     play(300);
-    window().onStatusTick();
-    EXPECT_EQ(window().gaugeLevel(), 42);
+    session().statusTick();
+    EXPECT_EQ(window().face().gaugeLevel(), 42);
     EXPECT_FALSE(session().watchingEndOfTrack());
 
     engine.nextPlayStart = engine.clock.music;
     session().play();
     play(250);
-    window().onStatusTick();
-    EXPECT_EQ(window().gaugeLevel(), 63) << "resumed from the paused position";
+    session().statusTick();
+    EXPECT_EQ(window().face().gaugeLevel(), 63) << "resumed from the paused position";
 
     session().stop();
-    EXPECT_EQ(window().gaugeLevel(), 0);
-    window().onStatusTick();
-    EXPECT_EQ(window().gaugeLevel(), 0);
+    EXPECT_EQ(window().face().gaugeLevel(), 0);
+    session().statusTick();
+    EXPECT_EQ(window().face().gaugeLevel(), 0);
 }
 
-TEST_F(Transport, StopWithNothingLoadedShowsTheReadyLook) {
+// Nothing loaded: before any file was found Play stays greyed; after a failed load it is live
+// (and does nothing), a stop included.
+TEST_F(Transport, StopWithNothingLoadedKeepsTheLookOfWhatWasFound) {
     start();
     session().stop();
     EXPECT_EQ(session().state(), PlaybackState::NoFile);
+    EXPECT_FALSE(window().menuItems().play->isEnabled());
+    EXPECT_EQ(window().face().buttonLook(SkinButtonId::Play), SkinButtonLook::Greyed);
+
+    const QString broken = media.filePath(QStringLiteral("broken.mid"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not music");
+    file.close();
+    session().openTrack(broken);
+    session().stop();
+    EXPECT_EQ(session().state(), PlaybackState::NoFile);
     EXPECT_TRUE(window().menuItems().play->isEnabled());
+    EXPECT_EQ(window().face().buttonLook(SkinButtonId::Play), SkinButtonLook::Normal);
     session().play();
     EXPECT_EQ(session().state(), PlaybackState::NoFile);
     EXPECT_FALSE(session().watchingEndOfTrack());
@@ -125,19 +140,19 @@ TEST_F(Transport, StopWithNothingLoadedShowsTheReadyLook) {
 TEST_F(Transport, TheStatusTickWritesTheStatusLineAndTimeInTheCurrentLanguage) {
     writeSettings("[MainWindow]\nLangNumber=0\n");
     start();
-    window().onStatusTick();
+    session().statusTick();
     EXPECT_EQ(info().statusLabel().text(), QStringLiteral("File State: No file"));
     EXPECT_EQ(info().timeLabel().text(), QStringLiteral("00:00:00"));
 
     playList({track(QStringLiteral("song.mid"))});
     engine.referenceUnitsPerTick = 100'000; // a tick is 10 ms
     play(6'200);
-    window().onStatusTick();
+    session().statusTick();
     EXPECT_EQ(info().statusLabel().text(), QStringLiteral("File State: Playing"));
     EXPECT_EQ(info().timeLabel().text(), QStringLiteral("00:01:02"));
 
     window().switchLanguage();
-    window().onStatusTick();
+    session().statusTick();
     EXPECT_EQ(info().statusLabel().text(), QStringLiteral("Статус: Воспроизведение"));
 }
 

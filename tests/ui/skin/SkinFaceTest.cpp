@@ -58,7 +58,7 @@ TEST(SkinFaceTest, GaugeLevelsLightTheSegmentsFromTheBottom) {
     // A segment shows lit as soon as its lowest row is: level L lights rows 117 - L to 116.
     for (const Case c : {Case{0, 0}, Case{25, 5}, Case{50, 11}, Case{75, 16}, Case{100, 21}}) {
         SkinRenderer renderer(strip);
-        TSkinButtons buttons = InitialButtons();
+        SkinButtons buttons = InitialButtons();
         std::int32_t level = 0;
         renderer.composeFace(buttons, level);
         renderer.setGauge(c.percent, level, buttons);
@@ -71,23 +71,25 @@ TEST(SkinFaceTest, ScreenshotsOfEveryLookAndPicture) {
     const QImage strip = skin::SkinStrip();
     SkinRenderer renderer(strip);
     const char* names[] = {"face_lit", "face_normal", "face_greyed"};
-    for (const TSkinButtonState look : {bstDown, bstUp, bstDisabled}) {
-        TSkinButtons buttons = InitialButtons();
-        for (int id = kFirstButton; id <= kLastButton; ++id) {
-            buttons[id].State = look;
+    for (const SkinButtonLook look :
+         {SkinButtonLook::Lit, SkinButtonLook::Normal, SkinButtonLook::Greyed}) {
+        SkinButtons buttons = InitialButtons();
+        for (const SkinButtonId id : kSkinButtonIds) {
+            buttons[id].look = look;
         }
-        renderer.composeFace(buttons, look == bstDown ? 84 : 0);
-        EXPECT_EQ(renderer.face().copy(55, 25, 40, 30), strip.copy(150 * look + 55, 25, 40, 30));
-        SaveArtifact(OnDesktop(renderer.face()), QString::fromLatin1(names[look]));
+        renderer.composeFace(buttons, look == SkinButtonLook::Lit ? 84 : 0);
+        EXPECT_EQ(renderer.face().copy(55, 25, 40, 30),
+                  strip.copy(150 * FrameOf(look) + 55, 25, 40, 30));
+        SaveArtifact(OnDesktop(renderer.face()), QString::fromLatin1(names[FrameOf(look)]));
     }
     SaveArtifact(strip, QStringLiteral("strip"));
     SaveArtifact(skin::HitMap(), QStringLiteral("hitmap"));
     SaveArtifact(skin::InfoBackground().toImage(), QStringLiteral("info_background"));
     SaveArtifact(skin::InfoTitleEnglish().toImage(), QStringLiteral("info_title_en"));
-    SaveArtifact(skin::PLEditorSkin().toImage(), QStringLiteral("pleditor_skin"));
-    SaveArtifact(skin::PLEditorTitleEnglish().toImage(), QStringLiteral("pleditor_title_en"));
+    SaveArtifact(skin::PlaylistEditorSkin().toImage(), QStringLiteral("pleditor_skin"));
+    SaveArtifact(skin::PlaylistEditorTitleEnglish().toImage(), QStringLiteral("pleditor_title_en"));
     SaveArtifact(skin::AboutBanner().toImage(), QStringLiteral("about_banner"));
-    SaveArtifact(skin::ErrIcon().toImage(), QStringLiteral("ERRICON"));
+    SaveArtifact(skin::ErrorIcon().toImage(), QStringLiteral("ERRICON"));
     for (const int size : {16, 32, 48}) {
         SaveArtifact(skin::TrayIcon().pixmap(size, size).toImage(),
                      QStringLiteral("tray%1").arg(size));

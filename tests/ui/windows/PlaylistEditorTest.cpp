@@ -80,23 +80,23 @@ class PlaylistEditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(config.isValid() && files.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         texts.select(kLangRussian);
     }
 
-    void TearDown() override {
-        editor.reset();
-        qunsetenv("XDG_CONFIG_HOME");
-    }
+    void TearDown() override { editor.reset(); }
+
+    QString settingsPath() const { return config.filePath(QStringLiteral("tunelet.ini")); }
 
     void writeSettings(const QByteArray& text) {
-        QFile file(config.filePath(QStringLiteral("tunelet.ini")));
+        QFile file(settingsPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
 
     PlaylistEditor& create() {
-        editor = std::make_unique<PlaylistEditor>(texts, messages);
+        // As the entry reads them and hands them over.
+        editor =
+            std::make_unique<PlaylistEditor>(texts, messages, ReadPLEditorConfig(settingsPath()));
         return *editor;
     }
 

@@ -149,8 +149,10 @@ protected:
 };
 
 TEST_P(HostileInputTest, TheLoadCopiesNothingAndTheEngineRefusesIt) {
-    const TemporaryCopy copy(world.systemTemp);
-    EXPECT_FALSE(copy.copyFrom(input));
+    TemporaryCopy copy(world.systemTemp);
+    const std::optional<LoadFailure> refused = copy.copyFrom(input);
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->reason.isEmpty()) << "the warning says why";
     EXPECT_TRUE(copy.readPath().isEmpty()) << "nothing for the engine to read";
     const engine::ReadResult read = engine::ReadMidiFile(LocalName(input).toStdString());
     EXPECT_EQ(read.status, engine::ReadStatus::Failed);
@@ -162,8 +164,8 @@ TEST_P(HostileInputTest, ALoadOfTheUsersOwnSongBesideItReadsThatSong) {
     PutFile(own, Song(72));
     const QStringList withOwnSong = Tree(temp.path()) + Tree(home.path());
     {
-        const TemporaryCopy copy(world.systemTemp);
-        ASSERT_TRUE(copy.copyFrom(own));
+        TemporaryCopy copy(world.systemTemp);
+        ASSERT_FALSE(copy.copyFrom(own)) << "copied";
         const engine::ReadResult read =
             engine::ReadMidiFile(LocalName(copy.readPath()).toStdString());
         ASSERT_EQ(read.status, engine::ReadStatus::Ok) << read.problem;

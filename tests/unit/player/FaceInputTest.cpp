@@ -15,9 +15,9 @@ struct Click {
     const char* name;
     TransportLook look;
     FaceMouseButton pressButton;
-    std::uint8_t pressId;
+    SkinButtonId pressId;
     FaceMouseButton releaseButton;
-    std::uint8_t releaseId;
+    SkinButtonId releaseId;
     bool pressRedraws;
     FaceOutcome release;
 };
@@ -30,21 +30,23 @@ class FaceInputClicks : public ::testing::TestWithParam<Click> {};
 
 TEST_P(FaceInputClicks, PressThenRelease) {
     const Click& click = GetParam();
-    TSkinButtons buttons = InitialButtons();
+    SkinButtons buttons = InitialButtons();
     ApplyLook(click.look, buttons);
-    const TSkinButtons before = buttons;
+    const SkinButtons before = buttons;
     FaceInput input;
 
     EXPECT_EQ(input.mouseDown(click.pressButton, click.pressId, buttons).redrawButtons,
               click.pressRedraws);
     if (click.pressRedraws) {
-        EXPECT_EQ(buttons[click.pressId].State, bstDown) << "the held button shows its lit look";
+        EXPECT_EQ(buttons[click.pressId].look, SkinButtonLook::Lit)
+            << "the held button shows its lit look";
     }
     EXPECT_EQ(input.mouseUp(click.releaseButton, click.releaseId, buttons), click.release);
     EXPECT_FALSE(input.buttonDown());
-    for (int id = kFirstButton; id <= kLastButton; ++id) {
+    for (const SkinButtonId id : kSkinButtonIds) {
         const bool pressedLive = click.pressRedraws && id == click.pressId;
-        EXPECT_EQ(buttons[id].State, pressedLive ? bstUp : before[id].State) << "button " << id;
+        EXPECT_EQ(buttons[id].look, pressedLive ? SkinButtonLook::Normal : before[id].look)
+            << "button " << int(id);
     }
 }
 
@@ -52,154 +54,157 @@ INSTANTIATE_TEST_SUITE_P(Table, FaceInputClicks,
                          ::testing::Values(Click{"PlaySameArea",
                                                  TransportLook::Ready,
                                                  L,
-                                                 btPlay,
+                                                 SkinButtonId::Play,
                                                  L,
-                                                 btPlay,
+                                                 SkinButtonId::Play,
                                                  true,
                                                  {true, FaceCommand::Play}},
                                            Click{"StopSameArea",
                                                  TransportLook::Running,
                                                  L,
-                                                 btStop,
+                                                 SkinButtonId::Stop,
                                                  L,
-                                                 btStop,
+                                                 SkinButtonId::Stop,
                                                  true,
                                                  {true, FaceCommand::Stop}},
                                            Click{"PauseSameArea",
                                                  TransportLook::Running,
                                                  L,
-                                                 btPause,
+                                                 SkinButtonId::Pause,
                                                  L,
-                                                 btPause,
+                                                 SkinButtonId::Pause,
                                                  true,
                                                  {true, FaceCommand::Pause}},
                                            Click{"OpenSameArea",
                                                  TransportLook::NothingLoaded,
                                                  L,
-                                                 btOpen,
+                                                 SkinButtonId::Open,
                                                  L,
-                                                 btOpen,
+                                                 SkinButtonId::Open,
                                                  true,
                                                  {true, FaceCommand::Open}},
                                            Click{"MenuSameArea",
                                                  TransportLook::NothingLoaded,
                                                  L,
-                                                 btMenu,
+                                                 SkinButtonId::Menu,
                                                  L,
-                                                 btMenu,
+                                                 SkinButtonId::Menu,
                                                  true,
                                                  {true, FaceCommand::Menu}},
                                            Click{"ReleaseOverOtherButton",
                                                  TransportLook::Ready,
                                                  L,
-                                                 btPlay,
+                                                 SkinButtonId::Play,
                                                  L,
-                                                 btOpen,
+                                                 SkinButtonId::Open,
                                                  true,
                                                  {true, FaceCommand::None}},
                                            Click{"ReleaseOverNothing",
                                                  TransportLook::Ready,
                                                  L,
-                                                 btOpen,
+                                                 SkinButtonId::Open,
                                                  L,
-                                                 btNone,
+                                                 SkinButtonId::None,
                                                  true,
                                                  {true, FaceCommand::None}},
                                            Click{"GreyedPlay",
                                                  TransportLook::NothingLoaded,
                                                  L,
-                                                 btPlay,
+                                                 SkinButtonId::Play,
                                                  L,
-                                                 btPlay,
+                                                 SkinButtonId::Play,
                                                  false,
                                                  {false, FaceCommand::None}},
                                            Click{"GreyedStop",
                                                  TransportLook::Ready,
                                                  L,
-                                                 btStop,
+                                                 SkinButtonId::Stop,
                                                  L,
-                                                 btStop,
+                                                 SkinButtonId::Stop,
                                                  false,
                                                  {false, FaceCommand::None}},
                                            Click{"NavyLine",
                                                  TransportLook::Ready,
                                                  L,
-                                                 btNone,
+                                                 SkinButtonId::None,
                                                  L,
-                                                 btNone,
+                                                 SkinButtonId::None,
                                                  false,
                                                  {false, FaceCommand::None}},
                                            Click{"RightClickOpensMenu",
                                                  TransportLook::NothingLoaded,
                                                  R,
-                                                 btPlay,
+                                                 SkinButtonId::Play,
                                                  R,
-                                                 btPlay,
+                                                 SkinButtonId::Play,
                                                  false,
                                                  {false, FaceCommand::Menu}},
                                            Click{"MiddleDoesNothing",
                                                  TransportLook::Ready,
                                                  M,
-                                                 btPlay,
+                                                 SkinButtonId::Play,
                                                  M,
-                                                 btPlay,
+                                                 SkinButtonId::Play,
                                                  false,
                                                  {false, FaceCommand::None}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FaceInput, ReleaseWithoutAPressOnTheFaceRunsNothing) {
-    TSkinButtons buttons = InitialButtons();
+    SkinButtons buttons = InitialButtons();
     ApplyLook(TransportLook::Ready, buttons);
     FaceInput input;
-    EXPECT_EQ(input.mouseUp(L, btPlay, buttons), FaceOutcome{});
-    EXPECT_EQ(buttons[btPlay].State, bstUp);
+    EXPECT_EQ(input.mouseUp(L, SkinButtonId::Play, buttons), FaceOutcome{});
+    EXPECT_EQ(buttons[SkinButtonId::Play].look, SkinButtonLook::Normal);
 
     // Also right after a click that ran a command.
-    input.mouseDown(L, btOpen, buttons);
-    EXPECT_EQ(input.mouseUp(L, btOpen, buttons).command, FaceCommand::Open);
-    EXPECT_EQ(input.mouseUp(L, btOpen, buttons), FaceOutcome{});
+    input.mouseDown(L, SkinButtonId::Open, buttons);
+    EXPECT_EQ(input.mouseUp(L, SkinButtonId::Open, buttons).command, FaceCommand::Open);
+    EXPECT_EQ(input.mouseUp(L, SkinButtonId::Open, buttons), FaceOutcome{});
 }
 
 TEST(FaceInput, DoubleClickOnPlayPlaysOnce) {
-    TSkinButtons buttons = InitialButtons();
+    SkinButtons buttons = InitialButtons();
     ApplyLook(TransportLook::Ready, buttons);
     FaceInput input;
-    input.mouseDown(L, btPlay, buttons);
-    ASSERT_EQ(input.mouseUp(L, btPlay, buttons).command, FaceCommand::Play);
+    input.mouseDown(L, SkinButtonId::Play, buttons);
+    ASSERT_EQ(input.mouseUp(L, SkinButtonId::Play, buttons).command, FaceCommand::Play);
     ApplyLook(TransportLook::Running, buttons); // what playing does to the looks
 
-    EXPECT_FALSE(input.mouseDown(L, btPlay, buttons).redrawButtons);
-    EXPECT_EQ(input.mouseUp(L, btPlay, buttons).command, FaceCommand::None);
-    EXPECT_EQ(buttons[btPlay].State, bstDisabled);
+    EXPECT_FALSE(input.mouseDown(L, SkinButtonId::Play, buttons).redrawButtons);
+    EXPECT_EQ(input.mouseUp(L, SkinButtonId::Play, buttons).command, FaceCommand::None);
+    EXPECT_EQ(buttons[SkinButtonId::Play].look, SkinButtonLook::Greyed);
 }
 
 TEST(FaceInput, MenuButtonOpensTheMenuOnce) {
-    TSkinButtons buttons = InitialButtons();
+    SkinButtons buttons = InitialButtons();
     FaceInput input;
-    input.mouseDown(L, btMenu, buttons);
-    EXPECT_EQ(input.mouseUp(L, btMenu, buttons).command, FaceCommand::Menu);
-    EXPECT_EQ(input.mouseUp(L, btMenu, buttons).command, FaceCommand::None);
+    input.mouseDown(L, SkinButtonId::Menu, buttons);
+    EXPECT_EQ(input.mouseUp(L, SkinButtonId::Menu, buttons).command, FaceCommand::Menu);
+    EXPECT_EQ(input.mouseUp(L, SkinButtonId::Menu, buttons).command, FaceCommand::None);
 }
 
 TEST(TransportLooks, Table) {
-    TSkinButtons buttons = InitialButtons();
+    SkinButtons buttons = InitialButtons();
     struct Row {
         TransportLook look;
-        TSkinButtonState play, stop, pause;
+        SkinButtonLook play, stop, pause;
     };
-    for (const Row& row : {Row{TransportLook::NothingLoaded, bstDisabled, bstDisabled, bstDisabled},
-                           Row{TransportLook::Ready, bstUp, bstDisabled, bstDisabled},
-                           Row{TransportLook::Running, bstDisabled, bstUp, bstUp}}) {
+    for (const Row& row : {Row{TransportLook::NothingLoaded, SkinButtonLook::Greyed,
+                               SkinButtonLook::Greyed, SkinButtonLook::Greyed},
+                           Row{TransportLook::Ready, SkinButtonLook::Normal, SkinButtonLook::Greyed,
+                               SkinButtonLook::Greyed},
+                           Row{TransportLook::Running, SkinButtonLook::Greyed,
+                               SkinButtonLook::Normal, SkinButtonLook::Normal}}) {
         ApplyLook(row.look, buttons);
-        EXPECT_EQ(buttons[btPlay].State, row.play);
-        EXPECT_EQ(buttons[btStop].State, row.stop);
-        EXPECT_EQ(buttons[btPause].State, row.pause);
-        EXPECT_EQ(buttons[btOpen].State, bstUp);
-        EXPECT_EQ(buttons[btMenu].State, bstUp);
+        EXPECT_EQ(buttons[SkinButtonId::Play].look, row.play);
+        EXPECT_EQ(buttons[SkinButtonId::Stop].look, row.stop);
+        EXPECT_EQ(buttons[SkinButtonId::Pause].look, row.pause);
+        EXPECT_EQ(buttons[SkinButtonId::Open].look, SkinButtonLook::Normal);
+        EXPECT_EQ(buttons[SkinButtonId::Menu].look, SkinButtonLook::Normal);
         const TransportEnabled enabled = EnabledIn(row.look);
-        EXPECT_EQ(enabled.play, row.play == bstUp);
-        EXPECT_EQ(enabled.stop, row.stop == bstUp);
-        EXPECT_EQ(enabled.pause, row.pause == bstUp);
+        EXPECT_EQ(enabled.play, row.play == SkinButtonLook::Normal);
+        EXPECT_EQ(enabled.stop, row.stop == SkinButtonLook::Normal);
+        EXPECT_EQ(enabled.pause, row.pause == SkinButtonLook::Normal);
     }
 }
 

@@ -2,11 +2,13 @@
 
 #include "player/PlayerSession.h"
 
+#include "files/RegularFile.h"
 #include "tests/support/FakeEngine.h"
 #include "tests/support/FakeTrack.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingMessageBoxes.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,24 +25,43 @@ protected:
         ASSERT_TRUE(temp.isValid() && media.isValid());
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
         engine.readFromDisk = true;
-        session.startEngine();
     }
     void TearDown() override { qunsetenv("TMPDIR"); }
+
+    void start(const QStringList& files = {}) { session.start(files); }
 
     QString track(const QString& name, MusicTime length = 7680) {
         return WriteFakeTrack(media, name, length);
     }
 
-    // The names of the signals in the order they came.
+    QString fifo(const QString& name) {
+        const QString path = media.filePath(name);
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        return path;
+    }
+
+    // The signals in the order they came, with the state or the percent they carried.
     QStringList signalsDuring(const std::function<void()>& command) {
         QStringList names;
         QObject guard;
         const auto note = [&names](const char* name) { return [&names, name] { names << name; }; };
         QObject::connect(&session, &PlayerSession::loadingChanged, &guard, note("loading"));
         QObject::connect(&session, &PlayerSession::trackChanged, &guard, note("track"));
-        QObject::connect(&session, &PlayerSession::lookChanged, &guard, note("look"));
+        QObject::connect(
+            &session, &PlayerSession::stateChanged, &guard,
+            [&names](PlaybackState state) { names << QStringLiteral("state %1").arg(int(state)); });
+        QObject::connect(&session, &PlayerSession::progressChanged, &guard, [&names](int percent) {
+            names << QStringLiteral("progress %1").arg(percent);
+        });
         command();
         return names;
+    }
+
+    int loads() const {
+        return static_cast<int>(
+            std::ranges::count_if(engine.log.calls, [](const std::string& call) {
+                return call.starts_with("getObject");
+            }));
     }
 
     QTemporaryDir temp;
@@ -50,64 +71,128 @@ protected:
     PlayerSession session{engine, boxes, SessionOptions{true, false, kLangEnglish, {}}};
 };
 
-TEST_F(PlayerSessionTest, ALoadShowsTheNoticeThenTheTrackThenTheReadyLookWithEmptyGauges) {
+TEST_F(PlayerSessionTest, ALoadShowsTheNoticeTheStateEmptyGaugesAndThenTheTrack) {
+    start();
     const QString song = track(QStringLiteral("song.mid"));
-    QSignalSpy loading(&session, &PlayerSession::loadingChanged);
     QSignalSpy tracks(&session, &PlayerSession::trackChanged);
-    QSignalSpy looks(&session, &PlayerSession::lookChanged);
 
     EXPECT_EQ(signalsDuring([&] { session.openTrack(song); }),
-              (QStringList{"loading", "track", "loading", "look"}));
+              (QStringList{"loading", "state 2", "progress 0", "track", "loading"}));
 
-    ASSERT_EQ(loading.count(), 2);
-    EXPECT_TRUE(loading[0][0].toBool());
-    EXPECT_FALSE(loading[1][0].toBool());
     ASSERT_EQ(tracks.count(), 1);
     EXPECT_EQ(tracks[0][0].toString(), QStringLiteral("song.mid [0]"));
-    ASSERT_EQ(looks.count(), 1);
-    EXPECT_EQ(looks[0][0].value<TransportLook>(), TransportLook::Ready);
-    EXPECT_TRUE(looks[0][1].toBool()) << "the gauges start empty";
     EXPECT_EQ(session.state(), PlaybackState::Stopped);
+    EXPECT_EQ(session.currentFile(), song);
     EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(PlayerSessionTest, AMissingFileWarnsAndReportsNothingElse) {
+    start();
     const QString missing = media.filePath(QStringLiteral("gone.mid"));
     EXPECT_TRUE(signalsDuring([&] { session.openTrack(missing); }).isEmpty());
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("File not found:\n") + missing +
                                        QStringLiteral("\nProgram may work not correctly!"));
     EXPECT_EQ(session.playlist().paths(), QStringList{missing});
-    EXPECT_EQ(session.currentFile(), QStringLiteral("\r"));
+    EXPECT_FALSE(session.currentFile()) << "no file was found yet";
 }
 
-TEST_F(PlayerSessionTest, ARefusedCopyIsAFailedLoadThatNeverAsksTheEngine) {
+// The copy refuses what is no plain file of a MIDI file's size; its reason is the warning's
+// detail, and there is no copy to delete.
+TEST_F(PlayerSessionTest, ARefusedSongShowsTheCopysReasonAndNeverAsksTheEngine) {
+    start();
     const QString first = track(QStringLiteral("first.mid"));
     session.openTrack(first);
     session.play();
-    // A FIFO exists but is no file to copy: opening it would block the window for good.
-    const QString fifo = media.filePath(QStringLiteral("song.mid"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString refused = fifo(QStringLiteral("song.mid"));
 
-    session.openTrack(fifo);
+    session.openTrack(refused);
 
-    EXPECT_EQ(std::ranges::count_if(
-                  engine.log.calls,
-                  [](const std::string& call) { return call.starts_with("getObject"); }),
-              1)
-        << "only the first track was read";
+    EXPECT_EQ(loads(), 1) << "only the first track was read";
     EXPECT_TRUE(engine.log.contains("stop")) << "the music that played is stopped as by any load";
     EXPECT_EQ(session.state(), PlaybackState::NoFile);
     EXPECT_EQ(session.playback().length(), 0);
-    ASSERT_EQ(boxes.shown.size(), 2u);
+    ASSERT_EQ(boxes.shown.size(), 1u) << "no warning about a copy that was never made";
     EXPECT_EQ(boxes.shown[0].text,
-              QStringLiteral("File not loaded: ") + fifo + "\nProgram may work not correctly!");
-    EXPECT_TRUE(boxes.shown[0].detail.isEmpty()) << "no reader ran";
-    EXPECT_TRUE(boxes.shown[1].text.startsWith(QStringLiteral("Can't delete file:\n")));
+              QStringLiteral("File not loaded: ") + refused + "\nProgram may work not correctly!");
+    EXPECT_EQ(boxes.shown[0].detail, QLatin1String(kNotRegularFileText));
     EXPECT_EQ(session.trackLabel(), QStringLiteral("song.mid [1]"));
+    EXPECT_TRUE(QDir(temp.path()).entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(PlayerSessionTest, TheStatusTickReportsTheGaugeTheStatusLineAndTheTime) {
+// Opening a refused song while a track plays: under its warning the end-of-track step (every
+// second while the track played) finds nothing playing, so it can't "end" the released track
+// and play the next entry under the box.
+TEST_F(PlayerSessionTest, UnderTheWarningOfARefusedSongTheEndOfTrackStepFindsNothingPlaying) {
+    start();
+    const QString a = track(QStringLiteral("a.mid")), b = track(QStringLiteral("b.mid"));
+    session.replacePlaylist({a, b}, 0);
+    session.play();
+    ASSERT_TRUE(session.watchingEndOfTrack());
+    std::vector<PlaybackState> stateUnderBox;
+    boxes.whileShown = [&](const ShownBox&) {
+        stateUnderBox.push_back(session.state());
+        engine.stillSounding = false;
+        session.endOfTrackStep();
+    };
+
+    session.openTrack(fifo(QStringLiteral("refused.mid")));
+
+    EXPECT_EQ(stateUnderBox, std::vector<PlaybackState>{PlaybackState::NoFile});
+    EXPECT_EQ(session.currentIndex(), 1) << "nothing advanced under the box";
+    EXPECT_EQ(loads(), 1) << "b was not loaded";
+    EXPECT_EQ(session.state(), PlaybackState::NoFile);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+TEST_F(PlayerSessionTest, TheStateIsAnnouncedOnlyWhenItChanges) {
+    QSignalSpy states(&session, &PlayerSession::stateChanged);
+    start();
+    session.stop();
+    session.pause();
+    session.play();
+    const QString song = track(QStringLiteral("song.mid"));
+    session.openTrack(song);
+    session.play();
+    session.play();
+    session.pause();
+    session.pause();
+    session.play();
+    session.stop();
+    session.stop();
+    session.openTrack(song);
+
+    QList<PlaybackState> announced;
+    for (const QList<QVariant>& signal : states) {
+        announced << signal[0].value<PlaybackState>();
+    }
+    EXPECT_EQ(announced, (QList<PlaybackState>{PlaybackState::NoFile, PlaybackState::Stopped,
+                                               PlaybackState::Playing, PlaybackState::Paused,
+                                               PlaybackState::Playing, PlaybackState::Stopped}));
+}
+
+TEST_F(PlayerSessionTest, OptionsAndTheVolumeAreAnnouncedWhenTheyChange) {
+    QSignalSpy options(&session, &PlayerSession::optionsChanged);
+    QSignalSpy volume(&session, &PlayerSession::volumeChanged);
+    start();
+    session.setAutoRepeat(true);
+    session.setAutoPlay(false);
+    EXPECT_EQ(options.count(), 0) << "already so";
+    session.setAutoRepeat(false);
+    session.setAutoPlay(true);
+    EXPECT_EQ(options.count(), 2);
+
+    session.stepVolume(1);
+    EXPECT_EQ(volume.count(), 0) << "already at the loudest";
+    session.stepVolume(-2);
+    ASSERT_EQ(volume.count(), 1);
+    EXPECT_EQ(volume[0][0].toInt(), -6);
+}
+
+TEST_F(PlayerSessionTest, TheStatusTickRunsOnlyOnceTheEngineIsMadeAndReportsTheGaugeAndTime) {
+    EXPECT_FALSE(session.ticking()) << "before the engine";
+    start();
+    EXPECT_TRUE(session.ticking());
     session.openTrack(track(QStringLiteral("song.mid"), 1000));
     session.play();
     engine.referenceUnitsPerTick = 100'000; // a tick is 10 ms
@@ -128,32 +213,67 @@ TEST_F(PlayerSessionTest, TheStatusTickReportsTheGaugeTheStatusLineAndTheTime) {
     EXPECT_EQ(status[1][0].toString(), QStringLiteral("Статус: Воспроизведение"));
 }
 
-TEST_F(PlayerSessionTest, TransportLooksAndTheEndOfTrackWatch) {
-    session.openTrack(track(QStringLiteral("song.mid")));
-    QSignalSpy looks(&session, &PlayerSession::lookChanged);
+struct FatalCase {
+    const char* name;
+    bool FakeEngine::*failure;
+    const char* english;
+    const char* russian;
+};
 
-    session.play();
-    EXPECT_TRUE(session.watchingEndOfTrack());
-    session.pause();
-    EXPECT_FALSE(session.watchingEndOfTrack());
-    session.play();
-    session.stop();
-    EXPECT_FALSE(session.watchingEndOfTrack());
-
-    const std::vector<std::pair<TransportLook, bool>> expected = {
-        {TransportLook::Running, false},
-        {TransportLook::Ready, false},
-        {TransportLook::Running, false},
-        {TransportLook::Ready, true},
-    };
-    ASSERT_EQ(looks.count(), int(expected.size()));
-    for (int i = 0; i < looks.count(); ++i) {
-        EXPECT_EQ(looks[i][0].value<TransportLook>(), expected[std::size_t(i)].first) << i;
-        EXPECT_EQ(looks[i][1].toBool(), expected[std::size_t(i)].second) << i;
-    }
+void PrintTo(const FatalCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
+class FatalStartTest : public PlayerSessionTest, public ::testing::WithParamInterface<FatalCase> {};
+
+// The engine is made only at the start; a failure is announced, then shown once, in the
+// language of the settings, with the engine's reason, and nothing ticks or loads.
+TEST_P(FatalStartTest, ShowsOneFatalBoxWithTheFailingStepsText) {
+    const FatalCase& fatal = GetParam();
+    engine.*fatal.failure = true;
+    QSignalSpy failed(&session, &PlayerSession::engineFailed);
+    int boxesWhenAnnounced = -1;
+    QObject::connect(&session, &PlayerSession::engineFailed, &session,
+                     [&] { boxesWhenAnnounced = int(boxes.shown.size()); });
+
+    start({track(QStringLiteral("a.mid"))});
+
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(boxesWhenAnnounced, 0) << "announced before the box";
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].kind, MessageBoxKind::Fatal);
+    EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Fatal error!"));
+    EXPECT_EQ(boxes.shown[0].text, QString::fromUtf8(fatal.english));
+    EXPECT_EQ(boxes.shown[0].detail, fatal.failure == &FakeEngine::failLoader
+                                         ? QString()
+                                         : QString::fromStdString(engine.failureReason));
+    EXPECT_TRUE(session.messages().fatalRaised());
+    EXPECT_FALSE(session.ticking());
+    EXPECT_EQ(loads(), 0);
+    EXPECT_EQ(session.state(), PlaybackState::NotReady);
+
+    PlayerSession russian(engine, boxes, SessionOptions{true, false, kLangRussian, {}});
+    russian.start({});
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].caption, QStringLiteral("Серьезная ошибка!"));
+    EXPECT_EQ(boxes.shown[1].text, QString::fromUtf8(fatal.russian));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachStep, FatalStartTest,
+    ::testing::Values(FatalCase{"Performance", &FakeEngine::failPerformance,
+                                "Can't create DirectMusicPerformance object",
+                                "Не могу создать объект DirectMusicPerformance"},
+                      FatalCase{"Port", &FakeEngine::failPort,
+                                "Can't create DirectMusicPort object",
+                                "Не могу создать объект DirectMusicPort"},
+                      FatalCase{"Loader", &FakeEngine::failLoader,
+                                "Can't create DirectMusicLoader object",
+                                "Не могу создать объект DirectMusicLoader"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PlayerSessionTest, TheEndOfATrackAdvancesAndTheTickWhileSoundingWaits) {
+    start();
     const QString a = track(QStringLiteral("a.mid")), b = track(QStringLiteral("b.mid"));
     session.replacePlaylist({a, b}, 0);
     session.play();
@@ -172,6 +292,7 @@ TEST_F(PlayerSessionTest, TheEndOfATrackAdvancesAndTheTickWhileSoundingWaits) {
 }
 
 TEST_F(PlayerSessionTest, TheAutoRepeatOptionIsTheOneTheAdvanceReads) {
+    start();
     const QString a = track(QStringLiteral("a.mid"));
     session.replacePlaylist({a}, 0);
     session.play();
@@ -186,15 +307,55 @@ TEST_F(PlayerSessionTest, TheAutoRepeatOptionIsTheOneTheAdvanceReads) {
     EXPECT_EQ(session.state(), PlaybackState::Playing);
 }
 
-TEST_F(PlayerSessionTest, TheBusyScopeClearsTheFlagOnEveryPath) {
+TEST_F(PlayerSessionTest, BusyEndsWithTheOutermostScopeOnEveryPath) {
+    EXPECT_TRUE(session.busy()) << "until the start";
+    start();
     EXPECT_FALSE(session.busy());
     try {
-        const BusyScope busy = session.holdBusy();
-        EXPECT_TRUE(session.busy());
+        const BusyScope modal = session.holdBusy();
+        { const BusyScope load = session.holdBusy(); }
+        EXPECT_TRUE(session.busy()) << "an inner scope's end leaves the outer one busy";
         throw std::runtime_error("a modal window ended badly");
     } catch (const std::runtime_error&) {
     }
     EXPECT_FALSE(session.busy());
+}
+
+// A track that ends while a modal window is up loads the next one, and that load's own scope
+// must not free the session: a file handed over meanwhile waits for the window.
+TEST_F(PlayerSessionTest, ATrackEndingUnderAModalWindowLeavesItBusyAndAnOutsideFileWaits) {
+    start();
+    const QString a = track(QStringLiteral("a.mid")), b = track(QStringLiteral("b.mid"));
+    const QString handed = track(QStringLiteral("handed.mid"));
+    session.replacePlaylist({a, b}, 0);
+    session.play();
+    {
+        const BusyScope modal = session.holdBusy();
+        engine.stillSounding = false;
+        session.endOfTrackStep();
+        engine.stillSounding = true;
+        ASSERT_EQ(session.currentIndex(), 1);
+        EXPECT_TRUE(session.busy());
+        session.playOutsideFile(handed);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(session.playlist().paths(), (QStringList{a, b})) << "waits for the window";
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(session.playlist().paths(), (QStringList{a, b, handed}));
+    EXPECT_EQ(session.currentFile(), handed);
+    EXPECT_EQ(session.state(), PlaybackState::Playing);
+}
+
+TEST_F(PlayerSessionTest, TheStartPlaysTheCommandLinesFileBeforeOneHandedOverEarlier) {
+    const QString a = track(QStringLiteral("a.mid")), b = track(QStringLiteral("b.mid"));
+    session.playOutsideFile(b);
+    EXPECT_TRUE(session.playlist().paths().isEmpty()) << "waits for the start";
+    start({a});
+    EXPECT_EQ(session.playlist().paths(), QStringList{a});
+    EXPECT_EQ(session.state(), PlaybackState::Playing);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(session.playlist().paths(), (QStringList{a, b}));
+    EXPECT_EQ(session.currentFile(), b);
 }
 
 TEST_F(PlayerSessionTest, TheLanguageSwitchIsAnnounced) {

@@ -79,21 +79,33 @@ TEST_F(HitMapTest, EachAreaAnswersItsColourAndButton) {
     struct Case {
         int x, y;
         std::uint32_t colour;
-        std::uint8_t button;
+        SkinButtonId button;
     };
     const Case cases[] = {
-        {75, 30, kHitYellow, btPlay},   {120, 75, kHitGreen, btStop},
-        {75, 120, kHitCyan, btPause},   {30, 75, kHitMagenta, btOpen},
-        {75, 75, kHitRed, btMenu},      {89, 89, kHitRed, btMenu},     // radius 19.8
-        {90, 90, kNavy, btNone},        {45, 45, kNavy, btNone},       // on the diagonals
-        {105, 45, kNavy, btNone},       {45, 105, kNavy, btNone},      //
-        {113, 113, kNavy, btNone},      {114, 114, kHitWhite, btNone}, // radius 53.7, 55.2
-        {91, 90, kHitGreen, btStop},    {90, 91, kHitCyan, btPause},   // just off a diagonal
-        {0, 0, kBlack, btNone},         {149, 149, kBlack, btNone},    // corners
-        {149, 0, kBlack, btNone},       {0, 149, kBlack, btNone},      //
-        {15, 40, kHitWhite, btNone},    {130, 110, kHitWhite, btNone}, // the ring
-        {-1, 75, kNoHitColour, btNone}, {150, 75, kNoHitColour, btNone},
-        {75, -1, kNoHitColour, btNone}, {75, 150, kNoHitColour, btNone},
+        {75, 30, kHitYellow, SkinButtonId::Play},
+        {120, 75, kHitGreen, SkinButtonId::Stop},
+        {75, 120, kHitCyan, SkinButtonId::Pause},
+        {30, 75, kHitMagenta, SkinButtonId::Open},
+        {75, 75, kHitRed, SkinButtonId::Menu},
+        {89, 89, kHitRed, SkinButtonId::Menu}, // radius 19.8
+        {90, 90, kNavy, SkinButtonId::None},
+        {45, 45, kNavy, SkinButtonId::None}, // on the diagonals
+        {105, 45, kNavy, SkinButtonId::None},
+        {45, 105, kNavy, SkinButtonId::None}, //
+        {113, 113, kNavy, SkinButtonId::None},
+        {114, 114, kHitWhite, SkinButtonId::None}, // radius 53.7, 55.2
+        {91, 90, kHitGreen, SkinButtonId::Stop},
+        {90, 91, kHitCyan, SkinButtonId::Pause}, // just off a diagonal
+        {0, 0, kBlack, SkinButtonId::None},
+        {149, 149, kBlack, SkinButtonId::None}, // corners
+        {149, 0, kBlack, SkinButtonId::None},
+        {0, 149, kBlack, SkinButtonId::None}, //
+        {15, 40, kHitWhite, SkinButtonId::None},
+        {130, 110, kHitWhite, SkinButtonId::None}, // the ring
+        {-1, 75, kNoHitColour, SkinButtonId::None},
+        {150, 75, kNoHitColour, SkinButtonId::None},
+        {75, -1, kNoHitColour, SkinButtonId::None},
+        {75, 150, kNoHitColour, SkinButtonId::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "at (" << c.x << ", " << c.y << ")");
@@ -106,20 +118,21 @@ TEST_F(HitMapTest, EachAreaAnswersItsColourAndButton) {
 
 // The drawn buttons lie inside the areas that answer for them.
 TEST_F(HitMapTest, EverySectorButtonsRectangleLiesInItsOwnArea) {
-    const TSkinButtons buttons = InitialButtons();
-    for (int id = btPlay; id <= btOpen; ++id) {
-        const SkinRect& r = buttons[id].Rect;
-        for (int y = r.Top; y < r.Bottom; ++y) {
-            for (int x = r.Left; x < r.Right; ++x) {
+    const SkinButtons buttons = InitialButtons();
+    for (const SkinButtonId id :
+         {SkinButtonId::Play, SkinButtonId::Stop, SkinButtonId::Pause, SkinButtonId::Open}) {
+        const SkinRect& r = buttons[id].rect;
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
                 ASSERT_EQ(ButtonIdForColour(HitColourAt(map, x, y)), id)
-                    << "button " << id << " at (" << x << ", " << y << ")";
+                    << "button " << int(id) << " at (" << x << ", " << y << ")";
             }
         }
     }
-    const SkinRect& menu = buttons[btMenu].Rect;
+    const SkinRect& menu = buttons[SkinButtonId::Menu].rect;
     EXPECT_EQ(ButtonIdForColour(
-                  HitColourAt(map, (menu.Left + menu.Right) / 2, (menu.Top + menu.Bottom) / 2)),
-              btMenu);
+                  HitColourAt(map, (menu.left + menu.right) / 2, (menu.top + menu.bottom) / 2)),
+              SkinButtonId::Menu);
 }
 
 TEST_F(HitMapTest, HoldsOnlyTheFlatColoursOfTheTable) {
@@ -140,10 +153,10 @@ TEST(HitColourTest, ReadsBlueIntoTheHighByte) {
 }
 
 TEST(HitColourTest, OnlyTheFiveButtonColoursNameAButton) {
-    EXPECT_EQ(ButtonIdForColour(kHitWhite), btNone);
-    EXPECT_EQ(ButtonIdForColour(kNoHitColour), btNone);
-    EXPECT_EQ(ButtonIdForColour(0x000000FEu), btNone);
-    EXPECT_EQ(ButtonIdForColour(0x010000FFu), btNone);
+    EXPECT_EQ(ButtonIdForColour(kHitWhite), SkinButtonId::None);
+    EXPECT_EQ(ButtonIdForColour(kNoHitColour), SkinButtonId::None);
+    EXPECT_EQ(ButtonIdForColour(0x000000FEu), SkinButtonId::None);
+    EXPECT_EQ(ButtonIdForColour(0x010000FFu), SkinButtonId::None);
     EXPECT_FALSE(IsCaptionColour(kNoHitColour));
     EXPECT_FALSE(IsCaptionColour(0x00FFFFFEu));
 }

@@ -9,10 +9,10 @@ namespace tunelet {
 namespace {
 
 bool InAnyButton(int x, int y) {
-    const TSkinButtons buttons = InitialButtons();
-    for (int id = kFirstButton; id <= kLastButton; ++id) {
-        const SkinRect& r = buttons[id].Rect;
-        if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom) {
+    const SkinButtons buttons = InitialButtons();
+    for (const SkinButtonId id : kSkinButtonIds) {
+        const SkinRect& r = buttons[id].rect;
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
             return true;
         }
     }
@@ -42,10 +42,10 @@ TEST(SkinPicturesTest, EveryPictureHasItsSize) {
     EXPECT_EQ(skin::HitMap().size(), QSize(150, 150));
     EXPECT_EQ(skin::InfoBackground().size(), QSize(150, 80));
     EXPECT_EQ(skin::InfoTitleEnglish().size(), QSize(150, 20));
-    EXPECT_EQ(skin::PLEditorSkin().size(), QSize(240, 320));
-    EXPECT_EQ(skin::PLEditorTitleEnglish().size(), QSize(240, 20));
+    EXPECT_EQ(skin::PlaylistEditorSkin().size(), QSize(240, 320));
+    EXPECT_EQ(skin::PlaylistEditorTitleEnglish().size(), QSize(240, 20));
     EXPECT_EQ(skin::AboutBanner().size(), QSize(41, 128));
-    EXPECT_EQ(skin::ErrIcon().size(), QSize(32, 32));
+    EXPECT_EQ(skin::ErrorIcon().size(), QSize(32, 32));
     const QList<QSize> traySizes = skin::TrayIcon().availableSizes();
     EXPECT_EQ(traySizes, (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
 }
@@ -99,19 +99,19 @@ TEST(SkinPicturesTest, EverySegmentOfBothGaugesIsLitInFrameZeroAndDarkInOneAndTw
 
 TEST(SkinPicturesTest, ThreeFramesDifferInEveryButtonAndAgreeElsewhere) {
     const QImage strip = skin::SkinStrip();
-    const TSkinButtons buttons = InitialButtons();
-    for (int id = kFirstButton; id <= kLastButton; ++id) {
-        const SkinRect& r = buttons[id].Rect;
+    const SkinButtons buttons = InitialButtons();
+    for (const SkinButtonId id : kSkinButtonIds) {
+        const SkinRect& r = buttons[id].rect;
         int differing[3] = {0, 0, 0}; // pairs 0-1, 1-2, 0-2
-        for (int y = r.Top; y < r.Bottom; ++y) {
-            for (int x = r.Left; x < r.Right; ++x) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
                 differing[0] += FramePixel(strip, 0, x, y) != FramePixel(strip, 1, x, y);
                 differing[1] += FramePixel(strip, 1, x, y) != FramePixel(strip, 2, x, y);
                 differing[2] += FramePixel(strip, 0, x, y) != FramePixel(strip, 2, x, y);
             }
         }
         for (const int count : differing) {
-            EXPECT_GE(count, 40) << "button " << id;
+            EXPECT_GE(count, 40) << "button " << int(id);
         }
     }
     for (int y = 0; y < 150; ++y) {
@@ -140,7 +140,7 @@ TEST(SkinPicturesTest, DisplayAreasAreBlack) {
             ASSERT_EQ(info.pixel(x, y), qRgb(0, 0, 0)) << "info at (" << x << ", " << y << ")";
         }
     }
-    const QImage editor = skin::PLEditorSkin().toImage();
+    const QImage editor = skin::PlaylistEditorSkin().toImage();
     for (int y = 20; y < 20 + 219; ++y) {
         for (int x = 10; x < 10 + 218; ++x) {
             ASSERT_EQ(editor.pixel(x, y), qRgb(0, 0, 0)) << "list at (" << x << ", " << y << ")";
@@ -158,7 +158,8 @@ TEST(SkinPicturesTest, EnglishTitlesMatchTheFrameAroundTheTab) {
     };
     const Case cases[] = {
         {skin::InfoBackground().toImage(), skin::InfoTitleEnglish().toImage(), 10, 141},
-        {skin::PLEditorSkin().toImage(), skin::PLEditorTitleEnglish().toImage(), 40, 201}};
+        {skin::PlaylistEditorSkin().toImage(), skin::PlaylistEditorTitleEnglish().toImage(), 40,
+         201}};
     for (const Case& c : cases) {
         int lettering = 0;
         for (int y = 0; y < 20; ++y) {

@@ -34,12 +34,12 @@ int FrameAt(const QImage& face, int x, int y) {
 }
 
 bool InRect(const SkinRect& rect, int x, int y) {
-    return x >= rect.Left && x < rect.Right && y >= rect.Top && y < rect.Bottom;
+    return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
 }
 
-bool InAnyButton(const TSkinButtons& buttons, int x, int y) {
-    for (int id = kFirstButton; id <= kLastButton; ++id) {
-        if (InRect(buttons[id].Rect, x, y)) {
+bool InAnyButton(const SkinButtons& buttons, int x, int y) {
+    for (const SkinButtonId id : kSkinButtonIds) {
+        if (InRect(buttons[id].rect, x, y)) {
             return true;
         }
     }
@@ -47,13 +47,13 @@ bool InAnyButton(const TSkinButtons& buttons, int x, int y) {
 }
 
 QRegion ToRegion(const SkinRect& rect) {
-    return QRegion(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
+    return QRegion(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
 }
 
-TSkinButtons ButtonsAllIn(TSkinButtonState state) {
-    TSkinButtons buttons = InitialButtons();
-    for (int id = kFirstButton; id <= kLastButton; ++id) {
-        buttons[id].State = state;
+SkinButtons ButtonsAllIn(SkinButtonLook state) {
+    SkinButtons buttons = InitialButtons();
+    for (const SkinButtonId id : kSkinButtonIds) {
+        buttons[id].look = state;
     }
     return buttons;
 }
@@ -80,7 +80,7 @@ protected:
     }
 
     SkinRenderer renderer{LabelledStrip()};
-    TSkinButtons buttons = InitialButtons();
+    SkinButtons buttons = InitialButtons();
     std::int32_t gaugeLevel = 0;
 };
 
@@ -114,7 +114,7 @@ TEST(GaugeLevelTest, EveryLevelIsReachedBySomePercent) {
 }
 
 TEST_F(SkinRendererTest, FullRepaintAtFullLevelLeavesColumn117OnFrameOne) {
-    buttons = ButtonsAllIn(bstUp);
+    buttons = ButtonsAllIn(SkinButtonLook::Normal);
     const QRegion changed = renderer.composeFace(buttons, 84);
     EXPECT_EQ(changed, QRegion(0, 0, 150, 150));
     ExpectGauge(11, 33, 33);
@@ -139,23 +139,24 @@ TEST_F(SkinRendererTest, FullRepaintAtLevelZeroKeepsTheGaugesDark) {
 }
 
 TEST_F(SkinRendererTest, EachLookShowsItsFramesPixelsInEveryButton) {
-    for (const TSkinButtonState state : {bstDown, bstUp, bstDisabled}) {
+    for (const SkinButtonLook state :
+         {SkinButtonLook::Lit, SkinButtonLook::Normal, SkinButtonLook::Greyed}) {
         buttons = ButtonsAllIn(state);
         for (const bool direct : {false, true}) {
-            SCOPED_TRACE(testing::Message()
-                         << "look " << int{state} << (direct ? ", drawButtons" : ", full repaint"));
+            SCOPED_TRACE(testing::Message() << "look " << FrameOf(state)
+                                            << (direct ? ", drawButtons" : ", full repaint"));
             if (direct) {
                 renderer.drawButtons(buttons);
             } else {
-                renderer.composeFace(ButtonsAllIn(bstUp), 0);
+                renderer.composeFace(ButtonsAllIn(SkinButtonLook::Normal), 0);
                 renderer.composeFace(buttons, 0);
             }
-            for (int id = kFirstButton; id <= kLastButton; ++id) {
-                const SkinRect& rect = buttons[id].Rect;
-                for (int y = rect.Top; y < rect.Bottom; ++y) {
-                    for (int x = rect.Left; x < rect.Right; ++x) {
-                        ASSERT_EQ(FrameAt(renderer.face(), x, y), int{state})
-                            << "button " << id << " at (" << x << ", " << y << ")";
+            for (const SkinButtonId id : kSkinButtonIds) {
+                const SkinRect& rect = buttons[id].rect;
+                for (int y = rect.top; y < rect.bottom; ++y) {
+                    for (int x = rect.left; x < rect.right; ++x) {
+                        ASSERT_EQ(FrameAt(renderer.face(), x, y), FrameOf(state))
+                            << "button " << int(id) << " at (" << x << ", " << y << ")";
                     }
                 }
             }
@@ -164,15 +165,15 @@ TEST_F(SkinRendererTest, EachLookShowsItsFramesPixelsInEveryButton) {
 }
 
 TEST_F(SkinRendererTest, DrawingTheButtonsTouchesOnlyTheFiveRectanglesAndNotTheBuffer) {
-    renderer.composeFace(ButtonsAllIn(bstUp), 42);
+    renderer.composeFace(ButtonsAllIn(SkinButtonLook::Normal), 42);
     const QImage faceBefore = renderer.face();
     const QImage bufferBefore = renderer.buffer();
-    buttons = ButtonsAllIn(bstDown);
+    buttons = ButtonsAllIn(SkinButtonLook::Lit);
     const QRegion changed = renderer.drawButtons(buttons);
 
     QRegion rects;
-    for (int id = kFirstButton; id <= kLastButton; ++id) {
-        rects += ToRegion(buttons[id].Rect);
+    for (const SkinButtonId id : kSkinButtonIds) {
+        rects += ToRegion(buttons[id].rect);
     }
     EXPECT_EQ(changed, rects);
     for (int y = 0; y < 150; ++y) {
@@ -242,21 +243,21 @@ TEST_F(SkinRendererTest, RiseCopiesOnlyTheNewRowsOfBothGauges) {
 }
 
 TEST_F(SkinRendererTest, GaugeChangesPutStopAndOpenBackOnTopWithTheirCurrentLooks) {
-    buttons = ButtonsAllIn(bstUp);
+    buttons = ButtonsAllIn(SkinButtonLook::Normal);
     renderer.composeFace(buttons, 0);
-    buttons = ButtonsAllIn(bstDisabled); // looks changed since the buffer was drawn
+    buttons = ButtonsAllIn(SkinButtonLook::Greyed); // looks changed since the buffer was drawn
     renderer.drawButtons(buttons);
     renderer.setGauge(100, gaugeLevel, buttons);
 
-    for (int id = kFirstButton; id <= kLastButton; ++id) {
-        const SkinRect& rect = buttons[id].Rect;
-        const bool refreshed = id == btStop || id == btOpen;
-        for (int y = rect.Top; y < rect.Bottom; ++y) {
-            for (int x = rect.Left; x < rect.Right; ++x) {
+    for (const SkinButtonId id : kSkinButtonIds) {
+        const SkinRect& rect = buttons[id].rect;
+        const bool refreshed = id == SkinButtonId::Stop || id == SkinButtonId::Open;
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            for (int x = rect.left; x < rect.right; ++x) {
                 ASSERT_EQ(FrameAt(renderer.buffer(), x, y), refreshed ? 2 : 1)
-                    << "buffer, button " << id << " at (" << x << ", " << y << ")";
+                    << "buffer, button " << int(id) << " at (" << x << ", " << y << ")";
                 ASSERT_EQ(FrameAt(renderer.face(), x, y), 2)
-                    << "face, button " << id << " at (" << x << ", " << y << ")";
+                    << "face, button " << int(id) << " at (" << x << ", " << y << ")";
             }
         }
     }
