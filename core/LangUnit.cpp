@@ -42,7 +42,6 @@ TextTable makeRusTexts() {
         QStringLiteral("Отмена"),
         QStringLiteral("Автоповтор"),
         QStringLiteral("Автовоспроизведение"),
-        QStringLiteral("Помощь..."),
     };
 }
 
@@ -81,7 +80,6 @@ TextTable makeEngTexts() {
         QStringLiteral("Cancel"),
         QStringLiteral("Autorepeat"),
         QStringLiteral("Autoplay"),
-        QStringLiteral("Help..."),
     };
 }
 

@@ -40,7 +40,6 @@ enum class Text : std::size_t {
     CancelButton,
     AutoRepeatItem,
     AutoPlayItem,
-    HelpItem,
     Count
 };
 

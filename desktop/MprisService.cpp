@@ -105,10 +105,6 @@ bool MprisService::registerOn(const QDBusConnection& connection) {
     return false;
 }
 
-bool MprisService::registerOnSessionBus() {
-    return registerOn(QDBusConnection::sessionBus());
-}
-
 void MprisService::playerChanged() {
     if (!connection_) {
         return;

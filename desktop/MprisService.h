@@ -29,7 +29,6 @@ public:
     // Takes the well-known name (or, while another process holds it, one with this process's
     // id); false when there is no bus or the object can't be registered.
     [[nodiscard]] bool registerOn(const QDBusConnection& connection);
-    [[nodiscard]] bool registerOnSessionBus();
     const QString& serviceName() const { return serviceName_; }
 
     // To be called after every change of the player's state: sends PropertiesChanged for

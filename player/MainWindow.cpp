@@ -94,10 +94,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     QStringList entries;
-    try {
-        entries = DroppedEntries(files);
-    } catch (const PlaylistFileError& error) {
-        session_.messages().error(QString::fromUtf8(error.what()));
+    if (!RunShowingPlaylistFileError(session_.messages(),
+                                     [&] { entries = DroppedEntries(files); })) {
         return;
     }
     if (std::ranges::any_of(files, IsPlaylistPath)) {

@@ -1,5 +1,6 @@
 #include "playlist/PlaylistFile.h"
 
+#include "core/MessageBoxes.h"
 #include "core/PathBytes.h"
 #include "files/RegularFile.h"
 
@@ -98,6 +99,16 @@ void WritePlaylistFile(const QString& path, const QStringList& paths) {
     }
     if (!file.commit()) {
         Fail("Cannot write file ", path, file.errorString());
+    }
+}
+
+bool RunShowingPlaylistFileError(MessageBoxes& messages, const std::function<void()>& action) {
+    try {
+        action();
+        return true;
+    } catch (const PlaylistFileError& error) {
+        messages.error(QString::fromUtf8(error.what()));
+        return false;
     }
 }
 

@@ -8,10 +8,13 @@
 #include <QString>
 #include <QStringList>
 #include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
 namespace tunelet {
+
+class MessageBoxes;
 
 // A playlist file that could not be read or written; what() names the file and the reason.
 class PlaylistFileError : public std::runtime_error {
@@ -29,6 +32,10 @@ public:
 private:
     QString entry_;
 };
+
+// Runs `action`, which reads or writes playlist files; one that failed is shown in the error
+// box with its reason, and the answer is then false.
+bool RunShowingPlaylistFileError(MessageBoxes& messages, const std::function<void()>& action);
 
 // A playlist is a few kilobytes; this much is room for a million long paths, and a device that
 // never ends is stopped short of the memory.

@@ -2,11 +2,11 @@
 
 #include "core/LangUnit.h"
 #include "skin/SkinPictures.h"
+#include "widgets/EscapeKeeper.h"
 
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -60,6 +60,8 @@ AboutBox::AboutBox(const InterfaceTexts& texts, QWidget* mainWindow)
     setFont(dialogFont());
     setFixedSize(kClientWidth, kClientHeight);
     setWindowTitle(QStringLiteral("О программе"));
+    // Only the button and the close box end the box.
+    KeepOpenOnEscape(*this);
     createComponents();
 }
 
@@ -108,15 +110,6 @@ void AboutBox::showEvent(QShowEvent* event) {
         centreOnDesktop();
     }
     QDialog::showEvent(event);
-}
-
-// Only the button and the close box end the box: Escape does not.
-void AboutBox::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void AboutBox::showTexts() {

@@ -5,6 +5,7 @@
 #include "playlist/DroppedFiles.h"
 #include "playlist/PlaylistFile.h"
 #include "skin/SkinPictures.h"
+#include "widgets/EscapeKeeper.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/WindowDragger.h"
 #include "windows/RoundRectRegion.h"
@@ -15,7 +16,6 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
@@ -63,6 +63,8 @@ PlaylistEditor::PlaylistEditor(const InterfaceTexts& texts, MessageBoxes& messag
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), texts_(texts), messages_(messages) {
     createComponents();
     setAcceptDrops(true);
+    // The window has no cancel button: Escape closes nothing.
+    KeepOpenOnEscape(*this);
     // A left press on the window itself, outside its controls, moves the window.
     new WindowDragger(this);
     applyConfig(config);
@@ -215,15 +217,6 @@ void PlaylistEditor::followLanguage() {
     englishTitle_->setVisible(texts_.english());
 }
 
-void PlaylistEditor::keyPressEvent(QKeyEvent* event) {
-    // The window has no cancel button either: Escape closes nothing.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 int PlaylistEditor::selectedRow() const {
     const QModelIndexList selected = list_->selectionModel()->selectedIndexes();
     return selected.isEmpty() ? -1 : selected.constFirst().row();
@@ -256,13 +249,11 @@ void PlaylistEditor::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    try {
+    RunShowingPlaylistFileError(messages_, [&] {
         for (const QString& entry : DroppedEntries(files)) {
             entries_.append(entry);
         }
-    } catch (const PlaylistFileError& error) {
-        messages_.error(QString::fromUtf8(error.what()));
-    }
+    });
 }
 
 void PlaylistEditor::deleteEntry() {
@@ -306,11 +297,7 @@ void PlaylistEditor::savePlaylist() {
     if (file.isEmpty()) {
         return;
     }
-    try {
-        WritePlaylistFile(file, entries_.paths());
-    } catch (const PlaylistFileError& error) {
-        messages_.error(QString::fromUtf8(error.what()));
-    }
+    RunShowingPlaylistFileError(messages_, [&] { WritePlaylistFile(file, entries_.paths()); });
 }
 
 void PlaylistEditor::loadPlaylist() {
@@ -319,11 +306,7 @@ void PlaylistEditor::loadPlaylist() {
         return;
     }
     entries_.setPaths({});
-    try {
-        entries_.setPaths(ReadPlaylistFile(file));
-    } catch (const PlaylistFileError& error) {
-        messages_.error(QString::fromUtf8(error.what()));
-    }
+    RunShowingPlaylistFileError(messages_, [&] { entries_.setPaths(ReadPlaylistFile(file)); });
 }
 
 QStringList PlaylistEditor::runDialog(QFileDialog& dialog, const QString& initialFolder) {

@@ -67,8 +67,6 @@ public:
     QListView& list() const { return *list_; }
     QPushButton& addButton() const { return *addButton_; }
     QPushButton& deleteButton() const { return *deleteButton_; }
-    QPushButton& upButton() const { return *upButton_; }
-    QPushButton& downButton() const { return *downButton_; }
     QPushButton& loadButton() const { return *loadButton_; }
     QPushButton& saveButton() const { return *saveButton_; }
     QPushButton& okButton() const { return *okButton_; }
@@ -85,7 +83,6 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     // Dropped files are appended, a playlist file's entries in its place.
     void dropEvent(QDropEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void applyConfig(const PLEditorConfig& config);

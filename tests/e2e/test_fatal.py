@@ -14,11 +14,17 @@ CASES = [
 ]
 
 
+SETTINGS = "[MainWindow]\nShowInfo=1\n"
+
+
 def run_case(binary, what, environment, text, cause):
     with harness.Session(binary) as session:
+        # The info window would be shown too: neither it nor the face is seen behind the box.
+        session.write_settings(SETTINGS)
         app = session.start_tunelet(harness.DEMO_SONG, env=environment)
         box = app.wait_for_window(FATAL_CAPTION)
-        assert len(app.windows_titled(FATAL_CAPTION)) == 1, f"{what}: more than one box"
+        shown = [session.window_name(window) for window in app.visible_windows()]
+        assert shown == [FATAL_CAPTION], f"{what}: the box comes over {shown}"
         logged = f"{FATAL_CAPTION}: {text} ("
         assert logged in app.stderr(), f"{what}: {app.stderr()!r}"
         detail = app.stderr().split(logged, 1)[1].split(")\n", 1)[0]
@@ -27,9 +33,10 @@ def run_case(binary, what, environment, text, cause):
         status = app.wait_exit()
         assert status == 1, f"{what}: exit status {status}"
         assert app.stderr().count(FATAL_CAPTION) == 1, f"{what}: {app.stderr()!r}"
-        assert not os.path.exists(session.settings_path), f"{what}: settings were written"
+        with open(session.settings_path, encoding="utf-8") as file:
+            assert file.read() == SETTINGS, f"{what}: settings were written"
         written = os.listdir(session.config_dir)
-        assert written == [], f"{what}: the configuration folder holds {written}"
+        assert written == ["tunelet.ini"], f"{what}: the configuration folder holds {written}"
 
 
 def test_fatal_engine_failures_show_one_box_and_end(binary):
