@@ -26,10 +26,8 @@ public:
     FaceOutcome mouseDown(FaceMouseButton button, SkinButtonId id, SkinButtons& buttons);
     FaceOutcome mouseUp(FaceMouseButton button, SkinButtonId id, SkinButtons& buttons);
 
-    // Whether a left press went down on a live button, and which.
-    bool buttonDown() const { return down_; }
-
 private:
+    // Whether a left press went down on a live button, and which.
     SkinButtonId pressed_ = SkinButtonId::None;
     bool down_ = false;
 };

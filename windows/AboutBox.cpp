@@ -102,6 +102,15 @@ void AboutBox::createComponents() {
     okButton_->setDefault(true);
     connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
     aboutText_->setBuddy(okButton_);
+    const std::pair<QWidget*, const char*> names[] = {{banner_, "banner"},
+                                                      {aboutText_, "aboutText"},
+                                                      {homePagePrompt_, "homePagePrompt"},
+                                                      {homePageLink_, "homePageLink"},
+                                                      {separator_, "separator"},
+                                                      {okButton_, "okButton"}};
+    for (const auto& [part, name] : names) {
+        part->setObjectName(QLatin1String(name));
+    }
 }
 
 void AboutBox::showEvent(QShowEvent* event) {

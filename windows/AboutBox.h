@@ -26,12 +26,8 @@ public:
 
     void openHomePage();
 
-    QLabel& banner() const { return *banner_; }
-    QLabel& aboutText() const { return *aboutText_; }
-    QLabel& homePagePrompt() const { return *homePagePrompt_; }
-    QLabel& homePageLink() const { return *homePageLink_; }
-    QFrame& separator() const { return *separator_; }
-    QPushButton& okButton() const { return *okButton_; }
+    // The parts' object names: "banner", "aboutText", "homePagePrompt", "homePageLink",
+    // "separator", "okButton".
 
 protected:
     void showEvent(QShowEvent* event) override;

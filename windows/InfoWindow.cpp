@@ -88,6 +88,12 @@ void InfoWindow::createComponents() {
                                 QStringLiteral("Статус: не открыт"), kSmallTextPixels, false);
     timeLabel_ = displayLabel(display_, QRect(0, 24, 128, 24), QStringLiteral("00:00:00"),
                               kTimeTextPixels, true);
+    const std::pair<QWidget*, const char*> names[] = {
+        {background_, "background"},  {englishTitle_, "englishTitle"}, {display_, "display"},
+        {fileNameLabel_, "fileName"}, {statusLabel_, "status"},        {timeLabel_, "time"}};
+    for (const auto& [part, name] : names) {
+        part->setObjectName(QLatin1String(name));
+    }
     // The whole window is its own caption: every press goes to the window itself.
     for (QWidget* part :
          {static_cast<QWidget*>(background_), static_cast<QWidget*>(englishTitle_), display_}) {

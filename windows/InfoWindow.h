@@ -22,12 +22,8 @@ public:
     // The English title picture shows exactly while the language is English.
     void followLanguage();
 
-    QLabel& background() const { return *background_; }
-    QLabel& englishTitle() const { return *englishTitle_; }
-    QWidget& display() const { return *display_; }
-    QLabel& fileNameLabel() const { return *fileNameLabel_; }
-    QLabel& statusLabel() const { return *statusLabel_; }
-    QLabel& timeLabel() const { return *timeLabel_; }
+    // The parts' object names: "background", "englishTitle", "display", "fileName", "status",
+    // "time".
 
 protected:
     void showEvent(QShowEvent* event) override;

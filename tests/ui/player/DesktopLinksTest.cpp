@@ -5,6 +5,7 @@
 #include "PlayerFixture.h"
 #include "core/PathBytes.h"
 #include "tests/support/PrivateBus.h"
+#include "tests/support/WindowPart.h"
 #include "windows/PlaylistEditor.h"
 
 #include <QAction>
@@ -157,7 +158,7 @@ TEST_F(DesktopLinksTest, NextAndPreviousWalkTheListAndWrapOnlyWithAutoRepeat) {
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - c.mid [2]"));
     port().next();
     EXPECT_EQ(session().currentIndex(), 0);
-    EXPECT_EQ(info().fileNameLabel().text(), QStringLiteral("a.mid [0]"));
+    EXPECT_EQ(WindowPart<QLabel>(info(), "fileName").text(), QStringLiteral("a.mid [0]"));
 
     session().setAutoRepeat(false);
     MprisPlayerState state = port().state();

@@ -1,5 +1,6 @@
 #include "PlayerFixture.h"
 #include "core/LangUnit.h"
+#include "tests/support/WindowPart.h"
 #include "windows/InfoWindow.h"
 #include "windows/PlaylistEditor.h"
 
@@ -63,14 +64,14 @@ TEST_F(Menu, TwoLanguageSwitchesReturnEveryCaptionAndBothTitlePictures) {
     window().updateMenuTexts();
     const QStringList russian = captions(window());
     const bool editorTitle = editor().englishTitle().isHidden();
-    const bool infoTitle = info().englishTitle().isHidden();
+    const bool infoTitle = WindowPart<QLabel>(info(), "englishTitle").isHidden();
     ASSERT_TRUE(editorTitle && infoTitle) << "the English titles are hidden in Russian";
 
     window().switchLanguage();
     EXPECT_EQ(session().texts().languageNumber(), 0);
     EXPECT_EQ(window().loadingNotice().text(), QStringLiteral("Loading file..."));
     EXPECT_FALSE(editor().englishTitle().isHidden());
-    EXPECT_FALSE(info().englishTitle().isHidden());
+    EXPECT_FALSE(WindowPart<QLabel>(info(), "englishTitle").isHidden());
     window().updateMenuTexts();
     EXPECT_NE(captions(window()), russian);
 
@@ -78,7 +79,7 @@ TEST_F(Menu, TwoLanguageSwitchesReturnEveryCaptionAndBothTitlePictures) {
     window().updateMenuTexts();
     EXPECT_EQ(captions(window()), russian);
     EXPECT_EQ(editor().englishTitle().isHidden(), editorTitle);
-    EXPECT_EQ(info().englishTitle().isHidden(), infoTitle);
+    EXPECT_EQ(WindowPart<QLabel>(info(), "englishTitle").isHidden(), infoTitle);
     EXPECT_EQ(window().loadingNotice().text(), QStringLiteral("Идет загрузка файла..."));
 }
 
@@ -90,7 +91,7 @@ TEST_F(Menu, AnUnknownLanguageNumberBecomesEnglishAtOneSwitch) {
     EXPECT_EQ(session().texts().languageNumber(), 0);
     window().updateMenuTexts();
     EXPECT_EQ(window().menuItems().play->text(), QStringLiteral("Play"));
-    EXPECT_FALSE(info().englishTitle().isHidden());
+    EXPECT_FALSE(WindowPart<QLabel>(info(), "englishTitle").isHidden());
 }
 
 TEST_F(Menu, TicksAndFlagsStayEqual) {

@@ -2,6 +2,7 @@
 #include "core/LangUnit.h"
 #include "core/PathBytes.h"
 #include "player/TemporaryCopy.h"
+#include "tests/support/WindowPart.h"
 #include "windows/InfoWindow.h"
 
 #include <QAction>
@@ -34,7 +35,7 @@ TEST_F(TrackLoading, OneArgumentPlaysAtOnceEvenWithAutoPlayOff) {
     EXPECT_EQ(session().playlist().paths(), QStringList{song});
     EXPECT_EQ(session().currentIndex(), 0);
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - song.mid [0]"));
-    EXPECT_EQ(info().fileNameLabel().text(), QStringLiteral("song.mid [0]"));
+    EXPECT_EQ(WindowPart<QLabel>(info(), "fileName").text(), QStringLiteral("song.mid [0]"));
     EXPECT_EQ(window().face().buttonLook(SkinButtonId::Play), SkinButtonLook::Greyed);
     EXPECT_EQ(window().face().buttonLook(SkinButtonId::Stop), SkinButtonLook::Normal);
     EXPECT_TRUE(window().menuItems().pause->isEnabled());
@@ -116,7 +117,7 @@ TEST_F(TrackLoading, ATypedNameOfAMissingFileIsInsertedAndWarnsWhileTheMusicPlay
     EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Файл не найден:\n") + typed));
     EXPECT_EQ(session().state(), PlaybackState::Playing);
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - song.mid [0]"));
-    EXPECT_EQ(info().fileNameLabel().text(), QStringLiteral("song.mid [0]"));
+    EXPECT_EQ(WindowPart<QLabel>(info(), "fileName").text(), QStringLiteral("song.mid [0]"));
 }
 
 TEST_F(TrackLoading, OpeningTheSameFileTwicePutsItInTheListTwice) {

@@ -1,5 +1,6 @@
 #include "PlayerFixture.h"
 #include "core/LangUnit.h"
+#include "tests/support/WindowPart.h"
 #include "windows/InfoWindow.h"
 
 #include <QAction>
@@ -51,12 +52,12 @@ TEST_F(Transport, TheListAdvancesAndTheLastEntryWrapsToTheFirst) {
     EXPECT_EQ(session().currentIndex(), 1);
     EXPECT_EQ(session().state(), PlaybackState::Playing);
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - b.mid [1]"));
-    EXPECT_EQ(info().fileNameLabel().text(), QStringLiteral("b.mid [1]"));
+    EXPECT_EQ(WindowPart<QLabel>(info(), "fileName").text(), QStringLiteral("b.mid [1]"));
 
     endTrack(engine, session());
     EXPECT_EQ(session().currentIndex(), 0);
     EXPECT_EQ(session().state(), PlaybackState::Playing);
-    EXPECT_EQ(info().fileNameLabel().text(), QStringLiteral("a.mid [0]"));
+    EXPECT_EQ(WindowPart<QLabel>(info(), "fileName").text(), QStringLiteral("a.mid [0]"));
 }
 
 TEST_F(Transport, AMissingNextEntryIsPassedOverWithoutABox) {
@@ -141,19 +142,20 @@ TEST_F(Transport, TheStatusTickWritesTheStatusLineAndTimeInTheCurrentLanguage) {
     writeSettings("[MainWindow]\nLangNumber=0\n");
     start();
     session().statusTick();
-    EXPECT_EQ(info().statusLabel().text(), QStringLiteral("File State: No file"));
-    EXPECT_EQ(info().timeLabel().text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(WindowPart<QLabel>(info(), "status").text(), QStringLiteral("File State: No file"));
+    EXPECT_EQ(WindowPart<QLabel>(info(), "time").text(), QStringLiteral("00:00:00"));
 
     playList({track(QStringLiteral("song.mid"))});
     engine.referenceUnitsPerTick = 100'000; // a tick is 10 ms
     play(6'200);
     session().statusTick();
-    EXPECT_EQ(info().statusLabel().text(), QStringLiteral("File State: Playing"));
-    EXPECT_EQ(info().timeLabel().text(), QStringLiteral("00:01:02"));
+    EXPECT_EQ(WindowPart<QLabel>(info(), "status").text(), QStringLiteral("File State: Playing"));
+    EXPECT_EQ(WindowPart<QLabel>(info(), "time").text(), QStringLiteral("00:01:02"));
 
     window().switchLanguage();
     session().statusTick();
-    EXPECT_EQ(info().statusLabel().text(), QStringLiteral("Статус: Воспроизведение"));
+    EXPECT_EQ(WindowPart<QLabel>(info(), "status").text(),
+              QStringLiteral("Статус: Воспроизведение"));
 }
 
 } // namespace

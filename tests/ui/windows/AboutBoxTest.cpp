@@ -2,6 +2,7 @@
 
 #include "core/LangUnit.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/WindowPart.h"
 
 #include <QFontInfo>
 #include <QFrame>
@@ -15,6 +16,8 @@
 
 namespace tunelet {
 namespace {
+
+using tunelet::testing::WindowPart;
 
 class AboutBoxTest : public ::testing::Test {
 protected:
@@ -39,35 +42,40 @@ TEST_F(AboutBoxTest, IsAFixedDialogWithTheDesignedLayout) {
     EXPECT_TRUE(box.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     EXPECT_TRUE(box.windowFlags().testFlag(Qt::WindowTitleHint));
     EXPECT_EQ(box.windowTitle(), QStringLiteral("О программе"));
-    EXPECT_EQ(box.banner().geometry(), QRect(8, 8, 41, 128));
-    EXPECT_FALSE(box.banner().pixmap().isNull());
-    EXPECT_EQ(box.aboutText().geometry(), QRect(56, 8, 177, 89));
-    EXPECT_EQ(box.homePagePrompt().geometry(), QRect(56, 104, 177, 17));
-    EXPECT_EQ(box.homePageLink().geometry(), QRect(64, 120, 169, 17));
-    EXPECT_EQ(box.separator().geometry(), QRect(8, 144, 225, 2));
-    EXPECT_EQ(box.separator().frameShadow(), QFrame::Sunken);
-    EXPECT_EQ(box.okButton().geometry(), QRect(64, 152, 113, 25));
-    EXPECT_EQ(box.okButton().text(), QStringLiteral("OK"));
+    EXPECT_EQ(WindowPart<QLabel>(box, "banner").geometry(), QRect(8, 8, 41, 128));
+    EXPECT_FALSE(WindowPart<QLabel>(box, "banner").pixmap().isNull());
+    EXPECT_EQ(WindowPart<QLabel>(box, "aboutText").geometry(), QRect(56, 8, 177, 89));
+    EXPECT_EQ(WindowPart<QLabel>(box, "homePagePrompt").geometry(), QRect(56, 104, 177, 17));
+    EXPECT_EQ(WindowPart<QLabel>(box, "homePageLink").geometry(), QRect(64, 120, 169, 17));
+    EXPECT_EQ(WindowPart<QFrame>(box, "separator").geometry(), QRect(8, 144, 225, 2));
+    EXPECT_EQ(WindowPart<QFrame>(box, "separator").frameShadow(), QFrame::Sunken);
+    EXPECT_EQ(WindowPart<QPushButton>(box, "okButton").geometry(), QRect(64, 152, 113, 25));
+    EXPECT_EQ(WindowPart<QPushButton>(box, "okButton").text(), QStringLiteral("OK"));
 }
 
 TEST_F(AboutBoxTest, TheLinkShowsTheHomePageAsALink) {
-    EXPECT_EQ(box.homePageLink().text(), QStringLiteral("https://tunelet.example/"));
-    EXPECT_EQ(box.homePageLink().cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_TRUE(box.homePageLink().font().underline());
-    EXPECT_EQ(QFontInfo(box.homePageLink().font()).pixelSize(), 11);
-    EXPECT_EQ(box.homePageLink().palette().color(QPalette::WindowText),
+    EXPECT_EQ(WindowPart<QLabel>(box, "homePageLink").text(),
+              QStringLiteral("https://tunelet.example/"));
+    EXPECT_EQ(WindowPart<QLabel>(box, "homePageLink").cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(WindowPart<QLabel>(box, "homePageLink").font().underline());
+    EXPECT_EQ(QFontInfo(WindowPart<QLabel>(box, "homePageLink").font()).pixelSize(), 11);
+    EXPECT_EQ(WindowPart<QLabel>(box, "homePageLink").palette().color(QPalette::WindowText),
               box.palette().color(QPalette::Link));
-    EXPECT_NE(box.homePageLink().palette().color(QPalette::WindowText),
-              box.homePagePrompt().palette().color(QPalette::WindowText));
+    EXPECT_NE(WindowPart<QLabel>(box, "homePageLink").palette().color(QPalette::WindowText),
+              WindowPart<QLabel>(box, "homePagePrompt").palette().color(QPalette::WindowText));
 }
 
 TEST_F(AboutBoxTest, EachShowTakesTheTextsOfTheCurrentLanguage) {
     texts.select(kLangEnglish);
     box.show();
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About Tunelet..."));
-    EXPECT_EQ(box.homePagePrompt().text(), QStringLiteral("Visit Tunelet Page:"));
-    EXPECT_EQ(box.aboutText().text(), EngTexts()[std::size_t(Text::AboutText)]);
-    EXPECT_TRUE(box.aboutText().text().contains(QStringLiteral("Music Player for MIDI-Files.")));
+    EXPECT_EQ(WindowPart<QLabel>(box, "homePagePrompt").text(),
+              QStringLiteral("Visit Tunelet Page:"));
+    EXPECT_EQ(WindowPart<QLabel>(box, "aboutText").text(),
+              EngTexts()[std::size_t(Text::AboutText)]);
+    EXPECT_TRUE(WindowPart<QLabel>(box, "aboutText")
+                    .text()
+                    .contains(QStringLiteral("Music Player for MIDI-Files.")));
     box.hide();
 
     texts.select(kLangRussian);
@@ -75,10 +83,13 @@ TEST_F(AboutBoxTest, EachShowTakesTheTextsOfTheCurrentLanguage) {
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About Tunelet..."));
     box.show();
     EXPECT_EQ(box.windowTitle(), QStringLiteral("О программе..."));
-    EXPECT_EQ(box.homePagePrompt().text(), QStringLiteral("Посетите страничку Tunelet:"));
-    EXPECT_EQ(box.aboutText().text(), RusTexts()[std::size_t(Text::AboutText)]);
-    EXPECT_EQ(box.homePageLink().text(), QStringLiteral("https://tunelet.example/"));
-    EXPECT_EQ(box.okButton().text(), QStringLiteral("OK"));
+    EXPECT_EQ(WindowPart<QLabel>(box, "homePagePrompt").text(),
+              QStringLiteral("Посетите страничку Tunelet:"));
+    EXPECT_EQ(WindowPart<QLabel>(box, "aboutText").text(),
+              RusTexts()[std::size_t(Text::AboutText)]);
+    EXPECT_EQ(WindowPart<QLabel>(box, "homePageLink").text(),
+              QStringLiteral("https://tunelet.example/"));
+    EXPECT_EQ(WindowPart<QPushButton>(box, "okButton").text(), QStringLiteral("OK"));
 }
 
 TEST_F(AboutBoxTest, EveryShowCentresItOnTheDesktop) {
@@ -94,21 +105,23 @@ TEST_F(AboutBoxTest, EveryShowCentresItOnTheDesktop) {
 TEST_F(AboutBoxTest, EachLinkClickAsksTheOpenerAgainAndTheBoxStaysOpen) {
     box.show();
     openerAnswer = false;
-    QTest::mouseClick(&box.homePageLink(), Qt::LeftButton);
-    QTest::mouseClick(&box.homePageLink(), Qt::LeftButton);
+    QTest::mouseClick(&WindowPart<QLabel>(box, "homePageLink"), Qt::LeftButton);
+    QTest::mouseClick(&WindowPart<QLabel>(box, "homePageLink"), Qt::LeftButton);
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://tunelet.example/")));
     EXPECT_EQ(opened[1], opened[0]);
     EXPECT_TRUE(box.isVisible());
 
     // A right click or a click on the invitation line opens nothing.
-    QTest::mouseClick(&box.homePageLink(), Qt::RightButton);
-    QTest::mouseClick(&box.homePagePrompt(), Qt::LeftButton);
+    QTest::mouseClick(&WindowPart<QLabel>(box, "homePageLink"), Qt::RightButton);
+    QTest::mouseClick(&WindowPart<QLabel>(box, "homePagePrompt"), Qt::LeftButton);
     EXPECT_EQ(opened.size(), 2u);
 }
 
 TEST_F(AboutBoxTest, OkEndsTheModalWait) {
-    QTimer::singleShot(0, &box, [this] { QTest::mouseClick(&box.okButton(), Qt::LeftButton); });
+    QTimer::singleShot(0, &box, [this] {
+        QTest::mouseClick(&WindowPart<QPushButton>(box, "okButton"), Qt::LeftButton);
+    });
     box.exec();
     EXPECT_FALSE(box.isVisible());
     EXPECT_TRUE(opened.empty());
@@ -119,7 +132,7 @@ TEST_F(AboutBoxTest, EscapeDoesNotCloseIt) {
     QTimer::singleShot(0, &box, [this, &openAfterEscape] {
         QTest::keyClick(&box, Qt::Key_Escape);
         openAfterEscape = box.isVisible();
-        box.okButton().click();
+        WindowPart<QPushButton>(box, "okButton").click();
     });
     EXPECT_EQ(box.exec(), QDialog::Accepted);
     EXPECT_TRUE(openAfterEscape);

@@ -2,6 +2,7 @@
 
 #include "core/LangUnit.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/WindowPart.h"
 #include "windows/RoundRectRegion.h"
 
 #include <QFontInfo>
@@ -13,6 +14,8 @@
 
 namespace tunelet {
 namespace {
+
+using tunelet::testing::WindowPart;
 
 const QColor kLime(0, 255, 0);
 
@@ -108,7 +111,7 @@ TEST_F(InfoWindowTest, IsAFramelessToolWindowOfTheFaceWithAFixedClientArea) {
 
 TEST_F(InfoWindowTest, LabelsShowTheirDesignedTextsInLimeOnBlack) {
     const auto info = create(false);
-    EXPECT_EQ(info->display().geometry(), QRect(11, 21, 128, 48));
+    EXPECT_EQ(WindowPart<QWidget>(*info, "display").geometry(), QRect(11, 21, 128, 48));
     struct Expected {
         QLabel* label;
         QRect place;
@@ -117,14 +120,16 @@ TEST_F(InfoWindowTest, LabelsShowTheirDesignedTextsInLimeOnBlack) {
         bool bold;
     };
     const Expected labels[] = {
-        {&info->fileNameLabel(), QRect(0, 0, 128, 12), QStringLiteral("..."), 9, false},
-        {&info->statusLabel(), QRect(0, 12, 128, 12), QStringLiteral("Статус: не открыт"), 9,
+        {&WindowPart<QLabel>(*info, "fileName"), QRect(0, 0, 128, 12), QStringLiteral("..."), 9,
          false},
-        {&info->timeLabel(), QRect(0, 24, 128, 24), QStringLiteral("00:00:00"), 21, true},
+        {&WindowPart<QLabel>(*info, "status"), QRect(0, 12, 128, 12),
+         QStringLiteral("Статус: не открыт"), 9, false},
+        {&WindowPart<QLabel>(*info, "time"), QRect(0, 24, 128, 24), QStringLiteral("00:00:00"), 21,
+         true},
     };
     for (const Expected& e : labels) {
         SCOPED_TRACE(e.text.toStdString());
-        EXPECT_EQ(e.label->parentWidget(), &info->display());
+        EXPECT_EQ(e.label->parentWidget(), &WindowPart<QWidget>(*info, "display"));
         EXPECT_EQ(e.label->geometry(), e.place);
         EXPECT_EQ(e.label->text(), e.text);
         EXPECT_EQ(e.label->alignment(), Qt::AlignCenter);
@@ -144,7 +149,9 @@ TEST_F(InfoWindowTest, AFileNameThatLooksLikeMarkupShowsAsItIs) {
     const QString name = QStringLiteral("<u>under&amp;.mid [0]");
     info->showTrack(name);
     info->showStatus(name, name);
-    for (QLabel* label : {&info->fileNameLabel(), &info->statusLabel(), &info->timeLabel()}) {
+    for (QLabel* label :
+         {&WindowPart<QLabel>(*info, "fileName"), &WindowPart<QLabel>(*info, "status"),
+          &WindowPart<QLabel>(*info, "time")}) {
         // Read as markup, the text would shrink to "under&.mid [0]".
         EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(name));
     }
@@ -152,7 +159,7 @@ TEST_F(InfoWindowTest, AFileNameThatLooksLikeMarkupShowsAsItIs) {
 
 TEST_F(InfoWindowTest, TheDisplayDrawsLimeLettersOnBlack) {
     const auto info = create(false);
-    info->timeLabel().setText(QStringLiteral("12:34:56"));
+    WindowPart<QLabel>(*info, "time").setText(QStringLiteral("12:34:56"));
     const QImage shot = info->grab().toImage();
     int lime = 0;
     int black = 0;
@@ -179,9 +186,9 @@ TEST_F(InfoWindowTest, VisibleFromCreationExactlyWhenTheItemIsTicked) {
 
 TEST_F(InfoWindowTest, EnglishTitleShowsExactlyWhenCreatedInEnglish) {
     texts.select(kLangEnglish);
-    EXPECT_FALSE(create(false)->englishTitle().isHidden());
+    EXPECT_FALSE(WindowPart<QLabel>(*create(false), "englishTitle").isHidden());
     texts.select(kLangRussian);
-    EXPECT_TRUE(create(false)->englishTitle().isHidden());
+    EXPECT_TRUE(WindowPart<QLabel>(*create(false), "englishTitle").isHidden());
 }
 
 TEST_F(InfoWindowTest, EachShowPlacesItBelowWhereTheMainWindowIsNow) {

@@ -42,7 +42,7 @@ TEST_P(FaceInputClicks, PressThenRelease) {
             << "the held button shows its lit look";
     }
     EXPECT_EQ(input.mouseUp(click.releaseButton, click.releaseId, buttons), click.release);
-    EXPECT_FALSE(input.buttonDown());
+    EXPECT_EQ(input.mouseUp(L, click.releaseId, buttons), FaceOutcome{}) << "no button stays down";
     for (const SkinButtonId id : kSkinButtonIds) {
         const bool pressedLive = click.pressRedraws && id == click.pressId;
         EXPECT_EQ(buttons[id].look, pressedLive ? SkinButtonLook::Normal : before[id].look)
