@@ -107,6 +107,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 void MainWindow::createLoadingNotice() {
     loadingNotice_ = new QLabel(this);
+    loadingNotice_->setObjectName(QStringLiteral("loadingNotice"));
     loadingNotice_->setGeometry(10, 64, 131, 25);
     // A raised box: an outer raised and an inner lowered bevel of two pixels each.
     loadingNotice_->setFrameStyle(QFrame::Box | QFrame::Raised);
@@ -154,6 +155,7 @@ QAction* MainWindow::addMenuItem(const QString& caption, const std::function<voi
 
 void MainWindow::createPopupMenu() {
     popupMenu_ = new QMenu(this);
+    popupMenu_->setObjectName(QStringLiteral("popupMenu"));
     connect(popupMenu_, &QMenu::aboutToShow, this, &MainWindow::updateMenuTexts);
     menu_.about =
         addMenuItem(QStringLiteral("О программе..."), [this] { Q_EMIT aboutBoxRequested(); });

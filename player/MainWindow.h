@@ -76,11 +76,10 @@ public:
     void onTrayToggle();
     void onTrayMenu(const QPoint& screenPoint);
 
-    QLabel& loadingNotice() const { return *loadingNotice_; }
     // Made when first asked for.
     QFileDialog& openDialog();
-    QMenu& popupMenu() const { return *popupMenu_; }
     const MenuItems& menuItems() const { return menu_; }
+    // The other parts' object names: "loadingNotice", "popupMenu".
 
 Q_SIGNALS:
     void infoWindowToggled(bool shown);

@@ -138,7 +138,29 @@ void PlaylistEditor::createComponents() {
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     upButton_->setFont(PixelFont(QStringLiteral("DejaVu Sans"), 11));
     downButton_->setFont(upButton_->font());
+    nameParts();
     setTabOrder();
+}
+
+void PlaylistEditor::nameParts() {
+    const std::pair<QWidget*, const char*> names[] = {
+        {skin_, "skin"},
+        {englishTitle_, "englishTitle"},
+        {list_, "list"},
+        {addButton_, "addButton"},
+        {deleteButton_, "deleteButton"},
+        {upButton_, "upButton"},
+        {downButton_, "downButton"},
+        {loadButton_, "loadButton"},
+        {saveButton_, "saveButton"},
+        {okButton_, "okButton"},
+        {cancelButton_, "cancelButton"},
+        {sortButton_, "sortButton"},
+        {clearButton_, "clearButton"},
+    };
+    for (const auto& [part, name] : names) {
+        part->setObjectName(QLatin1String(name));
+    }
 }
 
 QPushButton* PlaylistEditor::createButton(const QRect& geometry, const QString& caption,

@@ -62,17 +62,9 @@ public:
     int selectedRow() const;
     void selectRow(int row);
 
-    QLabel& skin() const { return *skin_; }
-    QLabel& englishTitle() const { return *englishTitle_; }
-    QListView& list() const { return *list_; }
-    QPushButton& addButton() const { return *addButton_; }
-    QPushButton& deleteButton() const { return *deleteButton_; }
-    QPushButton& loadButton() const { return *loadButton_; }
-    QPushButton& saveButton() const { return *saveButton_; }
-    QPushButton& okButton() const { return *okButton_; }
-    QPushButton& cancelButton() const { return *cancelButton_; }
-    QPushButton& sortButton() const { return *sortButton_; }
-    QPushButton& clearButton() const { return *clearButton_; }
+    // The parts' object names: "skin", "englishTitle", "list", "addButton", "deleteButton",
+    // "upButton", "downButton", "loadButton", "saveButton", "okButton", "cancelButton",
+    // "sortButton", "clearButton".
     // The file dialogs, made when first asked for.
     QFileDialog& addDialog();
     QFileDialog& loadDialog();
@@ -89,6 +81,7 @@ private:
     void createComponents();
     QPushButton* createButton(const QRect& geometry, const QString& caption,
                               void (PlaylistEditor::*click)());
+    void nameParts();
     void setTabOrder();
     void exchange(int from, int to);
     // The confirmed files of a dialog started in `initialFolder`; none when cancelled.

@@ -1,5 +1,6 @@
 #include "PlayerFixture.h"
 #include "core/LangUnit.h"
+#include "tests/support/WindowPart.h"
 #include "windows/InfoWindow.h"
 
 #include <QAction>
@@ -23,7 +24,8 @@ TEST_F(Lifecycle, FirstStartWithoutSettings) {
     EXPECT_FALSE(info().isVisible());
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet 2.02"));
     EXPECT_FALSE(session().currentFile()) << "no file found yet";
-    EXPECT_EQ(window().loadingNotice().text(), QStringLiteral("Идет загрузка файла..."));
+    EXPECT_EQ(WindowPart<QLabel>(window(), "loadingNotice").text(),
+              QStringLiteral("Идет загрузка файла..."));
     EXPECT_TRUE(session().ticking());
     for (QAction* item :
          {window().menuItems().play, window().menuItems().stop, window().menuItems().pause}) {
@@ -37,7 +39,8 @@ TEST_F(Lifecycle, FirstStartWithoutSettings) {
 TEST_F(Lifecycle, StoredEnglishGivesTheEnglishLoadingNotice) {
     writeSettings("[MainWindow]\nLangNumber=0\nLeft=$20\nTop=40\nShowInfo=1\n");
     start();
-    EXPECT_EQ(window().loadingNotice().text(), QStringLiteral("Loading file..."));
+    EXPECT_EQ(WindowPart<QLabel>(window(), "loadingNotice").text(),
+              QStringLiteral("Loading file..."));
     EXPECT_EQ(window().pos(), QPoint(32, 40));
     EXPECT_TRUE(info().isVisible());
     EXPECT_EQ(info().pos(), QPoint(32, 200));
@@ -47,7 +50,7 @@ TEST_F(Lifecycle, StoredEnglishGivesTheEnglishLoadingNotice) {
 // lowered ones (dark above, light below), then the black inside.
 TEST_F(Lifecycle, TheLoadingNoticeHasAnOuterRaisedAndAnInnerLoweredBevel) {
     start();
-    QLabel& shown = window().loadingNotice();
+    QLabel& shown = WindowPart<QLabel>(window(), "loadingNotice");
     shown.show();
     const QImage notice = shown.grab().toImage();
     ASSERT_EQ(notice.size(), QSize(131, 25));

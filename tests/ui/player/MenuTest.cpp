@@ -16,7 +16,7 @@ using Menu = PlayerTest;
 
 QStringList captions(const MainWindow& window) {
     QStringList texts;
-    for (QAction* item : window.popupMenu().actions()) {
+    for (QAction* item : WindowPart<QMenu>(window, "popupMenu").actions()) {
         texts << (item->isSeparator() ? QStringLiteral("-") : item->text());
     }
     return texts;
@@ -63,14 +63,15 @@ TEST_F(Menu, TwoLanguageSwitchesReturnEveryCaptionAndBothTitlePictures) {
     start();
     window().updateMenuTexts();
     const QStringList russian = captions(window());
-    const bool editorTitle = editor().englishTitle().isHidden();
+    const bool editorTitle = WindowPart<QLabel>(editor(), "englishTitle").isHidden();
     const bool infoTitle = WindowPart<QLabel>(info(), "englishTitle").isHidden();
     ASSERT_TRUE(editorTitle && infoTitle) << "the English titles are hidden in Russian";
 
     window().switchLanguage();
     EXPECT_EQ(session().texts().languageNumber(), 0);
-    EXPECT_EQ(window().loadingNotice().text(), QStringLiteral("Loading file..."));
-    EXPECT_FALSE(editor().englishTitle().isHidden());
+    EXPECT_EQ(WindowPart<QLabel>(window(), "loadingNotice").text(),
+              QStringLiteral("Loading file..."));
+    EXPECT_FALSE(WindowPart<QLabel>(editor(), "englishTitle").isHidden());
     EXPECT_FALSE(WindowPart<QLabel>(info(), "englishTitle").isHidden());
     window().updateMenuTexts();
     EXPECT_NE(captions(window()), russian);
@@ -78,9 +79,10 @@ TEST_F(Menu, TwoLanguageSwitchesReturnEveryCaptionAndBothTitlePictures) {
     window().switchLanguage();
     window().updateMenuTexts();
     EXPECT_EQ(captions(window()), russian);
-    EXPECT_EQ(editor().englishTitle().isHidden(), editorTitle);
+    EXPECT_EQ(WindowPart<QLabel>(editor(), "englishTitle").isHidden(), editorTitle);
     EXPECT_EQ(WindowPart<QLabel>(info(), "englishTitle").isHidden(), infoTitle);
-    EXPECT_EQ(window().loadingNotice().text(), QStringLiteral("Идет загрузка файла..."));
+    EXPECT_EQ(WindowPart<QLabel>(window(), "loadingNotice").text(),
+              QStringLiteral("Идет загрузка файла..."));
 }
 
 TEST_F(Menu, AnUnknownLanguageNumberBecomesEnglishAtOneSwitch) {
@@ -127,9 +129,9 @@ TEST_F(Menu, TheTrayIsIgnoredWhileBusy) {
         const BusyScope busy = session().holdBusy();
         window().onTrayToggle();
         EXPECT_TRUE(window().isVisible());
-        EXPECT_EQ(openMenuAndCount(window().popupMenu(), trayMenu), 0);
+        EXPECT_EQ(openMenuAndCount(WindowPart<QMenu>(window(), "popupMenu"), trayMenu), 0);
     }
-    EXPECT_EQ(openMenuAndCount(window().popupMenu(), trayMenu), 1);
+    EXPECT_EQ(openMenuAndCount(WindowPart<QMenu>(window(), "popupMenu"), trayMenu), 1);
     window().onTrayToggle();
     EXPECT_FALSE(window().isVisible());
 }
@@ -138,15 +140,15 @@ TEST_F(Menu, TheMenuButtonAndTheRightButtonOpenTheMenuOnceButNotOnTheRing) {
     start();
     QWidget& face = window().face();
     const QPoint menuDisc(75, 75);
-    EXPECT_EQ(openMenuAndCount(window().popupMenu(),
+    EXPECT_EQ(openMenuAndCount(WindowPart<QMenu>(window(), "popupMenu"),
                                [&] { QTest::mouseClick(&face, Qt::LeftButton, {}, menuDisc); }),
               1);
     EXPECT_EQ(
-        openMenuAndCount(window().popupMenu(),
+        openMenuAndCount(WindowPart<QMenu>(window(), "popupMenu"),
                          [&] { QTest::mouseClick(&face, Qt::RightButton, {}, QPoint(75, 40)); }),
         1);
     EXPECT_EQ(
-        openMenuAndCount(window().popupMenu(),
+        openMenuAndCount(WindowPart<QMenu>(window(), "popupMenu"),
                          [&] { QTest::mouseClick(&face, Qt::RightButton, {}, QPoint(75, 5)); }),
         0)
         << "the ring is the caption";

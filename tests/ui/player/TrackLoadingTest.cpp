@@ -255,7 +255,8 @@ TEST_F(TrackLoading, EveryLoadLeavesBothGaugesEmpty) {
     ASSERT_EQ(window().face().gaugeLevel(), 42);
     session().openTrack(song);
     EXPECT_EQ(window().face().gaugeLevel(), 0);
-    EXPECT_FALSE(window().loadingNotice().isVisible()) << "the loading notice is gone again";
+    EXPECT_FALSE(WindowPart<QLabel>(window(), "loadingNotice").isVisible())
+        << "the loading notice is gone again";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "tests/support/DropFiles.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/WindowPart.h"
 #include "widgets/QtMessageBoxPresenter.h"
 
 #include <QApplication>
@@ -35,6 +36,8 @@
 
 namespace tunelet {
 namespace {
+
+using tunelet::testing::WindowPart;
 
 // Runs `answer` on the next modal window of type T as soon as it is up.
 template <typename T> void AnswerNextModal(std::function<void(T*)> answer) {
@@ -109,7 +112,7 @@ protected:
 
     // The lines the list view shows.
     QStringList lines() const {
-        const QAbstractItemModel& shown = *editor->list().model();
+        const QAbstractItemModel& shown = *WindowPart<QListView>(*editor, "list").model();
         QStringList texts;
         for (int row = 0; row < shown.rowCount(); ++row) {
             texts.append(shown.index(row, 0).data().toString());
@@ -118,7 +121,8 @@ protected:
     }
 
     int selectedRow() const {
-        const QModelIndexList selected = editor->list().selectionModel()->selectedIndexes();
+        const QModelIndexList selected =
+            WindowPart<QListView>(*editor, "list").selectionModel()->selectedIndexes();
         return selected.isEmpty() ? -1 : selected.constFirst().row();
     }
 
@@ -412,10 +416,14 @@ TEST_F(PlaylistEditorTest, CaptionsFollowTheLanguageAtEveryShow) {
     create();
     const auto captions = [this] {
         QStringList texts;
-        for (QPushButton* button :
-             {&editor->addButton(), &editor->deleteButton(), &editor->saveButton(),
-              &editor->loadButton(), &editor->clearButton(), &editor->sortButton(),
-              &editor->okButton(), &editor->cancelButton()}) {
+        for (QPushButton* button : {&WindowPart<QPushButton>(*editor, "addButton"),
+                                    &WindowPart<QPushButton>(*editor, "deleteButton"),
+                                    &WindowPart<QPushButton>(*editor, "saveButton"),
+                                    &WindowPart<QPushButton>(*editor, "loadButton"),
+                                    &WindowPart<QPushButton>(*editor, "clearButton"),
+                                    &WindowPart<QPushButton>(*editor, "sortButton"),
+                                    &WindowPart<QPushButton>(*editor, "okButton"),
+                                    &WindowPart<QPushButton>(*editor, "cancelButton")}) {
             texts.append(button->text());
         }
         return texts;
@@ -435,9 +443,9 @@ TEST_F(PlaylistEditorTest, CaptionsFollowTheLanguageAtEveryShow) {
 
 TEST_F(PlaylistEditorTest, TheEnglishTitleShowsOnlyInEnglish) {
     texts.select(kLangEnglish);
-    EXPECT_FALSE(create().englishTitle().isHidden());
+    EXPECT_FALSE(WindowPart<QLabel>(create(), "englishTitle").isHidden());
     texts.select(kLangRussian);
-    EXPECT_TRUE(create().englishTitle().isHidden());
+    EXPECT_TRUE(WindowPart<QLabel>(create(), "englishTitle").isHidden());
 }
 
 TEST_F(PlaylistEditorTest, TheWindowIsTheTabJoinedWithTheRoundedBody) {
@@ -466,19 +474,22 @@ TEST_F(PlaylistEditorTest, OkAndCancelCloseItButEnterAndEscapeDoNot) {
     };
     bool openAfterKeys = false;
     EXPECT_EQ(run([&] {
-                  editor->list().setFocus();
+                  WindowPart<QListView>(*editor, "list").setFocus();
                   QTest::keyClick(editor.get(), Qt::Key_Escape);
                   QTest::keyClick(editor.get(), Qt::Key_Return);
-                  QTest::keyClick(&editor->list(), Qt::Key_Enter);
+                  QTest::keyClick(&WindowPart<QListView>(*editor, "list"), Qt::Key_Enter);
                   openAfterKeys = editor->isVisible();
-                  editor->okButton().click();
+                  WindowPart<QPushButton>(*editor, "okButton").click();
               }),
               QDialog::Accepted);
     EXPECT_TRUE(openAfterKeys);
-    EXPECT_EQ(run([&] { editor->cancelButton().click(); }), QDialog::Rejected);
+    EXPECT_EQ(run([&] { WindowPart<QPushButton>(*editor, "cancelButton").click(); }),
+              QDialog::Rejected);
     EXPECT_EQ(run([&] { editor->close(); }), QDialog::Rejected);
-    EXPECT_FALSE(editor->okButton().isDefault() || editor->okButton().autoDefault());
-    EXPECT_FALSE(editor->cancelButton().isDefault() || editor->cancelButton().autoDefault());
+    EXPECT_FALSE(WindowPart<QPushButton>(*editor, "okButton").isDefault() ||
+                 WindowPart<QPushButton>(*editor, "okButton").autoDefault());
+    EXPECT_FALSE(WindowPart<QPushButton>(*editor, "cancelButton").isDefault() ||
+                 WindowPart<QPushButton>(*editor, "cancelButton").autoDefault());
 }
 
 TEST_F(PlaylistEditorTest, APressOutsideTheControlsDragsTheWindow) {
@@ -488,16 +499,17 @@ TEST_F(PlaylistEditorTest, APressOutsideTheControlsDragsTheWindow) {
     const QPoint start = editor->pos();
     // The panel beside the buttons, then a button.
     const QPoint panel(5, 300);
-    QTest::mousePress(&editor->skin(), Qt::LeftButton, {}, panel);
+    QTest::mousePress(&WindowPart<QLabel>(*editor, "skin"), Qt::LeftButton, {}, panel);
     QMouseEvent move(QEvent::MouseMove, QPointF(panel + QPoint(30, 20)),
                      QPointF(editor->mapToGlobal(panel) + QPoint(30, 20)), Qt::NoButton,
                      Qt::LeftButton, {});
-    QApplication::sendEvent(&editor->skin(), &move);
-    QTest::mouseRelease(&editor->skin(), Qt::LeftButton, {}, panel + QPoint(30, 20));
+    QApplication::sendEvent(&WindowPart<QLabel>(*editor, "skin"), &move);
+    QTest::mouseRelease(&WindowPart<QLabel>(*editor, "skin"), Qt::LeftButton, {},
+                        panel + QPoint(30, 20));
     EXPECT_EQ(editor->pos(), start + QPoint(30, 20));
 
     const QPoint moved = editor->pos();
-    QTest::mouseClick(&editor->sortButton(), Qt::LeftButton);
+    QTest::mouseClick(&WindowPart<QPushButton>(*editor, "sortButton"), Qt::LeftButton);
     EXPECT_EQ(editor->pos(), moved);
     EXPECT_EQ(paths().first(), QStringLiteral("/d/four.mid")) << "the button worked";
 }
@@ -506,7 +518,7 @@ TEST_F(PlaylistEditorTest, AClickKeepsOneLineSelectedAsASingleSelectionListBox) 
     createWith(kFour);
     editor->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
-    QListView& list = editor->list();
+    QListView& list = WindowPart<QListView>(*editor, "list");
     QWidget* lines = list.viewport();
     const QPoint second = list.visualRect(list.model()->index(1, 0)).center();
     QTest::mouseClick(lines, Qt::LeftButton, {}, second);
