@@ -4,6 +4,7 @@
 #include "core/PrivateFolder.h"
 #include "engine/MidiFile.h"
 #include "files/RegularFile.h"
+#include "files/WriteAll.h"
 
 #include <QDir>
 #include <cerrno>
@@ -20,21 +21,6 @@ constexpr mode_t kCopyMode = 0600;
 std::function<void()>& FolderSwapHook() {
     static std::function<void()> hook;
     return hook;
-}
-
-bool WriteAll(int fd, const char* data, qsizetype size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
 }
 
 } // namespace
@@ -60,18 +46,12 @@ void TemporaryCopy::useFolder(const QString& folder) const {
 }
 
 void TemporaryCopy::closeCopy() const {
-    if (copyFd_ >= 0) {
-        ::close(copyFd_);
-    }
-    copyFd_ = -1;
+    copyFd_.reset();
     readPath_.clear();
 }
 
 void TemporaryCopy::closeFolder() const {
-    if (folderFd_ >= 0) {
-        ::close(folderFd_);
-    }
-    folderFd_ = -1;
+    folderFd_.reset();
 }
 
 void TemporaryCopy::dropFreshFolder() const {
@@ -84,7 +64,7 @@ void TemporaryCopy::dropFreshFolder() const {
 bool TemporaryCopy::openFolder(const QString& folder) const {
     closeFolder();
     folderFd_ = OpenPrivateFolder(EncodePathBytes(folder), PrivateFolderUse::MakeOrTighten);
-    if (folderFd_ < 0) {
+    if (!folderFd_.valid()) {
         return false;
     }
     useFolder(folder);
@@ -107,27 +87,27 @@ bool TemporaryCopy::openFreshFolder() const {
 // left alone.
 bool TemporaryCopy::clearCopyName() const {
     struct stat info {};
-    if (::fstatat(folderFd_, kTemporaryCopyName, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(folderFd_.get(), kTemporaryCopyName, &info, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT;
     }
-    return S_ISREG(info.st_mode) && ::unlinkat(folderFd_, kTemporaryCopyName, 0) == 0;
+    return S_ISREG(info.st_mode) && ::unlinkat(folderFd_.get(), kTemporaryCopyName, 0) == 0;
 }
 
 bool TemporaryCopy::writeCopy(const QByteArray& bytes) const {
     if (FolderSwapHook()) {
         FolderSwapHook()();
     }
-    copyFd_ = ::openat(folderFd_, kTemporaryCopyName,
-                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kCopyMode);
-    if (copyFd_ < 0) {
+    copyFd_.reset(::openat(folderFd_.get(), kTemporaryCopyName,
+                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kCopyMode));
+    if (!copyFd_.valid()) {
         return false;
     }
-    if (!WriteAll(copyFd_, bytes.constData(), bytes.size())) {
-        ::unlinkat(folderFd_, kTemporaryCopyName, 0);
+    if (!WriteAll(copyFd_.get(), bytes.constData(), static_cast<std::size_t>(bytes.size()))) {
+        ::unlinkat(folderFd_.get(), kTemporaryCopyName, 0);
         closeCopy();
         return false;
     }
-    readPath_ = QStringLiteral("/proc/self/fd/") + QString::number(copyFd_);
+    readPath_ = QStringLiteral("/proc/self/fd/") + QString::number(copyFd_.get());
     return true;
 }
 
@@ -157,14 +137,14 @@ bool TemporaryCopy::copyFrom(const QString& source) const {
 }
 
 bool TemporaryCopy::remove() const {
-    if (folderFd_ < 0 && !openFolder(fixedFolder_)) {
+    if (!folderFd_.valid() && !openFolder(fixedFolder_)) {
         return false;
     }
     closeCopy();
     struct stat info {};
     const bool removed =
-        ::fstatat(folderFd_, kTemporaryCopyName, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(info.st_mode) && ::unlinkat(folderFd_, kTemporaryCopyName, 0) == 0;
+        ::fstatat(folderFd_.get(), kTemporaryCopyName, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && ::unlinkat(folderFd_.get(), kTemporaryCopyName, 0) == 0;
     dropFreshFolder();
     closeFolder();
     return removed;

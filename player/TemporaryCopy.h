@@ -8,6 +8,8 @@
 // When the fixed folder is taken (someone else's, a link, not a folder, or its copy's name
 // taken by something that is not a plain file), a fresh private folder serves this copy.
 
+#include "files/FileDescriptor.h"
+
 #include <QString>
 #include <functional>
 
@@ -60,8 +62,8 @@ private:
     mutable QString folder_;
     mutable QString path_;
     mutable QString readPath_;
-    mutable int folderFd_ = -1;
-    mutable int copyFd_ = -1;
+    mutable FileDescriptor folderFd_;
+    mutable FileDescriptor copyFd_;
     mutable bool freshFolder_ = false;
 };
 
