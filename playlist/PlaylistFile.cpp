@@ -1,9 +1,8 @@
 #include "playlist/PlaylistFile.h"
 
 #include "core/PathBytes.h"
+#include "files/FileReplacement.h"
 #include "files/RegularFile.h"
-
-#include <QSaveFile>
 
 namespace tunelet {
 
@@ -26,6 +25,15 @@ QString QuotedName(const QString& path) {
 [[noreturn]] void Fail(const char* what, const QString& path, const QString& reason) {
     throw PlaylistFileError(
         (QLatin1String(what) + QuotedName(path) + QStringLiteral(". ") + reason).toStdString());
+}
+
+// The file the failure was on is named too when it is not the playlist itself.
+[[noreturn]] void FailToReplace(const QString& path, const FileWriteFailure& failure) {
+    const QString file = DecodePathBytes(failure.file);
+    const QString problem = QString::fromStdString(failure.problem);
+    Fail(failure.step == FileWriteFailure::Step::Create ? "Cannot create file "
+                                                        : "Cannot write file ",
+         path, file == path ? problem : file + QStringLiteral(": ") + problem);
 }
 
 } // namespace
@@ -82,22 +90,11 @@ void WritePlaylistFile(const QString& path, const QStringList& paths) {
                                          entry);
         }
     }
-    QSaveFile file(path);
-    // Unbuffered, so that a short write (disk full) is seen here: QSaveFile::commit() does not
-    // report a failure of its final flush and would rename a cut file over the old one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        Fail("Cannot create file ", path, file.errorString());
-    }
     const QByteArray bytes = SerializePlaylist(paths);
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            Fail("Cannot write file ", path, file.errorString());
-        }
-        done += written;
-    }
-    if (!file.commit()) {
-        Fail("Cannot write file ", path, file.errorString());
+    if (const std::optional<FileWriteFailure> failure =
+            ReplaceFile(EncodePathBytes(path).toStdString(),
+                        std::string_view(bytes.constData(), bytes.size()))) {
+        FailToReplace(path, *failure);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace tunelet {
@@ -53,7 +54,7 @@ QString SettingsFilePath() {
 
 // The defaults are the structs' own.
 MainWindowConfig ReadMainConfig(const QString& iniPath) {
-    RemoveReplacementLeftover(iniPath);
+    RemoveSettingsLeftovers(iniPath);
     const ProfileText text = ProfileText::fromBytes(ReadProfileFile(iniPath));
     MainWindowConfig config;
     config.AutoRepeat = ReadBoolean(text, kMainSection, "AutoRepeat", config.AutoRepeat);
@@ -114,15 +115,16 @@ void WriteConfig(const QString& iniPath, const MainWindowConfig& main, const PLE
 }
 
 CloseOutcome SettingsOnClose::attempt(const std::function<void()>& save) {
-    if (lastSaveFailed_) {
-        return {true, {}};
-    }
     try {
         save();
     } catch (const ConfigWriteError& error) {
-        lastSaveFailed_ = true;
+        const bool failedBefore = std::exchange(lastSaveFailed_, true);
+        if (failedBefore) {
+            return {true, {}};
+        }
         return {false, QString::fromUtf8(error.what())};
     }
+    lastSaveFailed_ = false;
     return {true, {}};
 }
 

@@ -71,10 +71,10 @@ struct CloseOutcome {
     QString error;   // when not empty, to be shown once, for this close attempt
 };
 
-// What a close of the program does about the settings. The first close writes them; when that
-// fails the error is shown and the program stays, so the user can fix the file. A second close
-// in a row ends the program without writing, so a file that can never be written can't keep
-// the program open.
+// What a close of the program does about the settings. Every close writes them; when that
+// fails the error is shown and the program stays, so the user can mend the file and close
+// again. A failure right after a failure ends the program without them and without a second
+// box, so a file that can never be written can't keep the program open.
 class SettingsOnClose {
 public:
     CloseOutcome attempt(const std::function<void()>& save);
