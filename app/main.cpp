@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     QtMessageBoxPresenter messageBoxes;
     const SoundConfig sound = ReadSoundConfig(SettingsFilePath());
     const auto engineFactory = engine::CreateEngineFactory(
-        engine::EngineSettings::FromEnvironment(sound.SoundFont.toStdString(), sound.Volume));
+        engine::EngineSettings::FromEnvironment(sound.soundFont.toStdString(), sound.volume));
 
     // The windows are destroyed when the loop has ended, before the engine and the presenter.
     const ProgramWindows windows(*engineFactory, messageBoxes, arguments.afterQt().files, sound);

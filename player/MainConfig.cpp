@@ -3,22 +3,22 @@
 namespace tunelet {
 
 SessionOptions SessionOptionsOf(const MainWindowConfig& config, const SoundConfig& sound) {
-    return {config.AutoRepeat, config.AutoPlay, config.LangNumber, sound};
+    return {config.autoRepeat, config.autoPlay, config.languageNumber, sound};
 }
 
 MainWindowPlace MainWindowPlaceOf(const MainWindowConfig& config) {
-    return {config.Left, config.Top, config.ShowInfo, config.WorkDir};
+    return {config.left, config.top, config.showInfo, config.workDir};
 }
 
 MainWindowConfig GatherMainConfig(const PlayerSession& session, const MainWindow& window) {
     return {
-        .AutoRepeat = session.autoRepeat(),
-        .AutoPlay = session.autoPlay(),
-        .ShowInfo = window.showsInfo(),
-        .Left = window.x(),
-        .Top = window.y(),
-        .WorkDir = window.openDialogFolder(),
-        .LangNumber = session.texts().languageNumber(),
+        .autoRepeat = session.autoRepeat(),
+        .autoPlay = session.autoPlay(),
+        .showInfo = window.showsInfo(),
+        .left = window.x(),
+        .top = window.y(),
+        .workDir = window.openDialogFolder(),
+        .languageNumber = session.texts().languageNumber(),
     };
 }
 

@@ -16,7 +16,7 @@ ProgramWindows::ProgramWindows(IEngineFactory& engine, MessageBoxPresenter& pres
     // The main window starts the engine once it has been shown.
     mainWindow_ = std::make_unique<MainWindow>(*session_, MainWindowPlaceOf(config), commandLine);
     const InterfaceTexts& texts = session_->texts();
-    infoWindow_ = std::make_unique<InfoWindow>(texts, mainWindow_.get(), config.ShowInfo);
+    infoWindow_ = std::make_unique<InfoWindow>(texts, mainWindow_.get(), config.showInfo);
     aboutBox_ = std::make_unique<AboutBox>(texts, mainWindow_.get());
     playlistEditor_ =
         std::make_unique<PlaylistEditor>(texts, session_->messages(), mainWindow_.get());

@@ -70,20 +70,20 @@ PlaylistEditor::PlaylistEditor(const InterfaceTexts& texts, MessageBoxes& messag
 }
 
 void PlaylistEditor::loadSettings() {
-    const PLEditorConfig config = ReadPLEditorConfig(SettingsFilePath());
-    move(config.Left, config.Top);
-    loadFolder_ = config.OpenDir;
-    saveFolder_ = config.SaveDir;
-    addFolder_ = config.AddDir;
+    const PlaylistEditorConfig config = ReadPlaylistEditorConfig(SettingsFilePath());
+    move(config.left, config.top);
+    loadFolder_ = config.openDir;
+    saveFolder_ = config.saveDir;
+    addFolder_ = config.addDir;
 }
 
-PLEditorConfig PlaylistEditor::currentConfig() const {
-    PLEditorConfig config;
-    config.Left = x();
-    config.Top = y();
-    config.OpenDir = loadFolder_;
-    config.SaveDir = saveFolder_;
-    config.AddDir = addFolder_;
+PlaylistEditorConfig PlaylistEditor::currentConfig() const {
+    PlaylistEditorConfig config;
+    config.left = x();
+    config.top = y();
+    config.openDir = loadFolder_;
+    config.saveDir = saveFolder_;
+    config.addDir = addFolder_;
     return config;
 }
 

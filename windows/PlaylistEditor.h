@@ -54,7 +54,7 @@ public:
     void loadPlaylist();
 
     // The position and the dialogs' initial folders, as the settings keep them.
-    PLEditorConfig currentConfig() const;
+    PlaylistEditorConfig currentConfig() const;
 
     // The copy being edited, and the row selected in it (-1 for none).
     PlaylistModel& entries() { return entries_; }

@@ -31,44 +31,44 @@ using testing::PutFile;
 
 MainWindowConfig NewMain() {
     MainWindowConfig main;
-    main.AutoRepeat = false;
-    main.AutoPlay = true;
-    main.ShowInfo = true;
-    main.Left = -5;
-    main.Top = 20;
-    main.WorkDir = QStringLiteral("/home/u/Музыка\r\n[Evil]");
-    main.LangNumber = 0;
+    main.autoRepeat = false;
+    main.autoPlay = true;
+    main.showInfo = true;
+    main.left = -5;
+    main.top = 20;
+    main.workDir = QStringLiteral("/home/u/Музыка\r\n[Evil]");
+    main.languageNumber = 0;
     return main;
 }
 
-PLEditorConfig NewEditor() {
-    PLEditorConfig editor;
-    editor.Left = 7;
-    editor.Top = 8;
-    editor.OpenDir = QStringLiteral("/open");
-    editor.SaveDir = QStringLiteral("  /save  ");
-    editor.AddDir = QStringLiteral("/add");
+PlaylistEditorConfig NewEditor() {
+    PlaylistEditorConfig editor;
+    editor.left = 7;
+    editor.top = 8;
+    editor.openDir = QStringLiteral("/open");
+    editor.saveDir = QStringLiteral("  /save  ");
+    editor.addDir = QStringLiteral("/add");
     return editor;
 }
 
 // The settings as the close writes them, one key at a time: what the single replacement must
 // give byte for byte.
 void WriteKeyByKey(const QString& path, const MainWindowConfig& main,
-                   const PLEditorConfig& editor) {
+                   const PlaylistEditorConfig& editor) {
     const auto number = [](std::int32_t value) { return QByteArray::number(value); };
     const auto boolean = [](bool value) { return value ? "1"_ba : "0"_ba; };
-    WriteProfileString(path, "MainWindow", "AutoRepeat", boolean(main.AutoRepeat));
-    WriteProfileString(path, "MainWindow", "AutoPlay", boolean(main.AutoPlay));
-    WriteProfileString(path, "MainWindow", "ShowInfo", boolean(main.ShowInfo));
-    WriteProfileString(path, "MainWindow", "Left", number(main.Left));
-    WriteProfileString(path, "MainWindow", "Top", number(main.Top));
-    WriteProfileString(path, "MainWindow", "WorkDir", main.WorkDir.toUtf8());
-    WriteProfileString(path, "MainWindow", "LangNumber", number(main.LangNumber));
-    WriteProfileString(path, "PLEditor", "Left", number(editor.Left));
-    WriteProfileString(path, "PLEditor", "Top", number(editor.Top));
-    WriteProfileString(path, "PLEditor", "OpenDir", editor.OpenDir.toUtf8());
-    WriteProfileString(path, "PLEditor", "SaveDir", editor.SaveDir.toUtf8());
-    WriteProfileString(path, "PLEditor", "AddDir", editor.AddDir.toUtf8());
+    WriteProfileString(path, "MainWindow", "AutoRepeat", boolean(main.autoRepeat));
+    WriteProfileString(path, "MainWindow", "AutoPlay", boolean(main.autoPlay));
+    WriteProfileString(path, "MainWindow", "ShowInfo", boolean(main.showInfo));
+    WriteProfileString(path, "MainWindow", "Left", number(main.left));
+    WriteProfileString(path, "MainWindow", "Top", number(main.top));
+    WriteProfileString(path, "MainWindow", "WorkDir", main.workDir.toUtf8());
+    WriteProfileString(path, "MainWindow", "LangNumber", number(main.languageNumber));
+    WriteProfileString(path, "PLEditor", "Left", number(editor.left));
+    WriteProfileString(path, "PLEditor", "Top", number(editor.top));
+    WriteProfileString(path, "PLEditor", "OpenDir", editor.openDir.toUtf8());
+    WriteProfileString(path, "PLEditor", "SaveDir", editor.saveDir.toUtf8());
+    WriteProfileString(path, "PLEditor", "AddDir", editor.addDir.toUtf8());
 }
 
 class SettingsWrite : public ::testing::Test {
@@ -139,7 +139,7 @@ TEST_F(SettingsWrite, LeftoversOfKilledWritesGoAtStartAndNothingElse) {
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
-    EXPECT_EQ(ReadMainConfig(path()).Left, -5);
+    EXPECT_EQ(ReadMainConfig(path()).left, -5);
     ::close(held);
     QStringList kept = {"other.ini.a1B2c3.tmp",   "tunelet.ini",
                         "tunelet.ini.Fold00.tmp", "tunelet.ini.Held00.tmp",
@@ -160,7 +160,7 @@ TEST_F(SettingsWrite, ANamePlantedBesideTheFileNeitherStopsAWriteNorIsWrittenThr
     PutFile(victim, "keep"_ba);
     ASSERT_TRUE(QFile::link(victim, path(QStringLiteral("tunelet.ini.tmp"))));
     EXPECT_NO_THROW(WriteConfig(path(), NewMain(), NewEditor()));
-    EXPECT_EQ(ReadMainConfig(path()).Left, -5);
+    EXPECT_EQ(ReadMainConfig(path()).left, -5);
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("tunelet.ini.tmp"))).isSymLink());
     EXPECT_EQ(FileBytes(victim), "keep");
 }
@@ -171,7 +171,7 @@ TEST_F(SettingsWrite, ALinkToAPlainFileUpdatesItsTargetAndItsLeftoverGoesAtStart
     ASSERT_TRUE(QFile::link(real, path()));
     WriteConfig(path(), NewMain(), NewEditor());
     EXPECT_TRUE(QFileInfo(path()).isSymLink());
-    EXPECT_EQ(ReadMainConfig(real).Left, -5);
+    EXPECT_EQ(ReadMainConfig(real).left, -5);
 
     PutFile(path(QStringLiteral("real.ini.Ab12Cd.tmp")), "half"_ba);
     ReadMainConfig(path());
@@ -376,7 +376,7 @@ TEST_F(SettingsWrite, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) 
 
     const QByteArray whole = FileBytes(path());
     MainWindowConfig larger = NewMain();
-    larger.WorkDir = QString(4096, QLatin1Char('w'));
+    larger.workDir = QString(4096, QLatin1Char('w'));
     const std::string error = WriteWithoutRightToTheFolder(dir_.path(), path(), [&] {
         const testing::FileSizeLimit full(static_cast<rlim_t>(whole.size()));
         WriteConfig(path(), larger, NewEditor());
@@ -406,7 +406,7 @@ TEST_F(SettingsWrite, ALinkOfAnotherUserIsNotFollowed) {
     EXPECT_EQ(FileBytes(victim), "[MainWindow]\nLeft=7\n");
 
     ASSERT_EQ(::lchown(QFile::encodeName(path()).constData(), 0, 0), 0);
-    EXPECT_EQ(ReadMainConfig(path()).Left, 7) << "the user's own link is followed";
+    EXPECT_EQ(ReadMainConfig(path()).left, 7) << "the user's own link is followed";
 }
 
 // Two programs closing on one file while a third starts: each write has a temporary file of its
@@ -418,8 +418,8 @@ TEST_F(SettingsWrite, WritesOfSeveralProgramsAtOnceAllSucceed) {
     const QTemporaryDir elsewhere;
     for (int i = 0; i < 4; ++i) {
         MainWindowConfig main = NewMain();
-        main.Left = i;
-        main.WorkDir = QString(20000 + i * 5000, QLatin1Char('a' + i));
+        main.left = i;
+        main.workDir = QString(20000 + i * 5000, QLatin1Char('a' + i));
         variants.push_back(main);
         const QString alone = elsewhere.filePath(QString::number(i));
         WriteConfig(alone, main, NewEditor());
@@ -459,7 +459,7 @@ TEST_F(SettingsWrite, WritesOfSeveralProgramsAtOnceAllSucceed) {
 TEST_F(SettingsWrite, AFailureWhileWritingTheTemporaryFileNamesIt) {
     WriteConfig(path(), NewMain(), NewEditor());
     MainWindowConfig larger = NewMain();
-    larger.WorkDir = QString(4096, QLatin1Char('w'));
+    larger.workDir = QString(4096, QLatin1Char('w'));
     std::string error;
     {
         const testing::FileSizeLimit full(static_cast<rlim_t>(FileBytes(path()).size()));
@@ -475,9 +475,9 @@ TEST_F(SettingsWrite, AFailureWhileWritingTheTemporaryFileNamesIt) {
 // beside the file is gone after the next start.
 TEST_F(SettingsWrite, AKillDuringTheWriteLeavesOneWholeFileAndTheNextStartNoStray) {
     MainWindowConfig big = NewMain();
-    big.WorkDir = QString(1024 * 1024, QLatin1Char('w'));
+    big.workDir = QString(1024 * 1024, QLatin1Char('w'));
     MainWindowConfig other = big;
-    other.WorkDir = QString(1536 * 1024, QLatin1Char('o'));
+    other.workDir = QString(1536 * 1024, QLatin1Char('o'));
     WriteConfig(path(), big, NewEditor());
     const QByteArray first = FileBytes(path());
     WriteConfig(path(), other, NewEditor());
