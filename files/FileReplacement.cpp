@@ -228,6 +228,10 @@ std::optional<FileWriteFailure> ReplaceFile(const std::string& path, std::string
     return Commit(temporary, target, bytes, exists ? &old : nullptr);
 }
 
+std::string FailureReason(const std::string& path, const FileWriteFailure& failure) {
+    return failure.file == path ? failure.problem : failure.file + ": " + failure.problem;
+}
+
 void RemoveReplacementLeftovers(const std::string& path) {
     const FollowedPath followed = FollowOwnLinks(path);
     if (!followed.problem.empty()) {

@@ -30,6 +30,9 @@ struct FileWriteFailure {
 // 0666 less the umask. Creates no folder.
 std::optional<FileWriteFailure> ReplaceFile(const std::string& path, std::string_view bytes);
 
+// The failure's problem, after the name of the file it was on when that is not path itself.
+std::string FailureReason(const std::string& path, const FileWriteFailure& failure);
+
 // Deletes what replacements of path that were killed midway left beside the file (and the
 // fixed "NAME.tmp" of earlier versions): plain files of the user's own that no replacement
 // is writing now.

@@ -27,15 +27,6 @@ QString QuotedName(const QString& path) {
         (QLatin1String(what) + QuotedName(path) + QStringLiteral(". ") + reason).toStdString());
 }
 
-// The file the failure was on is named too when it is not the playlist itself.
-[[noreturn]] void FailToReplace(const QString& path, const FileWriteFailure& failure) {
-    const QString file = DecodePathBytes(failure.file);
-    const QString problem = QString::fromStdString(failure.problem);
-    Fail(failure.step == FileWriteFailure::Step::Create ? "Cannot create file "
-                                                        : "Cannot write file ",
-         path, file == path ? problem : file + QStringLiteral(": ") + problem);
-}
-
 } // namespace
 
 QStringList ParsePlaylist(const QByteArray& bytes) {
@@ -91,10 +82,12 @@ void WritePlaylistFile(const QString& path, const QStringList& paths) {
         }
     }
     const QByteArray bytes = SerializePlaylist(paths);
+    const std::string file = EncodePathBytes(path).toStdString();
     if (const std::optional<FileWriteFailure> failure =
-            ReplaceFile(EncodePathBytes(path).toStdString(),
-                        std::string_view(bytes.constData(), bytes.size()))) {
-        FailToReplace(path, *failure);
+            ReplaceFile(file, std::string_view(bytes.constData(), bytes.size()))) {
+        const bool created = failure->step == FileWriteFailure::Step::Create;
+        Fail(created ? "Cannot create file " : "Cannot write file ", path,
+             DecodePathBytes(FailureReason(file, *failure)));
     }
 }
 

@@ -252,14 +252,6 @@ QByteArray CutToBuffer(QByteArray value, int bufferSize) {
     ThrowWriteError(path, QString::fromStdString(std::generic_category().message(error)));
 }
 
-// The settings file is named in every case; the file the failure was on too, when it is
-// another one (the file a link leads to, the temporary file beside it).
-[[noreturn]] void ThrowWriteError(const QString& path, const FileWriteFailure& failure) {
-    const QString file = DecodePathBytes(failure.file);
-    const QString problem = QString::fromStdString(failure.problem);
-    ThrowWriteError(path, file == path ? problem : file + QStringLiteral(": ") + problem);
-}
-
 QByteArray ToByteArray(const std::vector<std::uint8_t>& bytes) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()),
                       static_cast<qsizetype>(bytes.size()));
@@ -301,7 +293,7 @@ void ReplaceSettingsFile(const QString& path, const QByteArray& bytes) {
     MakeFolderPath(path, QByteArray::fromStdString(FolderOf(file)));
     if (const std::optional<FileWriteFailure> failure =
             ReplaceFile(file, std::string_view(bytes.constData(), bytes.size()))) {
-        ThrowWriteError(path, *failure);
+        ThrowWriteError(path, DecodePathBytes(FailureReason(file, *failure)));
     }
 }
 
