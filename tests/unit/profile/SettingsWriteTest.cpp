@@ -309,10 +309,8 @@ TEST_F(SettingsWrite, AReadOnlyFileIsNeitherReplacedNorWritten) {
             WriteErrorOf([&] { WriteConfig(path(), NewMain(), NewEditor()); });
         EXPECT_NE(error.find("Unable to write to " + path().toStdString()), std::string::npos)
             << c.what << ": " << error;
-        EXPECT_NE(error.find(c.readOnly.toStdString() + (c.linked ? ": " : "") + ""),
-                  std::string::npos)
+        EXPECT_NE(error.find(c.readOnly.toStdString() + ": Permission denied"), std::string::npos)
             << c.what << ": " << error;
-        EXPECT_NE(error.find("Permission denied"), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(FileBytes(c.readOnly), "[MainWindow]\nLeft=0x20\n") << c.what;
         EXPECT_EQ(StatOf(c.readOnly).st_ino, before) << c.what << ": replaced";
         EXPECT_EQ(StatOf(c.readOnly).st_mode & 07777, 0444u) << c.what;
