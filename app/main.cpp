@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     // The settings are read once, here; the windows are given what they need of them.
     const ProgramSettings settings = ReadProgramSettings(SettingsFilePath());
     const auto engineFactory = engine::CreateEngineFactory(engine::EngineSettings::FromEnvironment(
-        settings.sound.SoundFont.toStdString(), settings.sound.Volume));
+        settings.sound.soundFont.toStdString(), settings.sound.volume));
 
     // The windows are destroyed when the loop has ended, before the engine and the presenter.
     // The session starts, with the engine and the files to play, once the face is painted.

@@ -24,15 +24,14 @@ bool IsPrivate(int fd, PrivateFolderUse use) {
 
 } // namespace
 
-int OpenPrivateFolder(const QByteArray& folder, PrivateFolderUse use) {
+FileDescriptor OpenPrivateFolder(const QByteArray& folder, PrivateFolderUse use) {
     if (use == PrivateFolderUse::MakeOrTighten &&
         ::mkdir(folder.constData(), kPrivateFolderMode) != 0 && errno != EEXIST) {
-        return -1;
+        return {};
     }
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0 && !IsPrivate(fd, use)) {
-        ::close(fd);
-        return -1;
+    FileDescriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.valid() && !IsPrivate(fd.get(), use)) {
+        fd.reset();
     }
     return fd;
 }

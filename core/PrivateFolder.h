@@ -3,6 +3,8 @@
 // A folder only its user may enter, checked on the folder itself rather than on a path that
 // could be swapped for a link between the check and the use.
 
+#include "files/FileDescriptor.h"
+
 #include <QByteArray>
 
 namespace tunelet {
@@ -13,7 +15,7 @@ enum class PrivateFolderUse {
 };
 
 // Opens `folder` when it is a real folder (not a link) of the user's own that others can't
-// enter; answers its descriptor, or -1. The caller closes it.
-int OpenPrivateFolder(const QByteArray& folder, PrivateFolderUse use);
+// enter; answers its descriptor, invalid otherwise.
+FileDescriptor OpenPrivateFolder(const QByteArray& folder, PrivateFolderUse use);
 
 } // namespace tunelet

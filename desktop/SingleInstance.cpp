@@ -3,6 +3,7 @@
 #include "core/PathBytes.h"
 #include "core/PrivateFolder.h"
 #include "desktop/InstanceMessage.h"
+#include "files/FileDescriptor.h"
 
 #include <QDir>
 #include <QLocalSocket>
@@ -33,29 +34,9 @@ constexpr std::chrono::milliseconds kAnswerTimeout{2000};
 constexpr std::chrono::milliseconds kPeerTimeout{2000};
 constexpr std::chrono::milliseconds kRetryInterval{25};
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
 // A folder of the user's own that no one else may enter.
 bool FolderIsPrivate(const QByteArray& folder, PrivateFolderUse use) {
-    const FileDescriptor fd(OpenPrivateFolder(folder, use));
-    return fd.valid();
+    return OpenPrivateFolder(folder, use).valid();
 }
 
 std::optional<QByteArray> InstanceFolder() {
@@ -183,18 +164,18 @@ bool ClearSocketPath(const QByteArray& path) {
     return !S_ISDIR(info.st_mode) && ::unlink(path.constData()) == 0;
 }
 
-int BindListeningSocket(const QByteArray& path) {
+FileDescriptor BindListeningSocket(const QByteArray& path) {
     const auto address = SocketAddress(path);
     FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!address || !fd.valid() || !ClearSocketPath(path) ||
         ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
-        return -1;
+        return {};
     }
     if (::chmod(path.constData(), kSocketMode) != 0 || ::listen(fd.get(), kListenBacklog) != 0) {
         ::unlink(path.constData());
-        return -1;
+        return {};
     }
-    return fd.release();
+    return fd;
 }
 
 void Drop(QLocalSocket* peer) {
@@ -213,17 +194,8 @@ std::optional<InstanceAddress> UserInstanceAddress() {
     return InstanceAddress{base + ".socket", base + ".lock"};
 }
 
-InstanceClaim::InstanceClaim(InstanceAddress address, int lockFd)
-    : address_(std::move(address)), lockFd_(lockFd) {}
-
-InstanceClaim::InstanceClaim(InstanceClaim&& other) noexcept
-    : address_(std::move(other.address_)), lockFd_(std::exchange(other.lockFd_, -1)) {}
-
-InstanceClaim::~InstanceClaim() {
-    if (lockFd_ >= 0) {
-        ::close(lockFd_);
-    }
-}
+InstanceClaim::InstanceClaim(InstanceAddress address, FileDescriptor lock)
+    : address_(std::move(address)), lock_(std::move(lock)) {}
 
 std::optional<InstanceClaim> InstanceClaim::tryTake(const InstanceAddress& address) {
     FileDescriptor fd(
@@ -231,7 +203,7 @@ std::optional<InstanceClaim> InstanceClaim::tryTake(const InstanceAddress& addre
     if (!fd.valid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         return std::nullopt;
     }
-    return InstanceClaim(address, fd.release());
+    return InstanceClaim(address, std::move(fd));
 }
 
 HandOver TryHandOver(const QStringList& files, const std::optional<InstanceAddress>& address,
@@ -279,15 +251,16 @@ InstanceServer::~InstanceServer() {
 }
 
 bool InstanceServer::listen() {
-    const int fd = BindListeningSocket(claim_.address().socket);
-    if (fd < 0) {
+    FileDescriptor fd = BindListeningSocket(claim_.address().socket);
+    if (!fd.valid()) {
         return false;
     }
-    if (!server_.listen(fd)) {
-        ::close(fd);
+    if (!server_.listen(fd.get())) {
         ::unlink(claim_.address().socket.constData());
         return false;
     }
+    // The server owns the descriptor from now on.
+    fd.release();
     return true;
 }
 

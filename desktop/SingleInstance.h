@@ -8,6 +8,8 @@
 // from a socket a killed one left behind, and keeps two Tunelets started at once from both
 // taking the place.
 
+#include "files/FileDescriptor.h"
+
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
@@ -32,10 +34,9 @@ struct InstanceAddress {
 // The lock of the user's place, held by the Tunelet that is to listen there; move-only.
 class InstanceClaim {
 public:
-    InstanceClaim(InstanceClaim&& other) noexcept;
+    InstanceClaim(InstanceClaim&& other) noexcept = default;
     InstanceClaim& operator=(InstanceClaim&& other) = delete;
     InstanceClaim(const InstanceClaim&) = delete;
-    ~InstanceClaim();
 
     // The claim, or nothing while another Tunelet holds it or the lock can't be made.
     [[nodiscard]] static std::optional<InstanceClaim> tryTake(const InstanceAddress& address);
@@ -43,10 +44,10 @@ public:
     const InstanceAddress& address() const { return address_; }
 
 private:
-    InstanceClaim(InstanceAddress address, int lockFd);
+    InstanceClaim(InstanceAddress address, FileDescriptor lock);
 
     InstanceAddress address_;
-    int lockFd_;
+    FileDescriptor lock_;
 };
 
 struct HandOver {

@@ -15,6 +15,7 @@
 #include <fluidsynth.h>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace tunelet::engine {
 namespace {
@@ -189,15 +190,16 @@ class WaveFileOutput final : public AudioOutput {
 public:
     static constexpr int kPeriodFrames = 512;
 
-    static std::unique_ptr<AudioOutput> Start(const std::string& path, Sequencer& sequencer,
-                                              std::string& failure) {
+    static std::unique_ptr<AudioOutput> Start(const std::string& path, int seconds,
+                                              Sequencer& sequencer, std::string& failure) {
         std::FILE* file = std::fopen(path.c_str(), "wb");
         if (!file) {
             failure = "can't write the audio file " + path + ": " + std::strerror(errno);
             return nullptr;
         }
         WriteWaveHeader(file, sequencer.sampleRate(), 0);
-        return std::unique_ptr<AudioOutput>(new WaveFileOutput(file, sequencer));
+        const auto limit = static_cast<std::uint64_t>(seconds) * sequencer.sampleRate() * 4;
+        return std::unique_ptr<AudioOutput>(new WaveFileOutput(file, limit, sequencer));
     }
     ~WaveFileOutput() override {
         running_.store(false);
@@ -208,8 +210,8 @@ public:
     std::int64_t leadFrames() const override { return kPeriodFrames; }
 
 private:
-    WaveFileOutput(std::FILE* file, Sequencer& sequencer)
-        : file_(file), sequencer_(sequencer), thread_([this] { run(); }) {}
+    WaveFileOutput(std::FILE* file, std::uint64_t limitBytes, Sequencer& sequencer)
+        : file_(file), limitBytes_(limitBytes), sequencer_(sequencer), thread_([this] { run(); }) {}
 
     void run() {
         std::vector<float> left(kPeriodFrames);
@@ -218,6 +220,9 @@ private:
         std::int64_t frames = 0;
         while (running_.load()) {
             sequencer_.render(left.data(), right.data(), kPeriodFrames);
+            if (limitBytes_ > 0 && dataBytes_ + kPeriodFrames * 4 > limitBytes_) {
+                startOver();
+            }
             // A full disk or a vanished file ends the writing, not the playing.
             if (WriteWaveFrames(file_, left, right)) {
                 dataBytes_ += kPeriodFrames * 4;
@@ -233,6 +238,14 @@ private:
         }
     }
 
+    // A bounded file holds the latest stretch of sound: once full, it is emptied and goes on.
+    void startOver() {
+        std::fflush(file_);
+        static_cast<void>(::ftruncate(::fileno(file_), kWaveHeaderBytes));
+        dataBytes_ = 0;
+        refreshHeader();
+    }
+
     void refreshHeader() {
         if (std::fseek(file_, 0, SEEK_SET) == 0) {
             // A WAV file can't tell of more than 4 GiB (some six and a half hours).
@@ -245,6 +258,7 @@ private:
     }
 
     std::FILE* file_;
+    const std::uint64_t limitBytes_; // 0: no bound
     Sequencer& sequencer_;
     std::atomic<bool> running_{true};
     std::uint64_t dataBytes_ = 0; // the thread's own until it has been joined
@@ -256,7 +270,7 @@ std::unique_ptr<AudioOutput> startDriver(const std::string& driver, const Output
                                          std::string& failure) {
     if (driver == "file") {
         return WaveFileOutput::Start(options.wavePath.empty() ? "tunelet.wav" : options.wavePath,
-                                     sequencer, failure);
+                                     options.waveSeconds, sequencer, failure);
     }
     if (fluid_settings_setstr(synthesizer.settings(), "audio.driver", driver.c_str()) != FLUID_OK) {
         failure = "FluidSynth has no such driver";

@@ -18,6 +18,7 @@ namespace tunelet::engine {
 struct OutputOptions {
     std::string driver;   // FluidSynth's driver name; empty: the desktop's usual ones in turn
     std::string wavePath; // for "file"
+    int waveSeconds = 0;  // for "file": the most it holds before it starts over; 0 = no end
 };
 
 class AudioOutput {

@@ -3,6 +3,7 @@
 #include "engine/Loader.h"
 #include "engine/Performance.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <future>
 
@@ -12,6 +13,14 @@ namespace {
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+// A whole number of seconds above 0, else 0.
+int environmentSeconds(const char* name) {
+    const std::string text = environment(name);
+    int seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    return error == std::errc() && end == text.data() + text.size() && seconds > 0 ? seconds : 0;
 }
 
 class DriverEngineFactory final : public IEngineFactory {
@@ -45,7 +54,8 @@ private:
         if (synthesizer) {
             prepared.performance = std::make_shared<Performance>(
                 std::move(synthesizer), OutputMode::Driver,
-                OutputOptions{settings_.audioDriver, settings_.audioFile});
+                OutputOptions{settings_.audioDriver, settings_.audioFile,
+                              settings_.audioFileSeconds});
         }
         return prepared;
     }
@@ -59,8 +69,12 @@ private:
 
 EngineSettings EngineSettings::FromEnvironment(const std::string& preferredSoundFont,
                                                double volumeDecibels) {
-    return {environment("TUNELET_AUDIO_DRIVER"), environment("TUNELET_AUDIO_FILE"),
-            environment("TUNELET_SOUNDFONT"), preferredSoundFont, volumeDecibels};
+    return {environment("TUNELET_AUDIO_DRIVER"),
+            environment("TUNELET_AUDIO_FILE"),
+            environment("TUNELET_SOUNDFONT"),
+            preferredSoundFont,
+            volumeDecibels,
+            environmentSeconds("TUNELET_AUDIO_FILE_SECONDS")};
 }
 
 std::unique_ptr<IEngineFactory> CreateEngineFactory(const EngineSettings& settings) {

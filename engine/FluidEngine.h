@@ -19,8 +19,9 @@ struct EngineSettings {
     std::string soundFont;          // the only one tried; "" = preferredSoundFont, then Debian's
     std::string preferredSoundFont; // the user's choice, tried before Debian's
     double volumeDecibels = 0;      // the volume the performance starts with
-    // TUNELET_AUDIO_DRIVER, TUNELET_AUDIO_FILE and TUNELET_SOUNDFONT, which wins over the
-    // program's own SoundFont setting.
+    int audioFileSeconds = 0;       // "file": starts over once it holds this much; 0 = no end
+    // TUNELET_AUDIO_DRIVER, TUNELET_AUDIO_FILE, TUNELET_AUDIO_FILE_SECONDS and
+    // TUNELET_SOUNDFONT, which wins over the program's own SoundFont setting.
     static EngineSettings FromEnvironment(const std::string& preferredSoundFont = {},
                                           double volumeDecibels = 0);
 };

@@ -1,5 +1,7 @@
 #include "files/RegularFile.h"
 
+#include "files/FileDescriptor.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -73,16 +75,15 @@ void IgnoreFileSizeSignal() {
 }
 
 FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid()) {
         const int error = errno;
         FileRead read = Refused(ErrorText(error));
         read.missing = error == ENOENT;
         return read;
     }
-    FileRead read = ReadRegularFile(fd, maxBytes);
+    FileRead read = ReadRegularFile(fd.get(), maxBytes);
     read.opened = true;
-    ::close(fd);
     return read;
 }
 

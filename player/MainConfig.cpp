@@ -4,28 +4,28 @@ namespace tunelet {
 
 ProgramSettings ReadProgramSettings(const QString& path) {
     ProgramSettings settings{path, ReadMainConfig(path), {}, {}};
-    settings.editor = ReadPLEditorConfig(path);
+    settings.editor = ReadPlaylistEditorConfig(path);
     settings.sound = ReadSoundConfig(path);
     return settings;
 }
 
 SessionOptions SessionOptionsOf(const MainWindowConfig& config, const SoundConfig& sound) {
-    return {config.AutoRepeat, config.AutoPlay, config.LangNumber, sound};
+    return {config.autoRepeat, config.autoPlay, config.languageNumber, sound};
 }
 
 MainWindowPlace MainWindowPlaceOf(const MainWindowConfig& config) {
-    return {config.Left, config.Top, config.ShowInfo, config.WorkDir};
+    return {config.left, config.top, config.showInfo, config.workDir};
 }
 
 MainWindowConfig GatherMainConfig(const PlayerSession& session, const MainWindowPlace& place) {
     return {
-        .AutoRepeat = session.autoRepeat(),
-        .AutoPlay = session.autoPlay(),
-        .ShowInfo = place.showInfo,
-        .Left = place.left,
-        .Top = place.top,
-        .WorkDir = place.openDialogFolder,
-        .LangNumber = session.texts().languageNumber(),
+        .autoRepeat = session.autoRepeat(),
+        .autoPlay = session.autoPlay(),
+        .showInfo = place.showInfo,
+        .left = place.left,
+        .top = place.top,
+        .workDir = place.openDialogFolder,
+        .languageNumber = session.texts().languageNumber(),
     };
 }
 

@@ -12,7 +12,7 @@ namespace tunelet {
 struct ProgramSettings {
     QString path;
     MainWindowConfig main;
-    PLEditorConfig editor;
+    PlaylistEditorConfig editor;
     SoundConfig sound;
 };
 

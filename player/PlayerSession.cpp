@@ -281,10 +281,10 @@ void PlayerSession::pause() {
 
 void PlayerSession::stepVolume(int steps) {
     const auto volume = static_cast<std::int32_t>(
-        std::clamp(sound_.Volume + steps * kVolumeStepDecibels,
+        std::clamp(sound_.volume + steps * kVolumeStepDecibels,
                    static_cast<int>(kMinVolumeDecibels), static_cast<int>(kMaxVolumeDecibels)));
-    if (volume != sound_.Volume) {
-        sound_.Volume = volume;
+    if (volume != sound_.volume) {
+        sound_.volume = volume;
         playback_.setVolume(volume);
         Q_EMIT volumeChanged(volume);
     }

@@ -18,7 +18,7 @@ ProgramWindows::ProgramWindows(IEngineFactory& engine, MessageBoxPresenter& pres
                                                SessionOptionsOf(settings.main, settings.sound));
     mainWindow_ = std::make_unique<MainWindow>(*session_, MainWindowPlaceOf(settings.main));
     const InterfaceTexts& texts = session_->texts();
-    infoWindow_ = std::make_unique<InfoWindow>(texts, mainWindow_.get(), settings.main.ShowInfo);
+    infoWindow_ = std::make_unique<InfoWindow>(texts, mainWindow_.get(), settings.main.showInfo);
     aboutBox_ = std::make_unique<AboutBox>(texts, mainWindow_.get());
     playlistEditor_ = std::make_unique<PlaylistEditor>(texts, session_->messages(), settings.editor,
                                                        mainWindow_.get());

@@ -4,6 +4,7 @@
 #include "core/PrivateFolder.h"
 #include "engine/MidiFile.h"
 #include "files/RegularFile.h"
+#include "files/WriteAll.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -50,32 +51,18 @@ bool IsCopyName(const QString& name) {
            name.endsWith(QLatin1String(kTemporaryCopySuffix));
 }
 
-bool WriteAll(int fd, const char* data, qsizetype size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
 // A plain file that no running load holds (each holds its copy locked) is a leftover.
 void RemoveIfLeftover(int folderFd, const char* name) {
-    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    const FileDescriptor file(
+        ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid()) {
         return;
     }
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+        ::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
         ::unlinkat(folderFd, name, 0);
     }
-    ::close(fd);
 }
 
 } // namespace
@@ -93,37 +80,30 @@ void TemporaryCopy::SetFolderSwapHookForTesting(std::function<void()> hook) {
 }
 
 void TemporaryCopy::RemoveLeftovers(const QString& systemTempFolder) {
-    const int folderFd = OpenPrivateFolder(EncodePathBytes(FixedFolderIn(systemTempFolder)),
-                                           PrivateFolderUse::CheckOnly);
-    if (folderFd < 0) {
+    const FileDescriptor folder = OpenPrivateFolder(
+        EncodePathBytes(FixedFolderIn(systemTempFolder)), PrivateFolderUse::CheckOnly);
+    if (!folder.valid()) {
         return;
     }
     // The listing gets a descriptor of its own; closedir closes it.
-    DIR* listing = ::fdopendir(::dup(folderFd));
+    DIR* listing = ::fdopendir(::dup(folder.get()));
     if (listing) {
         while (const dirent* entry = ::readdir(listing)) {
             if (IsCopyName(DecodePathBytes(entry->d_name))) {
-                RemoveIfLeftover(folderFd, entry->d_name);
+                RemoveIfLeftover(folder.get(), entry->d_name);
             }
         }
         ::closedir(listing);
     }
-    ::close(folderFd);
 }
 
 void TemporaryCopy::closeCopy() {
-    if (copyFd_ >= 0) {
-        ::close(copyFd_);
-    }
-    copyFd_ = -1;
+    copyFd_.reset();
     readPath_.clear();
 }
 
 void TemporaryCopy::closeFolder() {
-    if (folderFd_ >= 0) {
-        ::close(folderFd_);
-    }
-    folderFd_ = -1;
+    folderFd_.reset();
 }
 
 void TemporaryCopy::dropFreshFolder() {
@@ -137,7 +117,7 @@ void TemporaryCopy::dropFreshFolder() {
 bool TemporaryCopy::openFolder(const QString& folder) {
     closeFolder();
     folderFd_ = OpenPrivateFolder(EncodePathBytes(folder), PrivateFolderUse::MakeOrTighten);
-    if (folderFd_ < 0) {
+    if (!folderFd_.valid()) {
         return false;
     }
     folder_ = folder;
@@ -160,10 +140,10 @@ bool TemporaryCopy::openFreshFolder() {
 bool TemporaryCopy::openFreshName() {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const QString name = FreshCopyName();
-        copyFd_ = ::openat(folderFd_, EncodePathBytes(name).constData(),
-                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kCopyMode);
-        if (copyFd_ >= 0) {
-            ::flock(copyFd_, LOCK_EX);
+        copyFd_.reset(::openat(folderFd_.get(), EncodePathBytes(name).constData(),
+                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kCopyMode));
+        if (copyFd_.valid()) {
+            ::flock(copyFd_.get(), LOCK_EX);
             name_ = name;
             path_ = folder_ + QLatin1Char('/') + name;
             return true;
@@ -182,10 +162,10 @@ bool TemporaryCopy::writeCopy(const QByteArray& bytes) {
     if (!openFreshName()) {
         return false;
     }
-    if (!WriteAll(copyFd_, bytes.constData(), bytes.size())) {
+    if (!WriteAll(copyFd_.get(), bytes.constData(), static_cast<std::size_t>(bytes.size()))) {
         return false;
     }
-    readPath_ = QStringLiteral("/proc/self/fd/") + QString::number(copyFd_);
+    readPath_ = QStringLiteral("/proc/self/fd/") + QString::number(copyFd_.get());
     return true;
 }
 
@@ -215,8 +195,8 @@ bool TemporaryCopy::remove() {
         // The name is this copy's own; whatever stands there now that is not a plain file stays.
         struct stat info {};
         const QByteArray name = EncodePathBytes(name_);
-        removed = ::fstatat(folderFd_, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                  S_ISREG(info.st_mode) && ::unlinkat(folderFd_, name.constData(), 0) == 0;
+        removed = ::fstatat(folderFd_.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                  S_ISREG(info.st_mode) && ::unlinkat(folderFd_.get(), name.constData(), 0) == 0;
     }
     closeCopy();
     path_.clear();

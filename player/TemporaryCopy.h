@@ -10,6 +10,7 @@
 // fixed folder is taken (someone else's, a link, not a folder), a fresh private folder serves
 // this copy.
 
+#include "files/FileDescriptor.h"
 #include "playback/LoadFailure.h"
 
 #include <QString>
@@ -68,8 +69,8 @@ private:
     QString path_;
     QString name_;
     QString readPath_;
-    int folderFd_ = -1;
-    int copyFd_ = -1;
+    FileDescriptor folderFd_;
+    FileDescriptor copyFd_;
     bool freshFolder_ = false;
 };
 

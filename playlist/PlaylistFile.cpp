@@ -2,9 +2,8 @@
 
 #include "core/MessageBoxes.h"
 #include "core/PathBytes.h"
+#include "files/FileReplacement.h"
 #include "files/RegularFile.h"
-
-#include <QSaveFile>
 
 namespace tunelet {
 
@@ -83,22 +82,13 @@ void WritePlaylistFile(const QString& path, const QStringList& paths) {
                                          entry);
         }
     }
-    QSaveFile file(path);
-    // Unbuffered, so that a short write (disk full) is seen here: QSaveFile::commit() does not
-    // report a failure of its final flush and would rename a cut file over the old one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        Fail("Cannot create file ", path, file.errorString());
-    }
     const QByteArray bytes = SerializePlaylist(paths);
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            Fail("Cannot write file ", path, file.errorString());
-        }
-        done += written;
-    }
-    if (!file.commit()) {
-        Fail("Cannot write file ", path, file.errorString());
+    const std::string file = EncodePathBytes(path).toStdString();
+    if (const std::optional<FileWriteFailure> failure =
+            ReplaceFile(file, std::string_view(bytes.constData(), bytes.size()))) {
+        const bool created = failure->step == FileWriteFailure::Step::Create;
+        Fail(created ? "Cannot create file " : "Cannot write file ", path,
+             DecodePathBytes(FailureReason(file, *failure)));
     }
 }
 

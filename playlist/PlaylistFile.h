@@ -46,7 +46,7 @@ QByteArray SerializePlaylist(const QStringList& paths);
 
 // Only a regular file of at most the limit is read; anything else fails with its reason.
 QStringList ReadPlaylistFile(const QString& path);
-// Writes a sibling file and renames it over `path`, so a failure leaves the old file whole. An
+// Replaces the file as ReplaceFile does, so a failure leaves the old file whole. An
 // entry holding a line break (LF or CR) is refused before anything is written
 // (PlaylistLineBreakError).
 void WritePlaylistFile(const QString& path, const QStringList& paths);

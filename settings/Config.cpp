@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace tunelet {
@@ -53,76 +54,77 @@ QString SettingsFilePath() {
 
 // The defaults are the structs' own.
 MainWindowConfig ReadMainConfig(const QString& iniPath) {
-    RemoveReplacementLeftover(iniPath);
+    RemoveSettingsLeftovers(iniPath);
     const ProfileText text = ProfileText::fromBytes(ReadProfileFile(iniPath));
     MainWindowConfig config;
-    config.AutoRepeat = ReadBoolean(text, kMainSection, "AutoRepeat", config.AutoRepeat);
-    config.AutoPlay = ReadBoolean(text, kMainSection, "AutoPlay", config.AutoPlay);
-    config.ShowInfo = ReadBoolean(text, kMainSection, "ShowInfo", config.ShowInfo);
-    config.Left = ReadInteger(text, kMainSection, "Left", config.Left);
-    config.Top = ReadInteger(text, kMainSection, "Top", config.Top);
-    config.WorkDir = ReadText(text, kMainSection, "WorkDir");
-    config.LangNumber = ReadInteger(text, kMainSection, "LangNumber", config.LangNumber);
+    config.autoRepeat = ReadBoolean(text, kMainSection, "AutoRepeat", config.autoRepeat);
+    config.autoPlay = ReadBoolean(text, kMainSection, "AutoPlay", config.autoPlay);
+    config.showInfo = ReadBoolean(text, kMainSection, "ShowInfo", config.showInfo);
+    config.left = ReadInteger(text, kMainSection, "Left", config.left);
+    config.top = ReadInteger(text, kMainSection, "Top", config.top);
+    config.workDir = ReadText(text, kMainSection, "WorkDir");
+    config.languageNumber = ReadInteger(text, kMainSection, "LangNumber", config.languageNumber);
     return config;
 }
 
-PLEditorConfig ReadPLEditorConfig(const QString& iniPath) {
+PlaylistEditorConfig ReadPlaylistEditorConfig(const QString& iniPath) {
     const ProfileText text = ProfileText::fromBytes(ReadProfileFile(iniPath));
-    PLEditorConfig config;
-    config.Left = ReadInteger(text, kEditorSection, "Left", config.Left);
-    config.Top = ReadInteger(text, kEditorSection, "Top", config.Top);
-    config.OpenDir = ReadText(text, kEditorSection, "OpenDir");
-    config.SaveDir = ReadText(text, kEditorSection, "SaveDir");
-    config.AddDir = ReadText(text, kEditorSection, "AddDir");
+    PlaylistEditorConfig config;
+    config.left = ReadInteger(text, kEditorSection, "Left", config.left);
+    config.top = ReadInteger(text, kEditorSection, "Top", config.top);
+    config.openDir = ReadText(text, kEditorSection, "OpenDir");
+    config.saveDir = ReadText(text, kEditorSection, "SaveDir");
+    config.addDir = ReadText(text, kEditorSection, "AddDir");
     return config;
 }
 
 SoundConfig ReadSoundConfig(const QString& iniPath) {
     const ProfileText text = ProfileText::fromBytes(ReadProfileFile(iniPath));
     SoundConfig config;
-    config.Volume = std::clamp(ReadInteger(text, kSoundSection, "Volume", config.Volume),
+    config.volume = std::clamp(ReadInteger(text, kSoundSection, "Volume", config.volume),
                                kMinVolume, kMaxVolume);
-    config.SoundFont = text.readString(kSoundSection, "SoundFont", {});
+    config.soundFont = text.readString(kSoundSection, "SoundFont", {});
     return config;
 }
 
-void WriteConfig(const QString& iniPath, const MainWindowConfig& main, const PLEditorConfig& editor,
-                 const SoundConfig& sound) {
+void WriteConfig(const QString& iniPath, const MainWindowConfig& main,
+                 const PlaylistEditorConfig& editor, const SoundConfig& sound) {
     std::vector<ProfileSetting> settings = {
-        {kMainSection, "AutoRepeat", BooleanText(main.AutoRepeat)},
-        {kMainSection, "AutoPlay", BooleanText(main.AutoPlay)},
-        {kMainSection, "ShowInfo", BooleanText(main.ShowInfo)},
-        {kMainSection, "Left", QByteArray::number(main.Left)},
-        {kMainSection, "Top", QByteArray::number(main.Top)},
-        {kMainSection, "WorkDir", main.WorkDir.toUtf8()},
-        {kMainSection, "LangNumber", QByteArray::number(main.LangNumber)},
-        {kEditorSection, "Left", QByteArray::number(editor.Left)},
-        {kEditorSection, "Top", QByteArray::number(editor.Top)},
-        {kEditorSection, "OpenDir", editor.OpenDir.toUtf8()},
-        {kEditorSection, "SaveDir", editor.SaveDir.toUtf8()},
-        {kEditorSection, "AddDir", editor.AddDir.toUtf8()},
+        {kMainSection, "AutoRepeat", BooleanText(main.autoRepeat)},
+        {kMainSection, "AutoPlay", BooleanText(main.autoPlay)},
+        {kMainSection, "ShowInfo", BooleanText(main.showInfo)},
+        {kMainSection, "Left", QByteArray::number(main.left)},
+        {kMainSection, "Top", QByteArray::number(main.top)},
+        {kMainSection, "WorkDir", main.workDir.toUtf8()},
+        {kMainSection, "LangNumber", QByteArray::number(main.languageNumber)},
+        {kEditorSection, "Left", QByteArray::number(editor.left)},
+        {kEditorSection, "Top", QByteArray::number(editor.top)},
+        {kEditorSection, "OpenDir", editor.openDir.toUtf8()},
+        {kEditorSection, "SaveDir", editor.saveDir.toUtf8()},
+        {kEditorSection, "AddDir", editor.addDir.toUtf8()},
     };
     const ProfileText text = ProfileText::fromBytes(ReadProfileFile(iniPath));
     const SoundConfig defaults;
-    if (sound.Volume != defaults.Volume || HoldsKey(text, kSoundSection, "Volume")) {
-        settings.push_back({kSoundSection, "Volume", QByteArray::number(sound.Volume)});
+    if (sound.volume != defaults.volume || HoldsKey(text, kSoundSection, "Volume")) {
+        settings.push_back({kSoundSection, "Volume", QByteArray::number(sound.volume)});
     }
-    if (sound.SoundFont != defaults.SoundFont || HoldsKey(text, kSoundSection, "SoundFont")) {
-        settings.push_back({kSoundSection, "SoundFont", sound.SoundFont});
+    if (sound.soundFont != defaults.soundFont || HoldsKey(text, kSoundSection, "SoundFont")) {
+        settings.push_back({kSoundSection, "SoundFont", sound.soundFont});
     }
     WriteProfileStrings(iniPath, settings);
 }
 
 CloseOutcome SettingsOnClose::attempt(const std::function<void()>& save) {
-    if (lastSaveFailed_) {
-        return {true, {}};
-    }
     try {
         save();
     } catch (const ConfigWriteError& error) {
-        lastSaveFailed_ = true;
+        const bool failedBefore = std::exchange(lastSaveFailed_, true);
+        if (failedBefore) {
+            return {true, {}};
+        }
         return {false, QString::fromUtf8(error.what())};
     }
+    lastSaveFailed_ = false;
     return {true, {}};
 }
 

@@ -13,32 +13,32 @@
 namespace tunelet {
 
 struct MainWindowConfig {
-    bool AutoRepeat = true;
-    bool AutoPlay = false;
-    bool ShowInfo = false;
-    std::int32_t Left = 0;
-    std::int32_t Top = 0;
-    QString WorkDir;
-    std::int32_t LangNumber = 1;
+    bool autoRepeat = true;
+    bool autoPlay = false;
+    bool showInfo = false;
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    QString workDir;
+    std::int32_t languageNumber = 1;
 
     friend bool operator==(const MainWindowConfig&, const MainWindowConfig&) = default;
 };
 
-struct PLEditorConfig {
-    std::int32_t Left = 150;
-    std::int32_t Top = 0;
-    QString OpenDir;
-    QString SaveDir;
-    QString AddDir;
+struct PlaylistEditorConfig {
+    std::int32_t left = 150;
+    std::int32_t top = 0;
+    QString openDir;
+    QString saveDir;
+    QString addDir;
 
-    friend bool operator==(const PLEditorConfig&, const PLEditorConfig&) = default;
+    friend bool operator==(const PlaylistEditorConfig&, const PlaylistEditorConfig&) = default;
 };
 
 // The sound section: what the engine is created with. A Tunelet that never changed them leaves
 // the file without the section.
 struct SoundConfig {
-    std::int32_t Volume = 0; // dB, within the engine's limits
-    QByteArray SoundFont;    // a path's bytes, as the file holds them; empty: the usual ones
+    std::int32_t volume = 0; // dB, within the engine's limits
+    QByteArray soundFont;    // a path's bytes, as the file holds them; empty: the usual ones
 
     friend bool operator==(const SoundConfig&, const SoundConfig&) = default;
 };
@@ -56,25 +56,25 @@ QString SettingsFilePath();
 // settings are read first at start-up, so that read also deletes what a crash during an
 // earlier write left beside the file.
 MainWindowConfig ReadMainConfig(const QString& iniPath);
-PLEditorConfig ReadPLEditorConfig(const QString& iniPath);
+PlaylistEditorConfig ReadPlaylistEditorConfig(const QString& iniPath);
 // A volume outside the engine's limits is brought to the nearest one.
 SoundConfig ReadSoundConfig(const QString& iniPath);
 
 // Writes the sections key by key in the file's order, all in one replacement of the file: it
 // holds every new value or, when the write fails (ConfigWriteError), none. A sound key is
 // written only when it differs from its default or the file already holds it.
-void WriteConfig(const QString& iniPath, const MainWindowConfig& main, const PLEditorConfig& editor,
-                 const SoundConfig& sound = {});
+void WriteConfig(const QString& iniPath, const MainWindowConfig& main,
+                 const PlaylistEditorConfig& editor, const SoundConfig& sound = {});
 
 struct CloseOutcome {
     bool end = true; // the program may end
     QString error;   // when not empty, to be shown once, for this close attempt
 };
 
-// What a close of the program does about the settings. The first close writes them; when that
-// fails the error is shown and the program stays, so the user can fix the file. A second close
-// in a row ends the program without writing, so a file that can never be written can't keep
-// the program open.
+// What a close of the program does about the settings. Every close writes them; when that
+// fails the error is shown and the program stays, so the user can mend the file and close
+// again. A failure right after a failure ends the program without them and without a second
+// box, so a file that can never be written can't keep the program open.
 class SettingsOnClose {
 public:
     CloseOutcome attempt(const std::function<void()>& save);

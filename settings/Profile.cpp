@@ -1,15 +1,14 @@
 #include "settings/Profile.h"
 
+#include "core/PathBytes.h"
+#include "files/FileReplacement.h"
+#include "files/OwnLinks.h"
 #include "files/RegularFile.h"
 #include "settings/Config.h"
 
-#include <QFile>
 #include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace tunelet {
@@ -32,8 +31,6 @@ struct SectionSpan {
 constexpr QByteArrayView kUtf8Bom = "\xEF\xBB\xBF";
 // Starts a value stored percent-encoded because it would not read back as it stands.
 constexpr QByteArrayView kEscapedTag = "@Escaped:";
-// The one name a replacement is written under before it is renamed over the file.
-constexpr char kSiblingSuffix[] = ".tmp";
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -260,10 +257,13 @@ QByteArray ToByteArray(const std::vector<std::uint8_t>& bytes) {
                       static_cast<qsizetype>(bytes.size()));
 }
 
+FileRead ReadSettingsFile(const QString& path) {
+    return ReadThroughOwnLinks(EncodePathBytes(path).toStdString(), kMaxProfileFileBytes);
+}
+
 // An existing file as it is, so that a write never replaces a file it could not read.
 QByteArray ReadFileForUpdate(const QString& path) {
-    const FileRead read =
-        ReadRegularFile(QFile::encodeName(path).toStdString(), kMaxProfileFileBytes);
+    const FileRead read = ReadSettingsFile(path);
     if (read.missing) {
         return {};
     }
@@ -288,81 +288,12 @@ void MakeFolderPath(const QString& path, const QByteArray& folder) {
     }
 }
 
-// The file a replacement lands on: path itself, or the file a link at path leads to. When
-// that is not a regular file, or a link leads nowhere, file is empty and problem says why.
-struct ReplacementTarget {
-    QByteArray file;
-    QString problem;
-};
-
-ReplacementTarget FindReplacementTarget(const QString& path) {
-    QByteArray target = QFile::encodeName(path);
-    struct stat info {};
-    if (::lstat(target.constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        char* resolved = ::realpath(target.constData(), nullptr);
-        if (resolved == nullptr) {
-            return {{}, QString::fromStdString(std::generic_category().message(errno))};
-        }
-        target = resolved;
-        std::free(resolved);
-    }
-    if (::stat(target.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        return {{}, QString::fromLatin1(kNotRegularFileText)};
-    }
-    return {target, {}};
-}
-
-QByteArray SiblingOf(const QByteArray& target) {
-    return target + kSiblingSuffix;
-}
-
-bool RemovePlainFile(const QByteArray& name) {
-    struct stat info {};
-    return ::lstat(name.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::unlink(name.constData()) == 0;
-}
-
-// The sibling, made new, with the old file's permissions. One left by a crash is replaced.
-int CreateSibling(const QString& path, const QByteArray& target, const QByteArray& sibling) {
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::open(sibling.constData(), kFlags, 0666);
-    if (fd < 0 && errno == EEXIST && RemovePlainFile(sibling)) {
-        fd = ::open(sibling.constData(), kFlags, 0666);
-    }
-    if (fd < 0) {
-        ThrowWriteError(path, errno);
-    }
-    struct stat old {};
-    if (::stat(target.constData(), &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777);
-    }
-    return fd;
-}
-
-bool WriteAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            errno = written == 0 ? EIO : errno;
-            return false;
-        }
-        done += written;
-    }
-    return true;
-}
-
-// The rename is in place once it returns; making it durable is all this adds, so a folder
-// that can't be synced (some file systems refuse) is no failure of the write.
-void SyncFolder(const QByteArray& folder) {
-    const int fd =
-        ::open(folder.isEmpty() ? "." : folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+void ReplaceSettingsFile(const QString& path, const QByteArray& bytes) {
+    const std::string file = EncodePathBytes(path).toStdString();
+    MakeFolderPath(path, QByteArray::fromStdString(FolderOf(file)));
+    if (const std::optional<FileWriteFailure> failure =
+            ReplaceFile(file, std::string_view(bytes.constData(), bytes.size()))) {
+        ThrowWriteError(path, DecodePathBytes(FailureReason(file, *failure)));
     }
 }
 
@@ -456,8 +387,7 @@ std::optional<std::int32_t> ParseSettingsInteger(QByteArrayView text) {
 }
 
 QByteArray ReadProfileFile(const QString& path) {
-    const FileRead read =
-        ReadRegularFile(QFile::encodeName(path).toStdString(), kMaxProfileFileBytes);
+    const FileRead read = ReadSettingsFile(path);
     return read.ok() ? ToByteArray(read.bytes) : QByteArray();
 }
 
@@ -468,7 +398,7 @@ void WriteProfileStrings(const QString& path, std::span<const ProfileSetting> se
         text.writeString(setting.section, setting.key, setting.value);
     }
     if (text.bytes() != old) {
-        ReplaceFileAtomically(path, text.bytes());
+        ReplaceSettingsFile(path, text.bytes());
     }
 }
 
@@ -478,39 +408,8 @@ void WriteProfileString(const QString& path, QByteArrayView section, QByteArrayV
     WriteProfileStrings(path, {&setting, 1});
 }
 
-void ReplaceFileAtomically(const QString& path, const QByteArray& bytes) {
-    const ReplacementTarget found = FindReplacementTarget(path);
-    if (found.file.isEmpty()) {
-        ThrowWriteError(path, found.problem);
-    }
-    const QByteArray& target = found.file;
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? target.first(slash) : QByteArray(slash == 0 ? "/" : "");
-    MakeFolderPath(path, folder);
-    const QByteArray sibling = SiblingOf(target);
-    const int fd = CreateSibling(path, target, sibling);
-    int error = WriteAll(fd, bytes) ? 0 : errno;
-    if (error == 0 && ::fsync(fd) != 0) {
-        error = errno;
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && ::rename(sibling.constData(), target.constData()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(sibling.constData());
-        ThrowWriteError(path, error);
-    }
-    SyncFolder(folder);
-}
-
-void RemoveReplacementLeftover(const QString& path) {
-    const ReplacementTarget found = FindReplacementTarget(path);
-    if (!found.file.isEmpty()) {
-        RemovePlainFile(SiblingOf(found.file));
-    }
+void RemoveSettingsLeftovers(const QString& path) {
+    RemoveReplacementLeftovers(EncodePathBytes(path).toStdString());
 }
 
 } // namespace tunelet

@@ -54,7 +54,8 @@ std::optional<std::int32_t> ParseSettingsInteger(QByteArrayView text);
 inline constexpr std::size_t kMaxProfileFileBytes = 16u * 1024u * 1024u;
 
 // The file's bytes; empty when it is missing or can't be read (not a regular file, larger than
-// the limit), as the reading functions treat it.
+// the limit, a link of another user's), as the reading functions treat it. A link of the
+// user's own is followed.
 QByteArray ReadProfileFile(const QString& path);
 
 struct ProfileSetting {
@@ -63,22 +64,17 @@ struct ProfileSetting {
     QByteArray value;
 };
 
-// Profile writes on the file at path, in order, as one replacement: the bytes are those the
-// writes one by one would leave, and a crash leaves the old file or the new one, never some of
-// the keys. Writes that change nothing leave the file alone. Throws ConfigWriteError naming the
-// file when it exists but can't be read, or can't be written; the file then stays as it was.
+// Profile writes on the file at path, in order, as one replacement (ReplaceFile): the bytes
+// are those the writes one by one would leave, and a crash leaves the old file or the new one,
+// never some of the keys. Writes that change nothing leave the file alone. A missing folder is
+// made (mode 0700). Throws ConfigWriteError naming the file, and the file the failure was on
+// when that is another one, when it exists but can't be read, or can't be written; the file
+// then stays as it was.
 void WriteProfileStrings(const QString& path, std::span<const ProfileSetting> settings);
 void WriteProfileString(const QString& path, QByteArrayView section, QByteArrayView key,
                         QByteArrayView value);
 
-// Writes bytes to the sibling "<name>.tmp", flushes it to disk and renames it over path, so
-// that a crash or a full disk leaves the old file or the new one. A link to a regular file
-// updates its target; anything else that is not a regular file (a device, a FIFO, a link to
-// one) is never written through or replaced. Creates a missing folder (mode 0700). Throws
-// ConfigWriteError naming the file.
-void ReplaceFileAtomically(const QString& path, const QByteArray& bytes);
-
-// Deletes the sibling a crash during ReplaceFileAtomically left behind, if it is a plain file.
-void RemoveReplacementLeftover(const QString& path);
+// Deletes what writes killed midway left beside the file.
+void RemoveSettingsLeftovers(const QString& path);
 
 } // namespace tunelet

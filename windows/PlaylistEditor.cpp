@@ -59,7 +59,7 @@ QRegion PlaylistEditorShape() {
 }
 
 PlaylistEditor::PlaylistEditor(const InterfaceTexts& texts, MessageBoxes& messages,
-                               const PLEditorConfig& config, QWidget* parent)
+                               const PlaylistEditorConfig& config, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), texts_(texts), messages_(messages) {
     createComponents();
     setAcceptDrops(true);
@@ -72,20 +72,20 @@ PlaylistEditor::PlaylistEditor(const InterfaceTexts& texts, MessageBoxes& messag
     setMask(PlaylistEditorShape());
 }
 
-void PlaylistEditor::applyConfig(const PLEditorConfig& config) {
-    move(config.Left, config.Top);
-    loadFolder_ = config.OpenDir;
-    saveFolder_ = config.SaveDir;
-    addFolder_ = config.AddDir;
+void PlaylistEditor::applyConfig(const PlaylistEditorConfig& config) {
+    move(config.left, config.top);
+    loadFolder_ = config.openDir;
+    saveFolder_ = config.saveDir;
+    addFolder_ = config.addDir;
 }
 
-PLEditorConfig PlaylistEditor::currentConfig() const {
-    PLEditorConfig config;
-    config.Left = x();
-    config.Top = y();
-    config.OpenDir = loadFolder_;
-    config.SaveDir = saveFolder_;
-    config.AddDir = addFolder_;
+PlaylistEditorConfig PlaylistEditor::currentConfig() const {
+    PlaylistEditorConfig config;
+    config.left = x();
+    config.top = y();
+    config.openDir = loadFolder_;
+    config.saveDir = saveFolder_;
+    config.addDir = addFolder_;
     return config;
 }
 

@@ -34,7 +34,7 @@ class PlaylistEditor : public QDialog {
 public:
     // `config`: its position and the dialogs' initial folders, as the settings keep them.
     PlaylistEditor(const InterfaceTexts& texts, MessageBoxes& messages,
-                   const PLEditorConfig& config = {}, QWidget* parent = nullptr);
+                   const PlaylistEditorConfig& config = {}, QWidget* parent = nullptr);
 
     // Runs the editor modally over a copy of `playlist`; nothing when the user cancels.
     [[nodiscard]] std::optional<PlaylistEdit> edit(const PlaylistModel& playlist);
@@ -54,7 +54,7 @@ public:
     void loadPlaylist();
 
     // The position and the dialogs' initial folders, as the settings keep them.
-    PLEditorConfig currentConfig() const;
+    PlaylistEditorConfig currentConfig() const;
 
     // The copy being edited, and the row selected in it (-1 for none).
     PlaylistModel& entries() { return entries_; }
@@ -77,7 +77,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void applyConfig(const PLEditorConfig& config);
+    void applyConfig(const PlaylistEditorConfig& config);
     void createComponents();
     QPushButton* createButton(const QRect& geometry, const QString& caption,
                               void (PlaylistEditor::*click)());

@@ -7,12 +7,14 @@
 #include "engine/Segment.h"
 #include "tests/engine/EngineTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
+#include <utility>
 
 namespace tunelet::testing {
 namespace {
@@ -222,6 +224,30 @@ TEST_F(AudioOutputTest, TheWaveHeaderKeepsUpWhileTheFileIsWritten) {
     performance->closeDown();
 }
 
+// Bounded, the file holds the latest stretch of sound and never more: once full it starts over.
+TEST_F(AudioOutputTest, ABoundedWaveFileStartsOverOnceItIsFull) {
+    const std::string wave = (folder_ / "out.wav").string();
+    engine::EngineSettings settings = outputSettings("file", wave);
+    settings.audioFileSeconds = 1;
+    auto performance = engine::CreateEngineFactory(settings)->createPerformance();
+    ASSERT_NE(performance, nullptr);
+    ASSERT_EQ(performance->addDefaultPort(), EngineResult::Ok);
+    std::uintmax_t largest = 0;
+    bool startedOver = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2600);
+    while (std::chrono::steady_clock::now() < end) {
+        const std::uintmax_t size = std::filesystem::file_size(wave);
+        startedOver = startedOver || size < largest;
+        largest = std::max(largest, size);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    performance->closeDown();
+    EXPECT_TRUE(startedOver);
+    EXPECT_GT(largest, 44u + 2u * 44100u);
+    EXPECT_LE(largest, 44u + 4u * 44100u);
+    EXPECT_EQ(waveDataBytes(wave) + 44u, std::filesystem::file_size(wave));
+}
+
 TEST(EngineSettingsTest, ComeFromTheEnvironment) {
     setenv("TUNELET_AUDIO_DRIVER", "sdl2", 1);
     setenv("TUNELET_AUDIO_FILE", "/tmp/x.wav", 1);
@@ -232,6 +258,16 @@ TEST(EngineSettingsTest, ComeFromTheEnvironment) {
     EXPECT_EQ(settings.soundFont, "/tmp/y.sf2");
     unsetenv("TUNELET_SOUNDFONT");
     EXPECT_EQ(engine::EngineSettings::FromEnvironment().soundFont, "");
+    for (const auto& [text, seconds] : {std::pair{"600", 600},
+                                        {"", 0},
+                                        {"0", 0},
+                                        {"-5", 0},
+                                        {"10 minutes", 0},
+                                        {"99999999999", 0}}) {
+        setenv("TUNELET_AUDIO_FILE_SECONDS", text, 1);
+        EXPECT_EQ(engine::EngineSettings::FromEnvironment().audioFileSeconds, seconds) << text;
+    }
+    unsetenv("TUNELET_AUDIO_FILE_SECONDS");
 }
 
 } // namespace

@@ -39,13 +39,13 @@ TEST_F(SoundAndDrop, TheWheelStepsTheVolumeWithinItsLimitsAndTheCloseKeepsIt) {
     EXPECT_EQ(engine.volumes, (std::vector<double>{-3, -6, -3}));
     TurnWheel(window().face(), -120 * 20);
     EXPECT_EQ(engine.volumes.back(), -40) << "the quietest";
-    EXPECT_EQ(session().sound().Volume, -40);
+    EXPECT_EQ(session().sound().volume, -40);
 
     window().close();
-    EXPECT_EQ(ReadSoundConfig(settingsPath()).Volume, -40);
+    EXPECT_EQ(ReadSoundConfig(settingsPath()).volume, -40);
     windows.reset();
     start();
-    EXPECT_EQ(session().sound().Volume, -40) << "the next start reads it back";
+    EXPECT_EQ(session().sound().volume, -40) << "the next start reads it back";
 }
 
 TEST_F(SoundAndDrop, AnUntouchedVolumeWritesTheFileAsWithoutTheSection) {
@@ -53,7 +53,7 @@ TEST_F(SoundAndDrop, AnUntouchedVolumeWritesTheFileAsWithoutTheSection) {
     window().close();
     const QByteArray written = FileBytes(settingsPath());
     const QString without = config.filePath(QStringLiteral("without.ini"));
-    WriteConfig(without, ReadMainConfig(settingsPath()), ReadPLEditorConfig(settingsPath()));
+    WriteConfig(without, ReadMainConfig(settingsPath()), ReadPlaylistEditorConfig(settingsPath()));
     EXPECT_EQ(written, FileBytes(without));
     EXPECT_FALSE(written.contains("Sound"));
 }
@@ -61,7 +61,7 @@ TEST_F(SoundAndDrop, AnUntouchedVolumeWritesTheFileAsWithoutTheSection) {
 TEST_F(SoundAndDrop, AVolumeTurnedBackToTheDefaultIsWrittenAndTheSoundFontKeepsItsBytes) {
     writeSettings("[Sound]\nVolume=-6\nSoundFont=/sf/b\xFF.sf2\n");
     start();
-    EXPECT_EQ(session().sound().Volume, -6);
+    EXPECT_EQ(session().sound().volume, -6);
     TurnWheel(window().face(), 240);
     window().close();
     const QByteArray written = FileBytes(settingsPath());

@@ -98,8 +98,8 @@ protected:
 
     PlaylistEditor& create() {
         // As the entry reads them and hands them over.
-        editor =
-            std::make_unique<PlaylistEditor>(texts, messages, ReadPLEditorConfig(settingsPath()));
+        editor = std::make_unique<PlaylistEditor>(texts, messages,
+                                                  ReadPlaylistEditorConfig(settingsPath()));
         return *editor;
     }
 
@@ -374,10 +374,10 @@ TEST_F(PlaylistEditorTest, EachDialogReopensWhereTheUserLastWasInIt) {
         (editor.get()->*dialog.run)();
         EXPECT_EQ(openedIn, dialog.startsIn);
     }
-    const PLEditorConfig remembered = editor->currentConfig();
-    EXPECT_EQ(remembered.AddDir, root + "/add");
-    EXPECT_EQ(remembered.OpenDir, root + "/open");
-    EXPECT_EQ(remembered.SaveDir, root + "/save");
+    const PlaylistEditorConfig remembered = editor->currentConfig();
+    EXPECT_EQ(remembered.addDir, root + "/add");
+    EXPECT_EQ(remembered.openDir, root + "/open");
+    EXPECT_EQ(remembered.saveDir, root + "/save");
 
     QString reopenedIn;
     AnswerNextModal<QFileDialog>([&](QFileDialog* shown) {
@@ -399,17 +399,17 @@ TEST_F(PlaylistEditorTest, AMissingInitialFolderOpensTheCurrentOneWhichIsThenRem
     });
     editor->addEntry();
     EXPECT_EQ(openedIn, QDir::currentPath());
-    EXPECT_EQ(editor->currentConfig().AddDir, QDir::currentPath()) << "the folder it showed";
+    EXPECT_EQ(editor->currentConfig().addDir, QDir::currentPath()) << "the folder it showed";
 }
 
 TEST_F(PlaylistEditorTest, TakesItsPlaceFromTheSettingsAndReportsWhereItIs) {
-    EXPECT_EQ(create().currentConfig(), PLEditorConfig{}) << "no settings: the defaults";
+    EXPECT_EQ(create().currentConfig(), PlaylistEditorConfig{}) << "no settings: the defaults";
     writeSettings("[PLEditor]\nLeft=300\nTop=40\n");
     create();
     EXPECT_EQ(editor->pos(), QPoint(300, 40));
     editor->move(10, 20);
-    EXPECT_EQ(editor->currentConfig().Left, 10);
-    EXPECT_EQ(editor->currentConfig().Top, 20);
+    EXPECT_EQ(editor->currentConfig().left, 10);
+    EXPECT_EQ(editor->currentConfig().top, 20);
 }
 
 TEST_F(PlaylistEditorTest, CaptionsFollowTheLanguageAtEveryShow) {
@@ -609,10 +609,11 @@ TEST_F(PlaylistEditorTest, EachDialogRemembersTheFolderItShowsWhenItCloses) {
     const struct {
         void (PlaylistEditor::*run)();
         QString folder;
-        QString PLEditorConfig::*remembered;
-    } dialogs[] = {{&PlaylistEditor::addEntry, root + "/typed/add", &PLEditorConfig::AddDir},
-                   {&PlaylistEditor::loadPlaylist, root + "/typed/open", &PLEditorConfig::OpenDir},
-                   {&PlaylistEditor::savePlaylist, root + "/typed/save", &PLEditorConfig::SaveDir}};
+        QString PlaylistEditorConfig::*remembered;
+    } dialogs[] = {
+        {&PlaylistEditor::addEntry, root + "/typed/add", &PlaylistEditorConfig::addDir},
+        {&PlaylistEditor::loadPlaylist, root + "/typed/open", &PlaylistEditorConfig::openDir},
+        {&PlaylistEditor::savePlaylist, root + "/typed/save", &PlaylistEditorConfig::saveDir}};
     for (const auto& dialog : dialogs) {
         // A folder typed into the name box and confirmed: Qt goes there without announcing it.
         AnswerNextModal<QFileDialog>([&](QFileDialog* shown) {

@@ -197,9 +197,9 @@ TEST_P(HostileInputTest, ThePlaylistReaderAnswersItsError) {
 
 TEST_P(HostileInputTest, TheSettingsAreTheDefaultsAndNeverWrittenThere) {
     EXPECT_EQ(ReadMainConfig(input), MainWindowConfig{});
-    EXPECT_EQ(ReadPLEditorConfig(input), PLEditorConfig{});
+    EXPECT_EQ(ReadPlaylistEditorConfig(input), PlaylistEditorConfig{});
     MainWindowConfig changed;
-    changed.Left = 33;
+    changed.left = 33;
     try {
         WriteConfig(input, changed, {});
         ADD_FAILURE() << "written";

@@ -184,6 +184,17 @@ TEST_F(PlaylistFiles, WriteErrorsNameTheFile) {
     ExpectFailureNaming([&] { WritePlaylistFile(underProc, {"a"}); }, underProc);
 }
 
+// A playlist whose permission says it must not change stays as it is, also for root.
+TEST_F(PlaylistFiles, AReadOnlyFileIsNotReplaced) {
+    const QString path = dir.filePath(QStringLiteral("list.m3u"));
+    writeBytes(path, "/m/old.mid\r\n");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                QFileDevice::ReadOther));
+    ExpectFailureNaming([&] { WritePlaylistFile(path, {QStringLiteral("/m/new.mid")}); }, path);
+    EXPECT_EQ(contents(path), QByteArray("/m/old.mid\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"list.m3u"});
+}
+
 TEST_F(PlaylistFiles, APathWithALineBreakIsRefusedAndTheFileLeftAsItWas) {
     const QString path = dir.filePath(QStringLiteral("list.m3u"));
     const QByteArray old = "/m/old.mid\r\n";

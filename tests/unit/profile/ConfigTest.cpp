@@ -40,36 +40,36 @@ protected:
 
 MainWindowConfig SampleMain() {
     MainWindowConfig main;
-    main.AutoRepeat = true;
-    main.AutoPlay = false;
-    main.ShowInfo = true;
-    main.Left = -5;
-    main.Top = 20;
-    main.WorkDir = QStringLiteral("/home/u/Музыка");
-    main.LangNumber = 0;
+    main.autoRepeat = true;
+    main.autoPlay = false;
+    main.showInfo = true;
+    main.left = -5;
+    main.top = 20;
+    main.workDir = QStringLiteral("/home/u/Музыка");
+    main.languageNumber = 0;
     return main;
 }
 
-PLEditorConfig SampleEditor() {
-    PLEditorConfig editor;
-    editor.SaveDir = QStringLiteral("/s");
-    editor.AddDir = QStringLiteral("/a");
+PlaylistEditorConfig SampleEditor() {
+    PlaylistEditorConfig editor;
+    editor.saveDir = QStringLiteral("/s");
+    editor.addDir = QStringLiteral("/a");
     return editor;
 }
 
 TEST_F(ConfigFile, FirstStartWithoutAFileGivesTheDefaults) {
     const MainWindowConfig main = ReadMainConfig(path());
-    EXPECT_TRUE(main.AutoRepeat);
-    EXPECT_FALSE(main.AutoPlay);
-    EXPECT_FALSE(main.ShowInfo);
-    EXPECT_EQ(main.Left, 0);
-    EXPECT_EQ(main.Top, 0);
-    EXPECT_TRUE(main.WorkDir.isEmpty());
-    EXPECT_EQ(main.LangNumber, 1);
-    const PLEditorConfig editor = ReadPLEditorConfig(path());
-    EXPECT_EQ(editor.Left, 150);
-    EXPECT_EQ(editor.Top, 0);
-    EXPECT_TRUE(editor.OpenDir.isEmpty() && editor.SaveDir.isEmpty() && editor.AddDir.isEmpty());
+    EXPECT_TRUE(main.autoRepeat);
+    EXPECT_FALSE(main.autoPlay);
+    EXPECT_FALSE(main.showInfo);
+    EXPECT_EQ(main.left, 0);
+    EXPECT_EQ(main.top, 0);
+    EXPECT_TRUE(main.workDir.isEmpty());
+    EXPECT_EQ(main.languageNumber, 1);
+    const PlaylistEditorConfig editor = ReadPlaylistEditorConfig(path());
+    EXPECT_EQ(editor.left, 150);
+    EXPECT_EQ(editor.top, 0);
+    EXPECT_TRUE(editor.openDir.isEmpty() && editor.saveDir.isEmpty() && editor.addDir.isEmpty());
     EXPECT_TRUE(folderEntries().isEmpty());
 }
 
@@ -80,7 +80,7 @@ TEST_F(ConfigFile, FileWrittenFromScratchHoldsTheTableOrder) {
                                  "[PLEditor]\r\nLeft=150\r\nTop=0\r\nOpenDir=\r\nSaveDir=/s\r\n"
                                  "AddDir=/a\r\n"_ba);
     EXPECT_EQ(ReadMainConfig(path()), SampleMain());
-    EXPECT_EQ(ReadPLEditorConfig(path()), SampleEditor());
+    EXPECT_EQ(ReadPlaylistEditorConfig(path()), SampleEditor());
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("tunelet.ini")});
 }
 
@@ -88,11 +88,11 @@ TEST_F(ConfigFile, WriteKeepsTheRestOfAnExistingFile) {
     PutFile(path(), "; mine\n[Other]\nx = 1\n\n[mainwindow]\nautoplay = 2\nLeft=0x20\n\n"
                     "[PLEditor]\nTop=7\n; end\n"_ba);
     const MainWindowConfig read = ReadMainConfig(path());
-    EXPECT_TRUE(read.AutoPlay);
-    EXPECT_EQ(read.Left, 32);
-    EXPECT_EQ(ReadPLEditorConfig(path()).Top, 7);
+    EXPECT_TRUE(read.autoPlay);
+    EXPECT_EQ(read.left, 32);
+    EXPECT_EQ(ReadPlaylistEditorConfig(path()).top, 7);
 
-    WriteConfig(path(), read, ReadPLEditorConfig(path()));
+    WriteConfig(path(), read, ReadPlaylistEditorConfig(path()));
     EXPECT_EQ(FileBytes(path()),
               "; mine\n[Other]\nx = 1\n\n[mainwindow]\nautoplay = 1\nLeft=32\nAutoRepeat=1\n"
               "ShowInfo=0\nTop=0\nWorkDir=\nLangNumber=1\n\n[PLEditor]\nTop=7\n; end\nLeft=150\n"
@@ -112,7 +112,7 @@ class MainWindowLeft : public ConfigFile, public ::testing::WithParamInterface<I
 
 TEST_P(MainWindowLeft, ReadsNumbersAndFallsBackToTheDefault) {
     PutFile(path(), "[MainWindow]\r\nLeft=" + GetParam().stored + "\r\n");
-    EXPECT_EQ(ReadMainConfig(path()).Left, GetParam().left);
+    EXPECT_EQ(ReadMainConfig(path()).left, GetParam().left);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MainWindowLeft,
@@ -123,9 +123,9 @@ INSTANTIATE_TEST_SUITE_P(Table, MainWindowLeft,
 TEST_F(ConfigFile, BooleansReadAnyNonZeroAsTrueAndBrokenAsTheDefault) {
     PutFile(path(), "[MainWindow]\nAutoRepeat=abc\nAutoPlay=2\nShowInfo=-1\n"_ba);
     const MainWindowConfig main = ReadMainConfig(path());
-    EXPECT_TRUE(main.AutoRepeat);
-    EXPECT_TRUE(main.AutoPlay);
-    EXPECT_TRUE(main.ShowInfo);
+    EXPECT_TRUE(main.autoRepeat);
+    EXPECT_TRUE(main.autoPlay);
+    EXPECT_TRUE(main.showInfo);
     WriteConfig(path(), main, {});
     EXPECT_TRUE(
         FileBytes(path()).startsWith("[MainWindow]\nAutoRepeat=1\nAutoPlay=1\nShowInfo=1\n"));
@@ -133,23 +133,23 @@ TEST_F(ConfigFile, BooleansReadAnyNonZeroAsTrueAndBrokenAsTheDefault) {
 
 TEST_F(ConfigFile, FolderOfTheBufferLimitReadsBackWholeAndALongerOneIsCut) {
     MainWindowConfig main;
-    main.WorkDir = QString(2047, QLatin1Char('w'));
-    PLEditorConfig editor;
-    editor.OpenDir = QString(3000, QLatin1Char('o'));
+    main.workDir = QString(2047, QLatin1Char('w'));
+    PlaylistEditorConfig editor;
+    editor.openDir = QString(3000, QLatin1Char('o'));
     WriteConfig(path(), main, editor);
-    EXPECT_EQ(ReadMainConfig(path()).WorkDir, main.WorkDir);
-    EXPECT_EQ(ReadPLEditorConfig(path()).OpenDir, QString(2047, QLatin1Char('o')));
+    EXPECT_EQ(ReadMainConfig(path()).workDir, main.workDir);
+    EXPECT_EQ(ReadPlaylistEditorConfig(path()).openDir, QString(2047, QLatin1Char('o')));
 }
 
 TEST_F(ConfigFile, FolderNamesWithLineBreaksRoundTripWithoutAddingLines) {
     MainWindowConfig main;
-    main.WorkDir = QStringLiteral("/home/u/two\nlines\r\n[PLEditor]\r\nLeft=9");
-    PLEditorConfig editor;
-    editor.OpenDir = QStringLiteral("/tmp/trailing blank ");
-    editor.AddDir = QStringLiteral("/tmp/\rcr");
+    main.workDir = QStringLiteral("/home/u/two\nlines\r\n[PLEditor]\r\nLeft=9");
+    PlaylistEditorConfig editor;
+    editor.openDir = QStringLiteral("/tmp/trailing blank ");
+    editor.addDir = QStringLiteral("/tmp/\rcr");
     WriteConfig(path(), main, editor);
     EXPECT_EQ(ReadMainConfig(path()), main);
-    EXPECT_EQ(ReadPLEditorConfig(path()), editor);
+    EXPECT_EQ(ReadPlaylistEditorConfig(path()), editor);
     const QByteArray bytes = FileBytes(path());
     EXPECT_EQ(bytes.count("\r\n"), 14);
     EXPECT_EQ(bytes.count('\r'), 14);
@@ -159,7 +159,7 @@ TEST_F(ConfigFile, FolderNamesWithLineBreaksRoundTripWithoutAddingLines) {
 TEST_F(ConfigFile, CreatesAMissingConfigurationFolder) {
     const QString nested = dir_.filePath(QStringLiteral("home/.config/tunelet.ini"));
     WriteConfig(nested, {}, {});
-    EXPECT_EQ(ReadPLEditorConfig(nested), PLEditorConfig{});
+    EXPECT_EQ(ReadPlaylistEditorConfig(nested), PlaylistEditorConfig{});
     EXPECT_EQ(Mode(dir_.filePath(QStringLiteral("home/.config"))), 0700u);
 }
 
@@ -179,10 +179,10 @@ TEST_F(ConfigFile, ReplacementKeepsPermissionsAndLinks) {
     ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
     ASSERT_TRUE(QFile::link(real, path()));
     MainWindowConfig main;
-    main.Left = 2;
+    main.left = 2;
     WriteConfig(path(), main, {});
     EXPECT_TRUE(QFileInfo(path()).isSymLink());
-    EXPECT_EQ(ReadMainConfig(real).Left, 2);
+    EXPECT_EQ(ReadMainConfig(real).left, 2);
     EXPECT_EQ(Mode(real), 0640u);
 }
 
@@ -214,7 +214,7 @@ TEST_F(ConfigFile, FullDiskLeavesTheOldFileWhole) {
     WriteConfig(path(), SampleMain(), SampleEditor());
     const QByteArray old = FileBytes(path());
     MainWindowConfig main = SampleMain();
-    main.WorkDir = QString(500, QLatin1Char('x'));
+    main.workDir = QString(500, QLatin1Char('x'));
     {
         const FileSizeLimit limit(static_cast<rlim_t>(old.size()));
         EXPECT_THROW(WriteConfig(path(), main, SampleEditor()), ConfigWriteError);
@@ -225,23 +225,23 @@ TEST_F(ConfigFile, FullDiskLeavesTheOldFileWhole) {
 
 TEST_F(ConfigFile, AFailedWriteKeepsEveryOldKey) {
     MainWindowConfig oldMain;
-    PLEditorConfig oldEditor;
-    oldEditor.AddDir = QStringLiteral("/old");
+    PlaylistEditorConfig oldEditor;
+    oldEditor.addDir = QStringLiteral("/old");
     WriteConfig(path(), oldMain, oldEditor);
 
     MainWindowConfig newMain;
-    newMain.AutoRepeat = false;
-    newMain.Left = 4;
-    newMain.WorkDir = QString(500, QLatin1Char('x')); // outgrows the limit
-    PLEditorConfig newEditor;
-    newEditor.Left = 6;
-    newEditor.AddDir = QStringLiteral("/new");
+    newMain.autoRepeat = false;
+    newMain.left = 4;
+    newMain.workDir = QString(500, QLatin1Char('x')); // outgrows the limit
+    PlaylistEditorConfig newEditor;
+    newEditor.left = 6;
+    newEditor.addDir = QStringLiteral("/new");
     {
         const FileSizeLimit limit(static_cast<rlim_t>(FileBytes(path()).size()));
         EXPECT_THROW(WriteConfig(path(), newMain, newEditor), ConfigWriteError);
     }
     EXPECT_EQ(ReadMainConfig(path()), oldMain);
-    EXPECT_EQ(ReadPLEditorConfig(path()), oldEditor);
+    EXPECT_EQ(ReadPlaylistEditorConfig(path()), oldEditor);
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("tunelet.ini")});
 }
 
@@ -276,7 +276,7 @@ TEST_F(ConfigFile, SoundVolumesOutsideTheLimitsAreBroughtToTheNearestOne) {
     } cases[] = {{"-12", -12}, {"-100", -40}, {"5", 0}, {"$FFFFFFFA", -6}, {"loud", 0}};
     for (const auto& c : cases) {
         PutFile(path(), "[Sound]\r\nVolume=" + c.value + "\r\n");
-        EXPECT_EQ(ReadSoundConfig(path()).Volume, c.volume) << c.value.toStdString();
+        EXPECT_EQ(ReadSoundConfig(path()).volume, c.volume) << c.value.toStdString();
     }
     EXPECT_EQ(ReadSoundConfig(path(u"missing.ini"_s)), SoundConfig{});
 }
@@ -290,7 +290,7 @@ TEST_F(ConfigFile, SoundKeysAreWrittenOnlyAwayFromTheirDefaultsOrWhenTheFileHold
     WriteConfig(path(), SampleMain(), SampleEditor(), SoundConfig{});
     EXPECT_EQ(FileBytes(path()), withoutSound) << "the default sound adds nothing";
 
-    WriteConfig(path(), SampleMain(), SampleEditor(), SoundConfig{.Volume = -9, .SoundFont = {}});
+    WriteConfig(path(), SampleMain(), SampleEditor(), SoundConfig{.volume = -9, .soundFont = {}});
     EXPECT_TRUE(FileBytes(path()).endsWith("[Sound]\r\nVolume=-9\r\n"))
         << FileBytes(path()).toStdString();
     WriteConfig(path(), SampleMain(), SampleEditor(), SoundConfig{});

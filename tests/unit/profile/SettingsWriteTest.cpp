@@ -1,17 +1,26 @@
 #include "settings/Config.h"
 #include "settings/Profile.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tunelet {
 namespace {
@@ -22,44 +31,44 @@ using testing::PutFile;
 
 MainWindowConfig NewMain() {
     MainWindowConfig main;
-    main.AutoRepeat = false;
-    main.AutoPlay = true;
-    main.ShowInfo = true;
-    main.Left = -5;
-    main.Top = 20;
-    main.WorkDir = QStringLiteral("/home/u/Музыка\r\n[Evil]");
-    main.LangNumber = 0;
+    main.autoRepeat = false;
+    main.autoPlay = true;
+    main.showInfo = true;
+    main.left = -5;
+    main.top = 20;
+    main.workDir = QStringLiteral("/home/u/Музыка\r\n[Evil]");
+    main.languageNumber = 0;
     return main;
 }
 
-PLEditorConfig NewEditor() {
-    PLEditorConfig editor;
-    editor.Left = 7;
-    editor.Top = 8;
-    editor.OpenDir = QStringLiteral("/open");
-    editor.SaveDir = QStringLiteral("  /save  ");
-    editor.AddDir = QStringLiteral("/add");
+PlaylistEditorConfig NewEditor() {
+    PlaylistEditorConfig editor;
+    editor.left = 7;
+    editor.top = 8;
+    editor.openDir = QStringLiteral("/open");
+    editor.saveDir = QStringLiteral("  /save  ");
+    editor.addDir = QStringLiteral("/add");
     return editor;
 }
 
 // The settings as the close writes them, one key at a time: what the single replacement must
 // give byte for byte.
 void WriteKeyByKey(const QString& path, const MainWindowConfig& main,
-                   const PLEditorConfig& editor) {
+                   const PlaylistEditorConfig& editor) {
     const auto number = [](std::int32_t value) { return QByteArray::number(value); };
     const auto boolean = [](bool value) { return value ? "1"_ba : "0"_ba; };
-    WriteProfileString(path, "MainWindow", "AutoRepeat", boolean(main.AutoRepeat));
-    WriteProfileString(path, "MainWindow", "AutoPlay", boolean(main.AutoPlay));
-    WriteProfileString(path, "MainWindow", "ShowInfo", boolean(main.ShowInfo));
-    WriteProfileString(path, "MainWindow", "Left", number(main.Left));
-    WriteProfileString(path, "MainWindow", "Top", number(main.Top));
-    WriteProfileString(path, "MainWindow", "WorkDir", main.WorkDir.toUtf8());
-    WriteProfileString(path, "MainWindow", "LangNumber", number(main.LangNumber));
-    WriteProfileString(path, "PLEditor", "Left", number(editor.Left));
-    WriteProfileString(path, "PLEditor", "Top", number(editor.Top));
-    WriteProfileString(path, "PLEditor", "OpenDir", editor.OpenDir.toUtf8());
-    WriteProfileString(path, "PLEditor", "SaveDir", editor.SaveDir.toUtf8());
-    WriteProfileString(path, "PLEditor", "AddDir", editor.AddDir.toUtf8());
+    WriteProfileString(path, "MainWindow", "AutoRepeat", boolean(main.autoRepeat));
+    WriteProfileString(path, "MainWindow", "AutoPlay", boolean(main.autoPlay));
+    WriteProfileString(path, "MainWindow", "ShowInfo", boolean(main.showInfo));
+    WriteProfileString(path, "MainWindow", "Left", number(main.left));
+    WriteProfileString(path, "MainWindow", "Top", number(main.top));
+    WriteProfileString(path, "MainWindow", "WorkDir", main.workDir.toUtf8());
+    WriteProfileString(path, "MainWindow", "LangNumber", number(main.languageNumber));
+    WriteProfileString(path, "PLEditor", "Left", number(editor.left));
+    WriteProfileString(path, "PLEditor", "Top", number(editor.top));
+    WriteProfileString(path, "PLEditor", "OpenDir", editor.openDir.toUtf8());
+    WriteProfileString(path, "PLEditor", "SaveDir", editor.saveDir.toUtf8());
+    WriteProfileString(path, "PLEditor", "AddDir", editor.addDir.toUtf8());
 }
 
 class SettingsWrite : public ::testing::Test {
@@ -110,23 +119,49 @@ TEST_F(SettingsWrite, AnUnchangedFileIsNotReplaced) {
     EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
-TEST_F(SettingsWrite, ALeftoverSiblingIsReplacedByTheNextWriteAndRemovedAtStart) {
-    PutFile(path(QStringLiteral("tunelet.ini.tmp")), "half a file"_ba);
+// What killed writes left goes at start: files of the names writes use, and the fixed name of
+// earlier versions. Nothing else goes, nothing that is not a plain file, and no file a write
+// is busy with.
+TEST_F(SettingsWrite, LeftoversOfKilledWritesGoAtStartAndNothingElse) {
     WriteConfig(path(), NewMain(), NewEditor());
-    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("tunelet.ini")});
+    for (const char* name : {"tunelet.ini.tmp", "tunelet.ini.a1B2c3.tmp", "tunelet.ini.ZZZZZZ.tmp",
+                             "tunelet.ini.backup", "tunelet.ini.a1B2c.tmp",
+                             "tunelet.ini.a1-2c3.tmp", "tunelet.ini.a1B2c3.tmp.old",
+                             "other.ini.a1B2c3.tmp", "victim", "tunelet.ini.Held00.tmp"}) {
+        PutFile(path(QLatin1String(name)), "half a file"_ba);
+    }
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("victim")),
+                            path(QStringLiteral("tunelet.ini.Link00.tmp"))));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("tunelet.ini.Fold00.tmp")));
+    const int held =
+        ::open(QFile::encodeName(path(QStringLiteral("tunelet.ini.Held00.tmp"))).constData(),
+               O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
-    PutFile(path(QStringLiteral("tunelet.ini.tmp")), "half a file"_ba);
-    EXPECT_EQ(ReadMainConfig(path()).Left, -5);
-    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("tunelet.ini")});
+    EXPECT_EQ(ReadMainConfig(path()).left, -5);
+    ::close(held);
+    QStringList kept = {"other.ini.a1B2c3.tmp",   "tunelet.ini",
+                        "tunelet.ini.Fold00.tmp", "tunelet.ini.Held00.tmp",
+                        "tunelet.ini.Link00.tmp", "tunelet.ini.a1-2c3.tmp",
+                        "tunelet.ini.a1B2c.tmp",  "tunelet.ini.a1B2c3.tmp.old",
+                        "tunelet.ini.backup",     "victim"};
+    QStringList left = folderEntries();
+    left.sort();
+    kept.sort();
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(FileBytes(path(QStringLiteral("victim"))), "half a file");
 }
 
-TEST_F(SettingsWrite, ALeftoverThatIsNoPlainFileIsLeftAlone) {
+// Each write takes a name of its own beside the file, so whatever stands at the name earlier
+// versions used neither stops a write nor is written through.
+TEST_F(SettingsWrite, ANamePlantedBesideTheFileNeitherStopsAWriteNorIsWrittenThrough) {
     const QString victim = path(QStringLiteral("victim"));
     PutFile(victim, "keep"_ba);
     ASSERT_TRUE(QFile::link(victim, path(QStringLiteral("tunelet.ini.tmp"))));
-    ReadMainConfig(path());
+    EXPECT_NO_THROW(WriteConfig(path(), NewMain(), NewEditor()));
+    EXPECT_EQ(ReadMainConfig(path()).left, -5);
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("tunelet.ini.tmp"))).isSymLink());
-    EXPECT_THROW(WriteConfig(path(), NewMain(), NewEditor()), ConfigWriteError);
     EXPECT_EQ(FileBytes(victim), "keep");
 }
 
@@ -136,11 +171,11 @@ TEST_F(SettingsWrite, ALinkToAPlainFileUpdatesItsTargetAndItsLeftoverGoesAtStart
     ASSERT_TRUE(QFile::link(real, path()));
     WriteConfig(path(), NewMain(), NewEditor());
     EXPECT_TRUE(QFileInfo(path()).isSymLink());
-    EXPECT_EQ(ReadMainConfig(real).Left, -5);
+    EXPECT_EQ(ReadMainConfig(real).left, -5);
 
-    PutFile(path(QStringLiteral("real.ini.tmp")), "half"_ba);
+    PutFile(path(QStringLiteral("real.ini.Ab12Cd.tmp")), "half"_ba);
     ReadMainConfig(path());
-    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("real.ini.tmp"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("real.ini.Ab12Cd.tmp"))));
 }
 
 // Nothing but a regular file is ever replaced or written through; the write says why.
@@ -177,7 +212,9 @@ TEST_F(SettingsWrite, ASettingsFileThatIsNoPlainFileIsNeverReplaced) {
         }
         QFileInfo info(path());
         EXPECT_EQ(info.isSymLink(), !c.linkTarget.isEmpty()) << c.what;
-        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("tunelet.ini.tmp")))) << c.what;
+        EXPECT_EQ(folderEntries(),
+                  (QStringList{QStringLiteral("fifo"), QStringLiteral("tunelet.ini")}))
+            << c.what;
     }
     struct stat device {};
     ASSERT_EQ(::stat("/dev/null", &device), 0);
@@ -198,38 +235,247 @@ TEST_F(SettingsWrite, ASettingsFileOverTheLimitIsReadAsMissingAndNotReplaced) {
     EXPECT_EQ(QFileInfo(path()).size(), qint64{kMaxProfileFileBytes + 1});
 }
 
-TEST(SettingsOnCloseTest, AFailedWriteShowsItsErrorOnceAndTheNextCloseEndsWithoutWriting) {
-    SettingsOnClose close;
-    int saves = 0;
-    const auto failingSave = [&saves] {
-        ++saves;
-        throw ConfigWriteError("Unable to write to /x/tunelet.ini: not a regular file");
+// Every close writes the settings. A failure keeps the program, with its error shown, so the
+// user can mend the file and close again; only a failure right after a failure ends the
+// program without them, and without a second box.
+TEST(SettingsOnCloseTest, EveryCloseWritesAndOnlyTwoFailuresInARowEndWithoutTheSettings) {
+    struct Close {
+        bool saveFails;
+        bool ends;
+        bool showsError;
     };
-    const CloseOutcome first = close.attempt(failingSave);
-    EXPECT_FALSE(first.end);
-    EXPECT_EQ(first.error, QStringLiteral("Unable to write to /x/tunelet.ini: not a regular file"));
-    const CloseOutcome second = close.attempt(failingSave);
-    EXPECT_TRUE(second.end);
-    EXPECT_TRUE(second.error.isEmpty()) << "no second box";
-    EXPECT_EQ(saves, 1) << "the second close writes nothing";
+    struct Case {
+        const char* what;
+        std::vector<Close> closes;
+    };
+    const Case cases[] = {
+        {"a write that succeeds", {{false, true, false}}},
+        {"a failure, then the mended file", {{true, false, true}, {false, true, false}}},
+        {"two failures in a row", {{true, false, true}, {true, true, false}}},
+    };
+    for (const Case& c : cases) {
+        SettingsOnClose close;
+        int saves = 0;
+        for (std::size_t i = 0; i < c.closes.size(); ++i) {
+            const bool fails = c.closes[i].saveFails;
+            const CloseOutcome outcome = close.attempt([&saves, fails] {
+                ++saves;
+                if (fails) {
+                    throw ConfigWriteError("Unable to write to /x/tunelet.ini: Permission denied");
+                }
+            });
+            EXPECT_EQ(saves, static_cast<int>(i + 1)) << c.what << ", close " << i << ": no write";
+            EXPECT_EQ(outcome.end, c.closes[i].ends) << c.what << ", close " << i;
+            EXPECT_EQ(outcome.error.isEmpty(), !c.closes[i].showsError)
+                << c.what << ", close " << i;
+        }
+    }
 }
 
-TEST(SettingsOnCloseTest, AWriteThatSucceedsEndsAtOnce) {
-    SettingsOnClose close;
-    int saves = 0;
-    const CloseOutcome outcome = close.attempt([&saves] { ++saves; });
-    EXPECT_TRUE(outcome.end);
-    EXPECT_TRUE(outcome.error.isEmpty());
-    EXPECT_EQ(saves, 1);
+std::string WriteErrorOf(const std::function<void()>& write) {
+    try {
+        write();
+    } catch (const ConfigWriteError& error) {
+        return error.what();
+    }
+    return "<no error>";
+}
+
+struct stat StatOf(const QString& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return info;
+}
+
+// A file whose permission says it must not change is not replaced, by root neither: the close
+// shows why, naming the file it was about.
+TEST_F(SettingsWrite, AReadOnlyFileIsNeitherReplacedNorWritten) {
+    const QString real = path(QStringLiteral("real.ini"));
+    const struct {
+        const char* what;
+        QString readOnly;
+        bool linked;
+    } cases[] = {{"the file", path(), false}, {"the file a link leads to", real, true}};
+    for (const auto& c : cases) {
+        QFile::remove(path());
+        QFile::remove(real);
+        PutFile(c.readOnly, "[MainWindow]\nLeft=0x20\n"_ba);
+        ASSERT_EQ(::chmod(QFile::encodeName(c.readOnly).constData(), 0444), 0);
+        if (c.linked) {
+            ASSERT_TRUE(QFile::link(real, path()));
+        }
+        const ino_t before = StatOf(c.readOnly).st_ino;
+        const std::string error =
+            WriteErrorOf([&] { WriteConfig(path(), NewMain(), NewEditor()); });
+        EXPECT_NE(error.find("Unable to write to " + path().toStdString()), std::string::npos)
+            << c.what << ": " << error;
+        EXPECT_NE(error.find(c.readOnly.toStdString() + ": Permission denied"), std::string::npos)
+            << c.what << ": " << error;
+        EXPECT_EQ(FileBytes(c.readOnly), "[MainWindow]\nLeft=0x20\n") << c.what;
+        EXPECT_EQ(StatOf(c.readOnly).st_ino, before) << c.what << ": replaced";
+        EXPECT_EQ(StatOf(c.readOnly).st_mode & 07777, 0444u) << c.what;
+        EXPECT_EQ(QFileInfo(path()).isSymLink(), c.linked) << c.what;
+    }
+}
+
+// Runs work where the folder takes no new file but the file in it may be written: as another
+// user when the test runs as root (whom no folder's mode stops), else with the folder made
+// read-only meanwhile. Answers what the write threw, or "" when it did not.
+std::string WriteWithoutRightToTheFolder(const QString& folder, const QString& file,
+                                         const std::function<void()>& work) {
+    constexpr uid_t kNobody = 65534;
+    const QByteArray folderName = QFile::encodeName(folder);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(::chmod(folderName.constData(), 0555), 0);
+        const std::string error = WriteErrorOf(work);
+        EXPECT_EQ(::chmod(folderName.constData(), 0700), 0);
+        return error == "<no error>" ? "" : error;
+    }
+    EXPECT_EQ(::chmod(folderName.constData(), 0755), 0);
+    EXPECT_EQ(::chown(QFile::encodeName(file).constData(), kNobody, kNobody), 0);
+    int pipe[2];
+    EXPECT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        std::string error = "<could not become another user>";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
+            error = WriteErrorOf(work);
+        }
+        if (error != "<no error>") {
+            static_cast<void>(::write(pipe[1], error.data(), error.size()));
+        }
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string error;
+    char block[512];
+    for (ssize_t got; (got = ::read(pipe[0], block, sizeof block)) > 0;) {
+        error.append(block, static_cast<std::size_t>(got));
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    return error;
+}
+
+// The file is written where it is, so that a folder the user may not write costs nothing; a
+// full disk there fails before any byte of the old contents changes.
+TEST_F(SettingsWrite, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
+    PutFile(path(), "; mine\n[MainWindow]\nLeft=1\n"_ba);
+    const ino_t before = StatOf(path()).st_ino;
+    EXPECT_EQ(WriteWithoutRightToTheFolder(dir_.path(), path(),
+                                           [&] { WriteConfig(path(), NewMain(), NewEditor()); }),
+              "");
+    EXPECT_EQ(StatOf(path()).st_ino, before);
+    EXPECT_EQ(ReadMainConfig(path()), NewMain());
+    EXPECT_TRUE(FileBytes(path()).startsWith("; mine\n[MainWindow]\n"));
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("tunelet.ini")});
+
+    const QByteArray whole = FileBytes(path());
+    MainWindowConfig larger = NewMain();
+    larger.workDir = QString(4096, QLatin1Char('w'));
+    const std::string error = WriteWithoutRightToTheFolder(dir_.path(), path(), [&] {
+        const testing::FileSizeLimit full(static_cast<rlim_t>(whole.size()));
+        WriteConfig(path(), larger, NewEditor());
+    });
+    EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+    EXPECT_EQ(FileBytes(path()), whole);
+}
+
+// A link another user put in a folder both may write (the configuration folder a shared one)
+// is neither read nor written through: the close would otherwise rewrite a file of the user's
+// choosing by that user.
+TEST_F(SettingsWrite, ALinkOfAnotherUserIsNotFollowed) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a link to another user";
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 01777), 0);
+    const QString victim = path(QStringLiteral("own.txt"));
+    PutFile(victim, "[MainWindow]\nLeft=7\n"_ba);
+    ASSERT_TRUE(QFile::link(victim, path()));
+    ASSERT_EQ(::lchown(QFile::encodeName(path()).constData(), 65534, 65534), 0);
+
+    EXPECT_EQ(ReadMainConfig(path()), MainWindowConfig{});
+    const std::string error = WriteErrorOf([&] { WriteConfig(path(), NewMain(), NewEditor()); });
+    EXPECT_NE(error.find(path().toStdString() + ": a link that belongs to another user"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(FileBytes(victim), "[MainWindow]\nLeft=7\n");
+
+    ASSERT_EQ(::lchown(QFile::encodeName(path()).constData(), 0, 0), 0);
+    EXPECT_EQ(ReadMainConfig(path()).left, 7) << "the user's own link is followed";
+}
+
+// Two programs closing on one file while a third starts: each write has a temporary file of its
+// own, and the start's clean-up takes none a write is busy with, so every write succeeds and
+// the file is always one of them whole.
+TEST_F(SettingsWrite, WritesOfSeveralProgramsAtOnceAllSucceed) {
+    std::vector<MainWindowConfig> variants;
+    std::vector<QByteArray> wholeFiles;
+    const QTemporaryDir elsewhere;
+    for (int i = 0; i < 4; ++i) {
+        MainWindowConfig main = NewMain();
+        main.left = i;
+        main.workDir = QString(20000 + i * 5000, QLatin1Char('a' + i));
+        variants.push_back(main);
+        const QString alone = elsewhere.filePath(QString::number(i));
+        WriteConfig(alone, main, NewEditor());
+        wholeFiles.push_back(FileBytes(alone));
+    }
+    constexpr int kRounds = 60;
+    const auto run = [](const std::function<void(int)>& round) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            try {
+                for (int i = 0; i < kRounds; ++i) {
+                    round(i);
+                }
+            } catch (const ConfigWriteError& error) {
+                std::fprintf(stderr, "%s\n", error.what());
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        return child;
+    };
+    const pid_t children[] = {
+        run([&](int i) { WriteConfig(path(), variants[i % 2], NewEditor()); }),
+        run([&](int i) { WriteConfig(path(), variants[2 + i % 2], NewEditor()); }),
+        run([&](int) { ReadMainConfig(path()); }),
+    };
+    for (const pid_t child : children) {
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
+    }
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("tunelet.ini")});
+    EXPECT_NE(std::find(wholeFiles.begin(), wholeFiles.end(), FileBytes(path())), wholeFiles.end());
+}
+
+// A failure names the settings file, and also the file it was on when that is another one.
+TEST_F(SettingsWrite, AFailureWhileWritingTheTemporaryFileNamesIt) {
+    WriteConfig(path(), NewMain(), NewEditor());
+    MainWindowConfig larger = NewMain();
+    larger.workDir = QString(4096, QLatin1Char('w'));
+    std::string error;
+    {
+        const testing::FileSizeLimit full(static_cast<rlim_t>(FileBytes(path()).size()));
+        error = WriteErrorOf([&] { WriteConfig(path(), larger, NewEditor()); });
+    }
+    const QRegularExpression expected(
+        QStringLiteral("^Unable to write to %1: %1\\.[A-Za-z0-9]{6}\\.tmp: File too large$")
+            .arg(QRegularExpression::escape(path())));
+    EXPECT_TRUE(expected.match(QString::fromStdString(error)).hasMatch()) << error;
 }
 
 // A write killed at any moment leaves the old file or the new one whole, and whatever it left
 // beside the file is gone after the next start.
 TEST_F(SettingsWrite, AKillDuringTheWriteLeavesOneWholeFileAndTheNextStartNoStray) {
     MainWindowConfig big = NewMain();
-    big.WorkDir = QString(1024 * 1024, QLatin1Char('w'));
+    big.workDir = QString(1024 * 1024, QLatin1Char('w'));
     MainWindowConfig other = big;
-    other.WorkDir = QString(1536 * 1024, QLatin1Char('o'));
+    other.workDir = QString(1536 * 1024, QLatin1Char('o'));
     WriteConfig(path(), big, NewEditor());
     const QByteArray first = FileBytes(path());
     WriteConfig(path(), other, NewEditor());
@@ -253,8 +499,7 @@ TEST_F(SettingsWrite, AKillDuringTheWriteLeavesOneWholeFileAndTheNextStartNoStra
         if (attempt % 2 == 0) {
             ::usleep(static_cast<useconds_t>(1000 + attempt * 2500));
         } else {
-            while (!QFileInfo::exists(path(QStringLiteral("tunelet.ini.tmp"))) &&
-                   ::waitpid(child, nullptr, WNOHANG) == 0) {
+            while (folderEntries().size() < 2 && ::waitpid(child, nullptr, WNOHANG) == 0) {
             }
             ::usleep(static_cast<useconds_t>(attempt * 20));
         }
@@ -263,7 +508,7 @@ TEST_F(SettingsWrite, AKillDuringTheWriteLeavesOneWholeFileAndTheNextStartNoStra
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status));
 
-        strays += QFileInfo::exists(path(QStringLiteral("tunelet.ini.tmp"))) ? 1 : 0;
+        strays += folderEntries().size() > 1 ? 1 : 0;
         ReadMainConfig(path());
         EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("tunelet.ini")}) << attempt;
         const QByteArray left = FileBytes(path());
