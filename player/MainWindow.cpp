@@ -1,6 +1,7 @@
 #include "player/MainWindow.h"
 
 #include "core/LangUnit.h"
+#include "core/TerminationSignals.h"
 #include "player/PlayerSession.h"
 #include "playlist/DroppedFiles.h"
 #include "playlist/PlaylistFile.h"
@@ -154,6 +155,7 @@ void MainWindow::followSession() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    const ProgramClosing closing;
     if (!session_.messages().fatalRaised() && saveSettings_) {
         const CloseOutcome outcome = settingsOnClose_.attempt(saveSettings_);
         if (!outcome.error.isEmpty()) {
