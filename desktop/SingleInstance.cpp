@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -32,6 +33,7 @@ constexpr int kListenBacklog = 8;
 constexpr std::chrono::milliseconds kAnswerTimeout{2000};
 constexpr std::chrono::milliseconds kPeerTimeout{2000};
 constexpr std::chrono::milliseconds kRetryInterval{25};
+constexpr std::chrono::milliseconds kDescriptorsRetry{100};
 
 class FileDescriptor {
 public:
@@ -267,40 +269,75 @@ HandOver TryHandOver(const QStringList& files) {
 }
 
 InstanceServer::InstanceServer(InstanceClaim claim, QObject* parent)
-    : QObject(parent), claim_(std::move(claim)) {
-    connect(&server_, &QLocalServer::newConnection, this, &InstanceServer::acceptPeers);
-}
+    : QObject(parent), claim_(std::move(claim)) {}
 
 InstanceServer::~InstanceServer() {
-    if (server_.isListening()) {
-        server_.close();
+    if (listeningFd_ >= 0) {
+        delete acceptor_;
+        ::close(listeningFd_);
         ::unlink(claim_.address().socket.constData());
     }
 }
 
 bool InstanceServer::listen() {
-    const int fd = BindListeningSocket(claim_.address().socket);
-    if (fd < 0) {
+    listeningFd_ = BindListeningSocket(claim_.address().socket);
+    if (listeningFd_ < 0) {
         return false;
     }
-    if (!server_.listen(fd)) {
-        ::close(fd);
-        ::unlink(claim_.address().socket.constData());
-        return false;
-    }
+    acceptor_ = new QSocketNotifier(listeningFd_, QSocketNotifier::Read, this);
+    connect(acceptor_, &QSocketNotifier::activated, this, &InstanceServer::acceptPeers);
     return true;
 }
 
 void InstanceServer::acceptPeers() {
-    while (QLocalSocket* peer = server_.nextPendingConnection()) {
-        if (!PeerIsThisUser(static_cast<int>(peer->socketDescriptor()))) {
-            Drop(peer);
-            continue;
+    while (peers_ < kMaxInstancePeers) {
+        const int fd = ::accept4(listeningFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            adopt(fd);
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return;
+        } else if (errno != EINTR && errno != ECONNABORTED) {
+            // Out of descriptors (EMFILE, ENFILE, ENOBUFS): the socket stays, and so do the
+            // peers in its queue.
+            pauseAccepting();
+            return;
         }
-        connect(peer, &QLocalSocket::readyRead, this, [this, peer] { readRequest(peer); });
-        connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-        QTimer::singleShot(kPeerTimeout, peer, [peer] { Drop(peer); });
     }
+    acceptor_->setEnabled(false);
+}
+
+void InstanceServer::adopt(int fd) {
+    if (!PeerIsThisUser(fd)) {
+        ::close(fd);
+        return;
+    }
+    auto* peer = new QLocalSocket(this);
+    if (!peer->setSocketDescriptor(fd)) {
+        ::close(fd);
+        delete peer;
+        return;
+    }
+    ++peers_;
+    connect(peer, &QObject::destroyed, this, &InstanceServer::peerLeft);
+    connect(peer, &QLocalSocket::readyRead, this, [this, peer] { readRequest(peer); });
+    connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+    QTimer::singleShot(kPeerTimeout, peer, [peer] { Drop(peer); });
+}
+
+void InstanceServer::peerLeft() {
+    --peers_;
+    if (!pausedForDescriptors_) {
+        acceptor_->setEnabled(true);
+    }
+}
+
+void InstanceServer::pauseAccepting() {
+    acceptor_->setEnabled(false);
+    pausedForDescriptors_ = true;
+    QTimer::singleShot(kDescriptorsRetry, this, [this] {
+        pausedForDescriptors_ = false;
+        acceptor_->setEnabled(true);
+    });
 }
 
 void InstanceServer::readRequest(QLocalSocket* peer) {
@@ -317,7 +354,7 @@ void InstanceServer::readRequest(QLocalSocket* peer) {
         Drop(peer);
         return;
     }
-    peer->disconnect(this);
+    disconnect(peer, &QLocalSocket::readyRead, this, nullptr);
     peer->readAll();
     peer->write(&kInstanceAccepted, 1);
     peer->disconnectFromServer();

@@ -8,7 +8,6 @@
 // from a socket a killed one left behind, and keeps two Tunelets started at once from both
 // taking the place.
 
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,6 +15,7 @@
 #include <optional>
 
 class QLocalSocket;
+class QSocketNotifier;
 
 namespace tunelet {
 
@@ -67,8 +67,12 @@ inline constexpr std::chrono::milliseconds kHandOverPatience{5000};
                                    std::chrono::milliseconds patience = kHandOverPatience);
 [[nodiscard]] HandOver TryHandOver(const QStringList& files);
 
+// The most peers the running Tunelet holds at once; later ones wait in the socket's queue.
+inline constexpr int kMaxInstancePeers = 32;
+
 // The running Tunelet's side: takes one request per connection from this user's processes
-// and drops a peer that sends anything malformed, too much, or nothing in time.
+// and drops a peer that sends anything malformed, too much, or nothing in time. It listens
+// for as long as it lives: a moment without descriptors only delays the waiting peers.
 class InstanceServer final : public QObject {
     Q_OBJECT
 
@@ -86,10 +90,16 @@ Q_SIGNALS:
 
 private:
     void acceptPeers();
+    void adopt(int fd);
+    void peerLeft();
+    void pauseAccepting();
     void readRequest(QLocalSocket* peer);
 
     InstanceClaim claim_;
-    QLocalServer server_;
+    int listeningFd_ = -1;
+    QSocketNotifier* acceptor_ = nullptr;
+    int peers_ = 0;
+    bool pausedForDescriptors_ = false;
 };
 
 } // namespace tunelet

@@ -1,9 +1,12 @@
 """One Tunelet per user: a second start hands its file to the running one and ends with status
-0, with no file it shows the running one, and a socket left by a killed Tunelet blocks nothing."""
+0, with no file it shows the running one, and a socket left by a killed Tunelet blocks nothing.
+Peers that hold connections, or take every descriptor, neither pile up nor stop the socket."""
 
 import os
+import resource
 import shutil
 import signal
+import socket
 import time
 
 import harness
@@ -11,6 +14,9 @@ import harness
 FIRST_TITLE = "Tunelet 2.02"
 HANDED_OVER_S = 5.0
 SILENCE_FLOOR = 20
+# desktop/SingleInstance.h's kMaxInstancePeers, and what else may open meanwhile.
+MAX_PEERS = 32
+SLACK_FDS = 8
 
 
 def sounding(app):
@@ -65,8 +71,70 @@ def test_a_killed_tunelet_leaves_nothing_in_the_way(binary):
         assert next_one.running()
 
 
+def connect_peers(path, count, duration_s=1.0):
+    """Connections to the socket that send nothing, made for duration_s as fast as its queue
+    and Tunelet take them, up to count."""
+    held = []
+    deadline = time.monotonic() + duration_s
+    while len(held) < count and time.monotonic() < deadline:
+        peer = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        peer.setblocking(False)
+        try:
+            peer.connect(path)
+        except OSError:
+            peer.close()
+            time.sleep(0.005)
+            continue
+        held.append(peer)
+    return held
+
+
+def open_descriptors(pid):
+    return len(os.listdir(f"/proc/{pid}/fd"))
+
+
+def instance_socket(session):
+    names = [name for name in os.listdir(session.runtime_dir) if name.endswith(".socket")]
+    assert len(names) == 1, names
+    return os.path.join(session.runtime_dir, names[0])
+
+
+def test_held_connections_neither_pile_up_nor_stop_the_socket(binary):
+    with harness.Session(binary) as session:
+        shutil.copyfile(harness.DEMO_SONG, os.path.join(session.home, "ode.mid"))
+        first = session.start_tunelet()
+        first.wait_for_window(FIRST_TITLE)
+        pid = first.process.pid
+        path = instance_socket(session)
+
+        before = open_descriptors(pid)
+        held = connect_peers(path, 200)
+        harness.wait_until(
+            lambda: open_descriptors(pid) - before >= MAX_PEERS, "the peers to be taken"
+        )
+        time.sleep(0.3)
+        grown = open_descriptors(pid) - before
+        assert grown <= MAX_PEERS + SLACK_FDS, f"{grown} descriptors more for {len(held)} peers"
+        for peer in held:
+            peer.close()
+
+        # Out of descriptors for a moment: the waiting peers can't be taken, the socket stays.
+        limits = resource.prlimit(pid, resource.RLIMIT_NOFILE)
+        resource.prlimit(pid, resource.RLIMIT_NOFILE, (open_descriptors(pid) + 4, limits[1]))
+        held = connect_peers(path, 40, duration_s=0.5)
+        for peer in held:
+            peer.close()
+        time.sleep(0.3)
+        resource.prlimit(pid, resource.RLIMIT_NOFILE, limits)
+
+        second_start(session, "ode.mid")
+        first.wait_for_window("Tunelet ver.2.02 - ode.mid [0]")
+        assert len(faces(session)) == 1, faces(session)
+
+
 if __name__ == "__main__":
     harness.main([
         test_a_second_start_hands_its_file_over,
         test_a_killed_tunelet_leaves_nothing_in_the_way,
+        test_held_connections_neither_pile_up_nor_stop_the_socket,
     ])
