@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -30,7 +31,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr mode_t kSocketMode = 0600;
 constexpr int kListenBacklog = 8;
-constexpr std::chrono::milliseconds kAnswerTimeout{2000};
+constexpr std::chrono::milliseconds kSendTimeout{2000};
+constexpr std::chrono::milliseconds kLockCheckInterval{100};
 constexpr std::chrono::milliseconds kPeerTimeout{2000};
 constexpr std::chrono::milliseconds kRetryInterval{25};
 constexpr std::chrono::milliseconds kDescriptorsRetry{100};
@@ -123,38 +125,84 @@ bool SendAll(int fd, QByteArrayView message, Clock::time_point deadline) {
     return true;
 }
 
-bool ReceiveAcceptance(int fd, Clock::time_point deadline) {
+enum class Answer { Accepted, Dropped, None };
+
+Answer AwaitAnswer(int fd, std::chrono::milliseconds wait) {
+    const auto deadline = Clock::now() + wait;
     char answer = 0;
     while (WaitFor(fd, POLLIN, deadline)) {
         const ssize_t got = ::recv(fd, &answer, 1, 0);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         }
-        return got == 1 && answer == kInstanceAccepted;
+        return got == 1 && answer == kInstanceAccepted ? Answer::Accepted : Answer::Dropped;
     }
-    return false;
+    return Answer::None;
 }
 
-enum class Delivery { NoListener, Delivered, Refused };
+// Said once, when the running Tunelet keeps a start waiting.
+class WaitNote {
+public:
+    void sayAfter(Clock::time_point since) {
+        if (!said_ && Clock::now() - since >= kHandOverPatience) {
+            said_ = true;
+            std::fputs("tunelet: the running Tunelet does not answer; waiting for it to answer "
+                       "or end\n",
+                       stderr);
+        }
+    }
 
-Delivery Deliver(const InstanceAddress& address, const QByteArray& message) {
+private:
+    bool said_ = false;
+};
+
+enum class Delivery { NoListener, Delivered, Refused, HolderGone };
+
+struct DeliveryResult {
+    Delivery delivery;
+    // HolderGone: the place, free again while the request waited for an answer.
+    std::optional<InstanceClaim> claim;
+};
+
+// The connection stays open until the answer comes: a stopped Tunelet reads the request when
+// it goes on, and once, since it is never sent again; one that ends meanwhile frees the lock.
+DeliveryResult AwaitDelivery(int fd, const InstanceAddress& address, Clock::time_point since,
+                             WaitNote& note) {
+    for (;;) {
+        switch (AwaitAnswer(fd, kLockCheckInterval)) {
+        case Answer::Accepted:
+            return {Delivery::Delivered, std::nullopt};
+        case Answer::Dropped:
+            return {Delivery::NoListener, std::nullopt};
+        case Answer::None:
+            break;
+        }
+        if (auto claim = InstanceClaim::tryTake(address)) {
+            return {Delivery::HolderGone, std::move(claim)};
+        }
+        note.sayAfter(since);
+    }
+}
+
+DeliveryResult Deliver(const InstanceAddress& address, const QByteArray& message,
+                       Clock::time_point since, WaitNote& note) {
     const auto socketAddress = SocketAddress(address.socket);
     FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!socketAddress || !fd.valid()) {
-        return Delivery::Refused;
+        return {Delivery::Refused, std::nullopt};
     }
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*socketAddress),
                   sizeof *socketAddress) != 0) {
         // A full backlog (EAGAIN) is a Tunelet too busy to answer now: asked again later.
-        return Delivery::NoListener;
+        return {Delivery::NoListener, std::nullopt};
     }
     if (!PeerIsThisUser(fd.get())) {
-        return Delivery::Refused;
+        return {Delivery::Refused, std::nullopt};
     }
-    const auto deadline = Clock::now() + kAnswerTimeout;
-    const bool accepted =
-        SendAll(fd.get(), message, deadline) && ReceiveAcceptance(fd.get(), deadline);
-    return accepted ? Delivery::Delivered : Delivery::Refused;
+    if (!SendAll(fd.get(), message, Clock::now() + kSendTimeout)) {
+        return {Delivery::NoListener, std::nullopt};
+    }
+    return AwaitDelivery(fd.get(), address, since, note);
 }
 
 QByteArray AbsolutePathBytes(const QString& file) {
@@ -236,18 +284,21 @@ std::optional<InstanceClaim> InstanceClaim::tryTake(const InstanceAddress& addre
     return InstanceClaim(address, fd.release());
 }
 
-HandOver TryHandOver(const QStringList& files, const std::optional<InstanceAddress>& address,
-                     std::chrono::milliseconds patience) {
+HandOver TryHandOver(const QStringList& files, const std::optional<InstanceAddress>& address) {
     const InstanceRequest request = RequestFor(files);
     if (!address || (request.kind == InstanceRequestKind::Open && request.path.isEmpty())) {
         return {};
     }
     const QByteArray message = EncodeInstanceRequest(request);
-    const auto deadline = Clock::now() + patience;
+    const auto since = Clock::now();
+    WaitNote note;
     for (;;) {
-        switch (Deliver(*address, message)) {
+        DeliveryResult result = Deliver(*address, message, since, note);
+        switch (result.delivery) {
         case Delivery::Delivered:
             return {true, std::nullopt};
+        case Delivery::HolderGone:
+            return {false, std::move(result.claim)};
         case Delivery::Refused:
             return {};
         case Delivery::NoListener:
@@ -257,9 +308,7 @@ HandOver TryHandOver(const QStringList& files, const std::optional<InstanceAddre
             return {false, std::move(claim)};
         }
         // The lock's holder is a Tunelet still starting, or one that just ended.
-        if (Clock::now() >= deadline) {
-            return {};
-        }
+        note.sayAfter(since);
         std::this_thread::sleep_for(kRetryInterval);
     }
 }

@@ -53,18 +53,20 @@ struct HandOver {
     // The running Tunelet took the request: this process ends with status 0.
     bool delivered = false;
     // No Tunelet runs: this process is the user's one and listens with this claim. Empty
-    // also when the place can't be had; then this process runs on its own.
+    // only when the place can't be had at all; then this process runs on its own.
     std::optional<InstanceClaim> claim;
 };
 
-inline constexpr std::chrono::milliseconds kHandOverPatience{5000};
+// How long a start waits for the running Tunelet before it says on standard error that it
+// waits on.
+inline constexpr std::chrono::milliseconds kHandOverPatience{2000};
 
 // `files` are the command line's files: exactly one is handed over to be played (a relative
 // name is made absolute here); none, or two or more, ask the running Tunelet to show itself.
-// Waits up to `patience` for a Tunelet that holds the place but does not listen yet.
+// A Tunelet that holds the place but does not listen yet, or does not answer, is waited for
+// until it answers or ends; a start never runs beside it without the place.
 [[nodiscard]] HandOver TryHandOver(const QStringList& files,
-                                   const std::optional<InstanceAddress>& address,
-                                   std::chrono::milliseconds patience = kHandOverPatience);
+                                   const std::optional<InstanceAddress>& address);
 [[nodiscard]] HandOver TryHandOver(const QStringList& files);
 
 // The most peers the running Tunelet holds at once; later ones wait in the socket's queue.

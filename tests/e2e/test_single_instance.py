@@ -71,6 +71,28 @@ def test_a_killed_tunelet_leaves_nothing_in_the_way(binary):
         assert next_one.running()
 
 
+def test_a_start_waits_out_a_tunelet_that_does_not_answer(binary):
+    with harness.Session(binary) as session:
+        shutil.copyfile(harness.DEMO_SONG, os.path.join(session.home, "ode.mid"))
+        first = session.start_tunelet()
+        first.wait_for_window(FIRST_TITLE)
+        first.process.send_signal(signal.SIGSTOP)
+
+        waiting = session.start_tunelet("ode.mid")
+        harness.holds_for(
+            lambda: waiting.running() and not waiting.visible_windows(),
+            "the start waiting without a window",
+            3.0,
+        )
+        assert "waiting for it to answer or end" in waiting.stderr(), waiting.stderr()
+
+        first.process.send_signal(signal.SIGKILL)
+        first.process.wait()
+        waiting.wait_for_window("Tunelet ver.2.02 - ode.mid [0]")
+        second_start(session)
+        assert waiting.running() and len(faces(session)) == 1, faces(session)
+
+
 def connect_peers(path, count, duration_s=1.0):
     """Connections to the socket that send nothing, made for duration_s as fast as its queue
     and Tunelet take them, up to count."""
@@ -136,5 +158,6 @@ if __name__ == "__main__":
     harness.main([
         test_a_second_start_hands_its_file_over,
         test_a_killed_tunelet_leaves_nothing_in_the_way,
+        test_a_start_waits_out_a_tunelet_that_does_not_answer,
         test_held_connections_neither_pile_up_nor_stop_the_socket,
     ])

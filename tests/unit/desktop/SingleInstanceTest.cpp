@@ -137,10 +137,9 @@ protected:
         return server;
     }
 
-    HandOver handOverWithEvents(const QStringList& files, std::chrono::milliseconds patience = 5s) {
-        auto result = std::async(std::launch::async, [this, files, patience] {
-            return TryHandOver(files, address_, patience);
-        });
+    HandOver handOverWithEvents(const QStringList& files) {
+        auto result =
+            std::async(std::launch::async, [this, files] { return TryHandOver(files, address_); });
         return AwaitWithEvents(result);
     }
 
@@ -229,22 +228,60 @@ TEST_F(SingleInstance, ALiveTuneletCanNotBeTakenOver) {
     EXPECT_TRUE(Seen(raises, 1));
 }
 
+// True while `start` has not finished after `wait`, the event loop running.
+template <typename T> bool StillWaits(std::future<T>& start, std::chrono::milliseconds wait) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return start.wait_for(0ms) != std::future_status::ready;
+}
+
 TEST_F(SingleInstance, AStartWaitsForTheOneThatClaimedThePlaceToListen) {
     HandOver first = TryHandOver({}, address_);
     ASSERT_TRUE(first.claim.has_value());
     InstanceServer server(std::move(*first.claim));
     QSignalSpy raises(&server, &InstanceServer::raiseRequested);
 
-    // Not listening yet, and not in time: the second runs on its own, without the place.
-    const HandOver impatient = handOverWithEvents({}, 100ms);
-    EXPECT_FALSE(impatient.delivered);
-    EXPECT_FALSE(impatient.claim.has_value());
-
+    // Longer than the note's patience: the start never runs beside the claimed place.
     auto patient = std::async(std::launch::async, [this] { return TryHandOver({}, address_); });
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(StillWaits(patient, kHandOverPatience + 300ms));
     ASSERT_TRUE(server.listen());
     EXPECT_TRUE(AwaitWithEvents(patient).delivered);
     EXPECT_TRUE(Seen(raises, 1));
+}
+
+TEST_F(SingleInstance, AStartWaitsForAnAnswerAndTakesThePlaceWhenTheSilentHolderEnds) {
+    // A stopped Tunelet: it holds the place, the kernel takes connections, nothing answers.
+    auto holder = InstanceClaim::tryTake(*address_);
+    ASSERT_TRUE(holder.has_value());
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, address_->socket.constData(), size_t(address_->socket.size()));
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening, 8), 0);
+
+    auto start = std::async(std::launch::async,
+                            [this] { return TryHandOver({QStringLiteral("/a.mid")}, address_); });
+    ASSERT_TRUE(StillWaits(start, kHandOverPatience + 300ms));
+    // The request was sent once and waits, unread, in the silent one's queue.
+    const int queued = ::accept(listening, nullptr, nullptr);
+    ASSERT_GE(queued, 0);
+    char bytes[512];
+    const ssize_t got = ::recv(queued, bytes, sizeof bytes, MSG_DONTWAIT);
+    EXPECT_EQ(DecodeInstanceRequest(QByteArray(bytes, int(std::max<ssize_t>(got, 0)))).status,
+              DecodeStatus::Complete);
+    pollfd another{listening, POLLIN, 0};
+    EXPECT_EQ(::poll(&another, 1, 0), 0) << "the request was sent again";
+
+    // Killed: its descriptors close, the lock with them.
+    holder.reset();
+    ::close(queued);
+    ::close(listening);
+    const HandOver result = AwaitWithEvents(start);
+    EXPECT_FALSE(result.delivered);
+    EXPECT_TRUE(result.claim.has_value());
 }
 
 TEST_F(SingleInstance, OfSeveralStartedAtOnceOneListensAndTheOthersHandOver) {
