@@ -4,7 +4,6 @@
 #include "core/PrivateFolder.h"
 #include "desktop/InstanceMessage.h"
 
-#include <QDir>
 #include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -30,6 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr mode_t kSocketMode = 0600;
+constexpr mode_t kPrivateFolderMode = 0700;
 constexpr int kListenBacklog = 8;
 constexpr std::chrono::milliseconds kSendTimeout{2000};
 constexpr std::chrono::milliseconds kLockCheckInterval{100};
@@ -62,15 +62,45 @@ bool FolderIsPrivate(const QByteArray& folder, PrivateFolderUse use) {
     return fd.valid();
 }
 
-std::optional<QByteArray> InstanceFolder() {
+// Only the user can make or take a folder in the user's own cache folder, unlike a name in the
+// shared temporary folder, which anyone could take first.
+std::optional<QByteArray> CacheFolder() {
+    QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    if (!cache.startsWith('/')) {
+        const QByteArray home = qgetenv("HOME");
+        if (!home.startsWith('/')) {
+            return std::nullopt;
+        }
+        cache = home + "/.cache";
+        // Made as the desktop would, closed to others; an existing one is left as it is.
+        ::mkdir(cache.constData(), kPrivateFolderMode);
+    }
+    const QByteArray folder = cache + "/tunelet";
+    if (FolderIsPrivate(folder, PrivateFolderUse::MakeOrTighten)) {
+        return folder;
+    }
+    return std::nullopt;
+}
+
+QByteArray HostName() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) {
+        return {};
+    }
+    return QByteArray(name);
+}
+
+// The socket and lock's common name, without its ending. A cache folder may be the same on
+// several machines (a home on a network share); the lock would reach across them, the
+// socket would not, so there the name holds the machine's.
+std::optional<QByteArray> InstanceBase() {
+    const QByteArray user = "/tunelet-" + QByteArray::number(::geteuid());
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (runtime.startsWith('/') && FolderIsPrivate(runtime, PrivateFolderUse::CheckOnly)) {
-        return runtime;
+        return runtime + user;
     }
-    const QByteArray temporary =
-        EncodePathBytes(QDir::tempPath()) + "/tunelet-" + QByteArray::number(::geteuid());
-    if (FolderIsPrivate(temporary, PrivateFolderUse::MakeOrTighten)) {
-        return temporary;
+    if (const auto cache = CacheFolder()) {
+        return *cache + user + '-' + HostName();
     }
     return std::nullopt;
 }
@@ -255,12 +285,11 @@ void Drop(QLocalSocket* peer) {
 } // namespace
 
 std::optional<InstanceAddress> UserInstanceAddress() {
-    const auto folder = InstanceFolder();
-    if (!folder) {
+    const auto base = InstanceBase();
+    if (!base || !SocketAddress(*base + ".socket")) {
         return std::nullopt;
     }
-    const QByteArray base = *folder + "/tunelet-" + QByteArray::number(::geteuid());
-    return InstanceAddress{base + ".socket", base + ".lock"};
+    return InstanceAddress{*base + ".socket", *base + ".lock"};
 }
 
 InstanceClaim::InstanceClaim(InstanceAddress address, int lockFd)
@@ -314,7 +343,13 @@ HandOver TryHandOver(const QStringList& files, const std::optional<InstanceAddre
 }
 
 HandOver TryHandOver(const QStringList& files) {
-    return TryHandOver(files, UserInstanceAddress());
+    const auto address = UserInstanceAddress();
+    if (!address) {
+        std::fputs("tunelet: no private folder for the link between this user's Tunelets "
+                   "($XDG_RUNTIME_DIR, ~/.cache/tunelet): this one runs on its own\n",
+                   stderr);
+    }
+    return TryHandOver(files, address);
 }
 
 InstanceServer::InstanceServer(InstanceClaim claim, QObject* parent)

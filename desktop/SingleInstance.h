@@ -3,10 +3,10 @@
 // One Tunelet per user. A starting Tunelet first offers its request to the running one over a
 // local socket only this user can reach; when none runs it claims the place and, once its
 // windows exist, listens there itself. The socket lives in $XDG_RUNTIME_DIR when that is a
-// private folder of the user's own, else in the private folder under the system's temporary
-// folder; its name holds the user id. A lock beside it tells a live Tunelet, which holds it,
-// from a socket a killed one left behind, and keeps two Tunelets started at once from both
-// taking the place.
+// private folder of the user's own, else in the private folder "tunelet" of the user's cache
+// folder ($XDG_CACHE_HOME, or ~/.cache); its name holds the user id, and there the machine's
+// name too. A lock beside it tells a live Tunelet, which holds it, from a socket a killed one
+// left behind, and keeps two Tunelets started at once from both taking the place.
 
 #include <QObject>
 #include <QString>
@@ -26,7 +26,7 @@ struct InstanceAddress {
 };
 
 // Where this user's Tunelet listens; the folder is made or checked here. Nothing when no
-// safe folder can be had.
+// safe folder can be had, or its path is too long for a socket's.
 [[nodiscard]] std::optional<InstanceAddress> UserInstanceAddress();
 
 // The lock of the user's place, held by the Tunelet that is to listen there; move-only.

@@ -350,31 +350,60 @@ TEST_F(SingleInstance, MalformedOversizeAndSilentPeersAreDroppedAndTheServerGoes
     EXPECT_TRUE(Seen(files, 1));
 }
 
-TEST(SingleInstanceFolder, WithoutAPrivateRuntimeFolderTheSocketGoesToTheTemporaryOne) {
+TEST(SingleInstanceFolder, WithoutAPrivateRuntimeFolderTheSocketGoesToThePrivateCacheFolder) {
     QTemporaryDir shared;
-    QTemporaryDir temporary;
-    ASSERT_TRUE(shared.isValid() && temporary.isValid());
+    QTemporaryDir cache;
+    ASSERT_TRUE(shared.isValid() && cache.isValid());
     const QByteArray sharedPath = EncodePathBytes(shared.path());
     ASSERT_EQ(::chmod(sharedPath.constData(), 0755), 0);
     ScopedEnvironment runtime("XDG_RUNTIME_DIR", sharedPath);
-    ScopedEnvironment tmpdir("TMPDIR", EncodePathBytes(temporary.path()));
-    const QByteArray privateFolder =
-        EncodePathBytes(temporary.path()) + "/tunelet-" + QByteArray::number(::geteuid());
+    ScopedEnvironment cacheHome("XDG_CACHE_HOME", EncodePathBytes(cache.path()));
+    // What another user could plant in the shared temporary folder changes nothing.
+    ScopedEnvironment tmpdir("TMPDIR", sharedPath);
+    const QByteArray planted = sharedPath + "/tunelet-" + QByteArray::number(::geteuid());
+    ASSERT_EQ(::symlink("/nowhere", planted.constData()), 0);
+    const QByteArray privateFolder = EncodePathBytes(cache.path()) + "/tunelet";
 
-    // A folder left too open is tightened; the name holds the user id.
+    // A folder left too open is tightened; the name holds the user id and the machine's name.
     ASSERT_EQ(::mkdir(privateFolder.constData(), 0777), 0);
     ASSERT_EQ(::chmod(privateFolder.constData(), 0777), 0);
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
     const auto address = UserInstanceAddress();
     ASSERT_TRUE(address.has_value());
-    EXPECT_EQ(address->socket,
-              privateFolder + "/tunelet-" + QByteArray::number(::geteuid()) + ".socket");
+    EXPECT_EQ(address->socket, privateFolder + "/tunelet-" + QByteArray::number(::geteuid()) + '-' +
+                                   host + ".socket");
     EXPECT_EQ(ModeOf(privateFolder) & 0777, 0700u);
 
-    // A link in its place (someone else's folder, perhaps) is never used.
+    // A link in its place is never used.
     ASSERT_EQ(::rmdir(privateFolder.constData()), 0);
     ASSERT_EQ(::symlink(sharedPath.constData(), privateFolder.constData()), 0);
     EXPECT_FALSE(UserInstanceAddress().has_value());
     EXPECT_FALSE(TryHandOver({}, std::nullopt).claim.has_value());
+}
+
+TEST(SingleInstanceFolder, WithoutACacheHomeTheCacheFolderIsMadeInTheHome) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", "");
+    ScopedEnvironment cacheHome("XDG_CACHE_HOME", "");
+    ScopedEnvironment homeVariable("HOME", EncodePathBytes(home.path()));
+
+    const auto address = UserInstanceAddress();
+    ASSERT_TRUE(address.has_value());
+    const QByteArray folder = EncodePathBytes(home.path()) + "/.cache/tunelet";
+    EXPECT_TRUE(address->socket.startsWith(folder + "/tunelet-")) << address->socket.constData();
+    EXPECT_EQ(ModeOf(EncodePathBytes(home.path()) + "/.cache") & 0777, 0700u);
+    EXPECT_EQ(ModeOf(folder) & 0777, 0700u);
+
+    // A home so deep that the socket's path would not fit: no address, rather than a cut one.
+    QByteArray deep = EncodePathBytes(home.path());
+    while (deep.size() < 120) {
+        deep += "/deeper";
+        ASSERT_EQ(::mkdir(deep.constData(), 0700), 0);
+    }
+    ScopedEnvironment deepHome("HOME", deep);
+    EXPECT_FALSE(UserInstanceAddress().has_value());
 }
 
 } // namespace
