@@ -71,6 +71,34 @@ def test_a_killed_tunelet_leaves_nothing_in_the_way(binary):
         assert next_one.running()
 
 
+CROWD = 300
+
+
+def test_a_crowd_of_starts_at_once_all_hand_over_without_a_display(binary):
+    # More starts than the display takes clients, all waiting at once while the running Tunelet
+    # is held still for a moment: a start that opened the display before it handed over aborted.
+    with harness.Session(binary) as session:
+        shutil.copyfile(harness.DEMO_SONG, os.path.join(session.home, "ode.mid"))
+        first = session.start_tunelet()
+        first.wait_for_window(FIRST_TITLE)
+        first.process.send_signal(signal.SIGSTOP)
+        crowd = [
+            session.start_tunelet(*(["ode.mid"] if n % 100 == 0 else [])) for n in range(CROWD)
+        ]
+        time.sleep(0.5)
+        first.process.send_signal(signal.SIGCONT)
+
+        deadline = time.monotonic() + 60
+        statuses = [app.wait_exit(max(1.0, deadline - time.monotonic())) for app in crowd]
+        failed = [(n, status) for n, status in enumerate(statuses) if status != 0]
+        assert not failed, f"{len(failed)} of {CROWD} failed, first {failed[0]}: " + crowd[
+            failed[0][0]
+        ].stderr()
+        # Each of the three files went into the list: the last plays as its third entry.
+        first.wait_for_window("Tunelet ver.2.02 - ode.mid [2]")
+        assert len(faces(session)) == 1, faces(session)
+
+
 def test_a_start_waits_out_a_tunelet_that_does_not_answer(binary):
     with harness.Session(binary) as session:
         shutil.copyfile(harness.DEMO_SONG, os.path.join(session.home, "ode.mid"))
@@ -160,4 +188,5 @@ if __name__ == "__main__":
         test_a_killed_tunelet_leaves_nothing_in_the_way,
         test_a_start_waits_out_a_tunelet_that_does_not_answer,
         test_held_connections_neither_pile_up_nor_stop_the_socket,
+        test_a_crowd_of_starts_at_once_all_hand_over_without_a_display,
     ])
