@@ -36,6 +36,7 @@ constexpr std::chrono::milliseconds kLockCheckInterval{100};
 constexpr std::chrono::milliseconds kPeerTimeout{2000};
 constexpr std::chrono::milliseconds kRetryInterval{25};
 constexpr std::chrono::milliseconds kDescriptorsRetry{100};
+constexpr std::chrono::milliseconds kDyingGrace{500};
 
 class FileDescriptor {
 public:
@@ -173,8 +174,8 @@ Answer AwaitAnswer(int fd, std::chrono::milliseconds wait) {
 // Said once, when the running Tunelet keeps a start waiting.
 class WaitNote {
 public:
-    void sayAfter(Clock::time_point since) {
-        if (!said_ && Clock::now() - since >= kHandOverPatience) {
+    void sayOnceWaitedLong() {
+        if (!said_ && Clock::now() - since_ >= kHandOverPatience) {
             said_ = true;
             std::fputs("tunelet: the running Tunelet does not answer; waiting for it to answer "
                        "or end\n",
@@ -183,6 +184,7 @@ public:
     }
 
 private:
+    Clock::time_point since_ = Clock::now();
     bool said_ = false;
 };
 
@@ -194,28 +196,39 @@ struct DeliveryResult {
     std::optional<InstanceClaim> claim;
 };
 
+// A Tunelet that ends closes its connections a moment before its lock goes.
+DeliveryResult AfterDrop(const InstanceAddress& address) {
+    const auto deadline = Clock::now() + kDyingGrace;
+    do {
+        if (auto claim = InstanceClaim::tryTake(address)) {
+            return {Delivery::HolderGone, std::move(claim)};
+        }
+        std::this_thread::sleep_for(kRetryInterval);
+    } while (Clock::now() < deadline);
+    // A live Tunelet that would not take the request (another version, say).
+    return {Delivery::Refused, std::nullopt};
+}
+
 // The connection stays open until the answer comes: a stopped Tunelet reads the request when
 // it goes on, and once, since it is never sent again; one that ends meanwhile frees the lock.
-DeliveryResult AwaitDelivery(int fd, const InstanceAddress& address, Clock::time_point since,
-                             WaitNote& note) {
+DeliveryResult AwaitDelivery(int fd, const InstanceAddress& address, WaitNote& note) {
     for (;;) {
         switch (AwaitAnswer(fd, kLockCheckInterval)) {
         case Answer::Accepted:
             return {Delivery::Delivered, std::nullopt};
         case Answer::Dropped:
-            return {Delivery::NoListener, std::nullopt};
+            return AfterDrop(address);
         case Answer::None:
             break;
         }
         if (auto claim = InstanceClaim::tryTake(address)) {
             return {Delivery::HolderGone, std::move(claim)};
         }
-        note.sayAfter(since);
+        note.sayOnceWaitedLong();
     }
 }
 
-DeliveryResult Deliver(const InstanceAddress& address, const QByteArray& message,
-                       Clock::time_point since, WaitNote& note) {
+DeliveryResult Deliver(const InstanceAddress& address, const QByteArray& message, WaitNote& note) {
     const auto socketAddress = SocketAddress(address.socket);
     FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!socketAddress || !fd.valid()) {
@@ -230,9 +243,9 @@ DeliveryResult Deliver(const InstanceAddress& address, const QByteArray& message
         return {Delivery::Refused, std::nullopt};
     }
     if (!SendAll(fd.get(), message, Clock::now() + kSendTimeout)) {
-        return {Delivery::NoListener, std::nullopt};
+        return AfterDrop(address);
     }
-    return AwaitDelivery(fd.get(), address, since, note);
+    return AwaitDelivery(fd.get(), address, note);
 }
 
 QByteArray AbsolutePathBytes(const QString& file) {
@@ -319,10 +332,9 @@ HandOver TryHandOver(const QStringList& files, const std::optional<InstanceAddre
         return {};
     }
     const QByteArray message = EncodeInstanceRequest(request);
-    const auto since = Clock::now();
     WaitNote note;
     for (;;) {
-        DeliveryResult result = Deliver(*address, message, since, note);
+        DeliveryResult result = Deliver(*address, message, note);
         switch (result.delivery) {
         case Delivery::Delivered:
             return {true, std::nullopt};
@@ -337,7 +349,7 @@ HandOver TryHandOver(const QStringList& files, const std::optional<InstanceAddre
             return {false, std::move(claim)};
         }
         // The lock's holder is a Tunelet still starting, or one that just ended.
-        note.sayAfter(since);
+        note.sayOnceWaitedLong();
         std::this_thread::sleep_for(kRetryInterval);
     }
 }

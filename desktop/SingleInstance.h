@@ -53,7 +53,8 @@ struct HandOver {
     // The running Tunelet took the request: this process ends with status 0.
     bool delivered = false;
     // No Tunelet runs: this process is the user's one and listens with this claim. Empty
-    // only when the place can't be had at all; then this process runs on its own.
+    // when the place can't be had at all, or the running Tunelet refused the request; then
+    // this process runs on its own.
     std::optional<InstanceClaim> claim;
 };
 
@@ -64,7 +65,7 @@ inline constexpr std::chrono::milliseconds kHandOverPatience{2000};
 // `files` are the command line's files: exactly one is handed over to be played (a relative
 // name is made absolute here); none, or two or more, ask the running Tunelet to show itself.
 // A Tunelet that holds the place but does not listen yet, or does not answer, is waited for
-// until it answers or ends; a start never runs beside it without the place.
+// until it answers or ends; a start never runs beside a Tunelet that has not refused it.
 [[nodiscard]] HandOver TryHandOver(const QStringList& files,
                                    const std::optional<InstanceAddress>& address);
 [[nodiscard]] HandOver TryHandOver(const QStringList& files);

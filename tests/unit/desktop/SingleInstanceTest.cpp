@@ -284,6 +284,30 @@ TEST_F(SingleInstance, AStartWaitsForAnAnswerAndTakesThePlaceWhenTheSilentHolder
     EXPECT_TRUE(result.claim.has_value());
 }
 
+TEST_F(SingleInstance, ALiveHolderThatRefusesTheRequestLeavesTheStartOnItsOwn) {
+    // Another version, say: it takes the connection, reads, and closes without an answer.
+    auto holder = InstanceClaim::tryTake(*address_);
+    ASSERT_TRUE(holder.has_value());
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, address_->socket.constData(), size_t(address_->socket.size()));
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening, 8), 0);
+    std::thread refuser([listening] {
+        const int peer = ::accept(listening, nullptr, nullptr);
+        char bytes[512];
+        [[maybe_unused]] const ssize_t got = ::recv(peer, bytes, sizeof bytes, 0);
+        ::close(peer);
+    });
+
+    const HandOver result = TryHandOver({QStringLiteral("/a.mid")}, address_);
+    refuser.join();
+    ::close(listening);
+    EXPECT_FALSE(result.delivered);
+    EXPECT_FALSE(result.claim.has_value());
+}
+
 TEST_F(SingleInstance, OfSeveralStartedAtOnceOneListensAndTheOthersHandOver) {
     // A file manager opening several files runs one Tunelet for each, all at the same moment.
     constexpr int kStarts = 4;
