@@ -36,7 +36,9 @@ constexpr std::chrono::milliseconds kLockCheckInterval{100};
 constexpr std::chrono::milliseconds kPeerTimeout{2000};
 constexpr std::chrono::milliseconds kRetryInterval{25};
 constexpr std::chrono::milliseconds kDescriptorsRetry{100};
-constexpr std::chrono::milliseconds kDyingGrace{500};
+// A live Tunelet that closes a valid request unanswered this many times in a row refuses it
+// (one of another version, say); a Tunelet that is ending closes it once.
+constexpr int kRefusingDrops = 3;
 
 class FileDescriptor {
 public:
@@ -188,26 +190,13 @@ private:
     bool said_ = false;
 };
 
-enum class Delivery { NoListener, Delivered, Refused, HolderGone };
+enum class Delivery { NoListener, Delivered, Dropped, Refused, HolderGone };
 
 struct DeliveryResult {
     Delivery delivery;
     // HolderGone: the place, free again while the request waited for an answer.
     std::optional<InstanceClaim> claim;
 };
-
-// A Tunelet that ends closes its connections a moment before its lock goes.
-DeliveryResult AfterDrop(const InstanceAddress& address) {
-    const auto deadline = Clock::now() + kDyingGrace;
-    do {
-        if (auto claim = InstanceClaim::tryTake(address)) {
-            return {Delivery::HolderGone, std::move(claim)};
-        }
-        std::this_thread::sleep_for(kRetryInterval);
-    } while (Clock::now() < deadline);
-    // A live Tunelet that would not take the request (another version, say).
-    return {Delivery::Refused, std::nullopt};
-}
 
 // The connection stays open until the answer comes: a stopped Tunelet reads the request when
 // it goes on, and once, since it is never sent again; one that ends meanwhile frees the lock.
@@ -217,7 +206,7 @@ DeliveryResult AwaitDelivery(int fd, const InstanceAddress& address, WaitNote& n
         case Answer::Accepted:
             return {Delivery::Delivered, std::nullopt};
         case Answer::Dropped:
-            return AfterDrop(address);
+            return {Delivery::Dropped, std::nullopt};
         case Answer::None:
             break;
         }
@@ -243,7 +232,7 @@ DeliveryResult Deliver(const InstanceAddress& address, const QByteArray& message
         return {Delivery::Refused, std::nullopt};
     }
     if (!SendAll(fd.get(), message, Clock::now() + kSendTimeout)) {
-        return AfterDrop(address);
+        return {Delivery::Dropped, std::nullopt};
     }
     return AwaitDelivery(fd.get(), address, note);
 }
@@ -333,6 +322,7 @@ HandOver TryHandOver(const QStringList& files, const std::optional<InstanceAddre
     }
     const QByteArray message = EncodeInstanceRequest(request);
     WaitNote note;
+    int drops = 0;
     for (;;) {
         DeliveryResult result = Deliver(*address, message, note);
         switch (result.delivery) {
@@ -342,11 +332,18 @@ HandOver TryHandOver(const QStringList& files, const std::optional<InstanceAddre
             return {false, std::move(result.claim)};
         case Delivery::Refused:
             return {};
+        case Delivery::Dropped:
+            ++drops;
+            break;
         case Delivery::NoListener:
+            drops = 0;
             break;
         }
         if (auto claim = InstanceClaim::tryTake(*address)) {
             return {false, std::move(claim)};
+        }
+        if (drops == kRefusingDrops) {
+            return {};
         }
         // The lock's holder is a Tunelet still starting, or one that just ended.
         note.sayOnceWaitedLong();
@@ -417,7 +414,16 @@ void InstanceServer::adopt(int fd) {
     connect(peer, &QObject::destroyed, this, &InstanceServer::peerLeft);
     connect(peer, &QLocalSocket::readyRead, this, [this, peer] { readRequest(peer); });
     connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-    QTimer::singleShot(kPeerTimeout, peer, [peer] { Drop(peer); });
+    // What came in while the loop was busy elsewhere (a load) is read before the peer is
+    // judged silent.
+    QTimer::singleShot(kPeerTimeout, peer, [peer] {
+        if (peer->state() == QLocalSocket::ConnectedState) {
+            peer->waitForReadyRead(0);
+        }
+        if (peer->state() == QLocalSocket::ConnectedState) {
+            Drop(peer);
+        }
+    });
 }
 
 void InstanceServer::peerLeft() {

@@ -295,13 +295,15 @@ TEST_F(SingleInstance, ALiveHolderThatRefusesTheRequestLeavesTheStartOnItsOwn) {
     ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(listening, 8), 0);
     std::thread refuser([listening] {
-        const int peer = ::accept(listening, nullptr, nullptr);
-        char bytes[512];
-        [[maybe_unused]] const ssize_t got = ::recv(peer, bytes, sizeof bytes, 0);
-        ::close(peer);
+        for (int peer; (peer = ::accept(listening, nullptr, nullptr)) >= 0;) {
+            char bytes[512];
+            [[maybe_unused]] const ssize_t got = ::recv(peer, bytes, sizeof bytes, 0);
+            ::close(peer);
+        }
     });
 
     const HandOver result = TryHandOver({QStringLiteral("/a.mid")}, address_);
+    ::shutdown(listening, SHUT_RDWR);
     refuser.join();
     ::close(listening);
     EXPECT_FALSE(result.delivered);
