@@ -376,6 +376,23 @@ TEST_F(SingleInstance, MalformedOversizeAndSilentPeersAreDroppedAndTheServerGoes
     EXPECT_TRUE(Seen(files, 1));
 }
 
+TEST_F(SingleInstance, ARequestThatCameWhileTheLoopWasBusyIsTakenNotDroppedAsSilent) {
+    const auto server = startServer();
+    ASSERT_TRUE(server);
+    QSignalSpy raises(server.get(), &InstanceServer::raiseRequested);
+    RawPeer peer(address_->socket);
+    ASSERT_TRUE(peer.connected());
+    // Taken in, then a load holds the loop past the peer's time while the request arrives.
+    const auto until = std::chrono::steady_clock::now() + 200ms;
+    while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    peer.send(EncodeInstanceRequest({InstanceRequestKind::Raise, {}}));
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_TRUE(Seen(raises, 1));
+    EXPECT_FALSE(peer.droppedWithoutAnswer());
+}
+
 TEST(SingleInstanceFolder, WithoutAPrivateRuntimeFolderTheSocketGoesToThePrivateCacheFolder) {
     QTemporaryDir shared;
     QTemporaryDir cache;
