@@ -5,6 +5,7 @@
 #include "core/TerminationSignals.h"
 #include "desktop/ProgramArguments.h"
 #include "desktop/SingleInstance.h"
+#include "desktop/WindowPlatform.h"
 #include "engine/FluidEngine.h"
 #include "files/RegularFile.h"
 #include "player/DesktopLinks.h"
@@ -21,45 +22,26 @@
 #include <cstdlib>
 #include <memory>
 
-namespace {
-
-bool platformChosen(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "-platform") == 0) {
-            return true;
-        }
-    }
-    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
-}
-
-// The windows place themselves, which Wayland forbids; XWayland allows it.
-void preferX11OnWayland(int argc, char** argv) {
-    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !platformChosen(argc, argv)) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     using namespace tunelet;
     ProgramArguments arguments(argc, argv);
     if (const auto status = arguments.answerBeforeStart()) {
         return *status;
     }
-    preferX11OnWayland(arguments.qtArgc(), arguments.qtArgv());
-    IgnoreFileSizeSignal();
-
-    QApplication application(arguments.qtArgc(), arguments.qtArgv());
-    if (const auto status = arguments.rejectUnknownOption()) {
-        return *status;
-    }
     const QStringList filesToPlay = arguments.filesToPlay();
-    // A later start only hands its file to the running Tunelet: no SoundFont is loaded for it.
+    // A later start only hands its file to the running Tunelet: it opens no display, which a
+    // crowd of starts at once would run out of, and loads no SoundFont.
     HandOver handOver = TryHandOver(filesToPlay);
     if (handOver.delivered) {
         return 0;
     }
+    if (!ApplyWindowPlatform(ChooseWindowPlatform(arguments.qtOptionValue("platform"),
+                                                  arguments.qtOptionValue("display")))) {
+        return kNoPlatformStatus;
+    }
+    IgnoreFileSizeSignal();
+
+    QApplication application(arguments.qtArgc(), arguments.qtArgv());
     QApplication::setApplicationName(QStringLiteral("tunelet"));
     // Desktops match the windows to the installed desktop entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.tunelet.Tunelet"));

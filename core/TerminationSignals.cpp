@@ -1,5 +1,6 @@
 #include "core/TerminationSignals.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
@@ -10,7 +11,9 @@ namespace tunelet {
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT};
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+int g_closesUnderWay = 0;
 
 // Read end and write end; one program has one event loop to wake.
 int g_pipe[2] = {-1, -1};
@@ -35,6 +38,27 @@ void Handle(void (*handler)(int)) {
 
 } // namespace
 
+ProgramClosing::ProgramClosing() {
+    ++g_closesUnderWay;
+}
+
+ProgramClosing::~ProgramClosing() {
+    --g_closesUnderWay;
+}
+
+bool ProgramClosing::underWay() {
+    return g_closesUnderWay > 0;
+}
+
+void EndProgram(const std::function<void()>& close) {
+    if (!ProgramClosing::underWay()) {
+        close();
+        return;
+    }
+    // Every loop ends, the box's too; the close then finds the program ending and writes nothing.
+    QCoreApplication::exit(0);
+}
+
 TerminationSignals::TerminationSignals(std::function<void()> close) : close_(std::move(close)) {
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         return;
@@ -58,7 +82,7 @@ void TerminationSignals::signalled() {
     char bytes[16];
     while (::read(g_pipe[0], bytes, sizeof bytes) > 0) {
     }
-    close_();
+    EndProgram(close_);
 }
 
 } // namespace tunelet

@@ -2,7 +2,7 @@
 
 // What the command line asks of Tunelet. Options come first; "--" ends them, so every later
 // argument is a file name, even one that begins with "-". Qt's own options (-platform NAME,
-// -style NAME...) are taken by the application object before the files are read.
+// -style NAME...) are set apart before (desktop/ProgramArguments).
 
 #include <QString>
 #include <QStringList>

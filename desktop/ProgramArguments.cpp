@@ -2,6 +2,7 @@
 
 #include "core/PathBytes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -9,10 +10,66 @@ namespace tunelet {
 
 namespace {
 
-QStringList Decode(char* const* arguments, int count) {
+// Qt 6's own options, each also taken with two leading dashes, as Qt does. The window
+// system's (-display, -geometry...) are taken by the xcb platform only; given to another one
+// they change nothing.
+constexpr std::string_view kQtOptionsWithValue[] = {
+    "platform",
+    "platformpluginpath",
+    "platformtheme",
+    "plugin",
+    "qwindowgeometry",
+    "qwindowicon",
+    "qwindowtitle",
+    "session",
+    "style",
+    "stylesheet",
+    "qmljsdebugger",
+    "display",
+    "geometry",
+    "title",
+    "icon",
+    "name",
+    "visual",
+};
+constexpr std::string_view kQtFlags[] = {"reverse", "widgetcount", "testability",
+                                         "qdevel",  "nograb",      "dograb"};
+// Taken as -NAME=VALUE too.
+constexpr std::string_view kQtOptionsWithJoinedValue[] = {"style", "stylesheet", "qmljsdebugger"};
+
+template <std::size_t N> bool Among(std::string_view name, const std::string_view (&names)[N]) {
+    return std::ranges::find(names, name) != std::end(names);
+}
+
+// The option's name without its dashes, or nothing when the argument is no option.
+std::optional<std::string_view> OptionName(std::string_view argument) {
+    if (argument.size() < 2 || argument[0] != '-' || argument == "--") {
+        return std::nullopt;
+    }
+    argument.remove_prefix(argument.starts_with("--") ? 2 : 1);
+    return argument;
+}
+
+// How many arguments from `at` are one of Qt's options: 0, 1, or 2 with its value.
+int QtOptionLength(char* const* arguments, int at, int count) {
+    const auto name = OptionName(arguments[at]);
+    if (!name) {
+        return 0;
+    }
+    if (Among(*name, kQtFlags)) {
+        return 1;
+    }
+    if (const auto equals = name->find('='); equals != std::string_view::npos) {
+        return Among(name->substr(0, equals), kQtOptionsWithJoinedValue) ? 1 : 0;
+    }
+    // Without its value it is none of Qt's: reported as unknown.
+    return Among(*name, kQtOptionsWithValue) && at + 1 < count ? 2 : 0;
+}
+
+QStringList Decode(const std::vector<char*>& arguments) {
     QStringList decoded;
-    for (int i = 0; i < count; ++i) {
-        decoded << DecodePathBytes(arguments[i]);
+    for (const char* argument : arguments) {
+        decoded << DecodePathBytes(argument);
     }
     return decoded;
 }
@@ -25,20 +82,26 @@ void Print(std::FILE* stream, const QString& text) {
 
 } // namespace
 
-ProgramArguments::ProgramArguments(int argc, char** argv) : argc_(argc), argv_(argv) {
-    int end = 1;
-    while (end < argc && std::strcmp(argv[end], "--") != 0) {
-        ++end;
+ProgramArguments::ProgramArguments(int argc, char** argv) {
+    qtArgv_.push_back(argv[0]);
+    int at = 1;
+    for (; at < argc && std::strcmp(argv[at], "--") != 0;) {
+        const int length = QtOptionLength(argv, at, argc);
+        if (length == 0) {
+            tunelets_.push_back(argv[at++]);
+        }
+        for (int i = 0; i < length; ++i) {
+            qtArgv_.push_back(argv[at++]);
+        }
     }
-    qtArgv_.assign(argv, argv + end);
-    qtArgc_ = end;
+    tunelets_.insert(tunelets_.end(), argv + at, argv + argc);
+    qtArgc_ = static_cast<int>(qtArgv_.size());
     // Qt's argv ends with a null pointer, as the process's own does.
     qtArgv_.push_back(nullptr);
-    fileTail_.assign(argv + end, argv + argc);
 }
 
 std::optional<int> ProgramArguments::answerBeforeStart() const {
-    const CommandLine line = ParseCommandLine(Decode(argv_ + 1, argc_ - 1));
+    const CommandLine line = commandLine();
     switch (line.request) {
     case CommandLineRequest::ShowHelp:
         Print(stdout, HelpText());
@@ -46,31 +109,32 @@ std::optional<int> ProgramArguments::answerBeforeStart() const {
     case CommandLineRequest::ShowVersion:
         Print(stdout, VersionText());
         return 0;
-    case CommandLineRequest::Play:
     case CommandLineRequest::RejectOption:
-        // What looks unknown here may be one of Qt's options; judged once Qt has had them.
+        Print(stderr, UnknownOptionText(line.unknownOption));
+        return kUnknownOptionStatus;
+    case CommandLineRequest::Play:
         break;
     }
     return std::nullopt;
 }
 
-CommandLine ProgramArguments::afterQt() const {
-    return ParseCommandLine(Decode(qtArgv_.data() + 1, qtArgc_ - 1) +
-                            Decode(fileTail_.data(), static_cast<int>(fileTail_.size())));
+std::optional<QByteArray> ProgramArguments::qtOptionValue(std::string_view name) const {
+    std::optional<QByteArray> value;
+    for (int at = 1; at < qtArgc_; at += QtOptionLength(qtArgv_.data(), at, qtArgc_)) {
+        if (OptionName(qtArgv_[at]) == name) {
+            value = qtArgv_[at + 1];
+        }
+    }
+    return value;
+}
+
+CommandLine ProgramArguments::commandLine() const {
+    return ParseCommandLine(Decode(tunelets_));
 }
 
 QStringList ProgramArguments::filesToPlay() const {
-    const QStringList files = afterQt().files;
+    const QStringList files = commandLine().files;
     return files.size() == 1 ? files : QStringList();
-}
-
-std::optional<int> ProgramArguments::rejectUnknownOption() const {
-    const CommandLine line = afterQt();
-    if (line.request != CommandLineRequest::RejectOption) {
-        return std::nullopt;
-    }
-    Print(stderr, UnknownOptionText(line.unknownOption));
-    return kUnknownOptionStatus;
 }
 
 } // namespace tunelet

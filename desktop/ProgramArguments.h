@@ -1,13 +1,17 @@
 #pragma once
 
-// The process's arguments, shared between Qt and Tunelet. Qt takes its own options wherever
-// they stand, also after "--", so the application object is given only what comes before
-// "--"; the rest stays Tunelet's file names. Names are kept as the exact bytes the shell
-// passed (core/PathBytes).
+// The process's arguments, shared between Qt and Tunelet. Qt's own options (-platform NAME,
+// -style NAME...) are told apart here, before any display is opened, so that a later start
+// can hand its request over without one and a wrong option is answered without one. The
+// application object is given only Qt's options, so it can never take a file name for one of
+// them; the rest is Tunelet's, names kept as the exact bytes the shell passed
+// (core/PathBytes).
 
 #include "desktop/CommandLine.h"
 
+#include <QByteArray>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace tunelet {
@@ -18,28 +22,28 @@ public:
     ProgramArguments(const ProgramArguments&) = delete;
     ProgramArguments& operator=(const ProgramArguments&) = delete;
 
-    // --help and --version are answered on standard output before anything needs a display;
-    // the exit status, or nothing when the program is to start.
+    // --help and --version are answered on standard output, an unknown option on standard
+    // error, before anything needs a display; the exit status, or nothing when the program is
+    // to start.
     [[nodiscard]] std::optional<int> answerBeforeStart() const;
 
-    // For the application object, which may remove its options from them; both must outlive it.
+    // The program's name and Qt's options, for the application object, which may remove its
+    // options from them; both must outlive it.
     int& qtArgc() { return qtArgc_; }
     char** qtArgv() { return qtArgv_.data(); }
 
-    // Once Qt has taken its options: what is left of the command line.
-    [[nodiscard]] CommandLine afterQt() const;
-    // Once Qt has taken its options: the files to play. Exactly one file name is played; none,
-    // or two and more, play nothing.
+    // The value of one of Qt's options ("platform", "display"), the last one given.
+    [[nodiscard]] std::optional<QByteArray> qtOptionValue(std::string_view name) const;
+
+    // What the command line asks of Tunelet itself.
+    [[nodiscard]] CommandLine commandLine() const;
+    // The files to play. Exactly one file name is played; none, or two and more, play nothing.
     [[nodiscard]] QStringList filesToPlay() const;
-    // An option left over is reported on standard error; the exit status, or nothing.
-    [[nodiscard]] std::optional<int> rejectUnknownOption() const;
 
 private:
     std::vector<char*> qtArgv_;
     int qtArgc_ = 0;
-    std::vector<char*> fileTail_;
-    int argc_;
-    char** argv_;
+    std::vector<char*> tunelets_;
 };
 
 } // namespace tunelet

@@ -5,12 +5,13 @@
 #include "desktop/InstanceMessage.h"
 #include "files/FileDescriptor.h"
 
-#include <QDir>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -29,25 +30,61 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr mode_t kSocketMode = 0600;
+constexpr mode_t kPrivateFolderMode = 0700;
 constexpr int kListenBacklog = 8;
-constexpr std::chrono::milliseconds kAnswerTimeout{2000};
+constexpr std::chrono::milliseconds kSendTimeout{2000};
+constexpr std::chrono::milliseconds kLockCheckInterval{100};
 constexpr std::chrono::milliseconds kPeerTimeout{2000};
 constexpr std::chrono::milliseconds kRetryInterval{25};
+constexpr std::chrono::milliseconds kDescriptorsRetry{100};
+// A live Tunelet that closes a valid request unanswered this many times in a row refuses it
+// (one of another version, say); a Tunelet that is ending closes it once.
+constexpr int kRefusingDrops = 3;
 
 // A folder of the user's own that no one else may enter.
 bool FolderIsPrivate(const QByteArray& folder, PrivateFolderUse use) {
     return OpenPrivateFolder(folder, use).valid();
 }
 
-std::optional<QByteArray> InstanceFolder() {
+// Only the user can make or take a folder in the user's own cache folder, unlike a name in the
+// shared temporary folder, which anyone could take first.
+std::optional<QByteArray> CacheFolder() {
+    QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    if (!cache.startsWith('/')) {
+        const QByteArray home = qgetenv("HOME");
+        if (!home.startsWith('/')) {
+            return std::nullopt;
+        }
+        cache = home + "/.cache";
+        // Made as the desktop would, closed to others; an existing one is left as it is.
+        ::mkdir(cache.constData(), kPrivateFolderMode);
+    }
+    const QByteArray folder = cache + "/tunelet";
+    if (FolderIsPrivate(folder, PrivateFolderUse::MakeOrTighten)) {
+        return folder;
+    }
+    return std::nullopt;
+}
+
+QByteArray HostName() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) {
+        return {};
+    }
+    return QByteArray(name);
+}
+
+// The socket and lock's common name, without its ending. A cache folder may be the same on
+// several machines (a home on a network share); the lock would reach across them, the
+// socket would not, so there the name holds the machine's.
+std::optional<QByteArray> InstanceBase() {
+    const QByteArray user = "/tunelet-" + QByteArray::number(::geteuid());
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (runtime.startsWith('/') && FolderIsPrivate(runtime, PrivateFolderUse::CheckOnly)) {
-        return runtime;
+        return runtime + user;
     }
-    const QByteArray temporary =
-        EncodePathBytes(QDir::tempPath()) + "/tunelet-" + QByteArray::number(::geteuid());
-    if (FolderIsPrivate(temporary, PrivateFolderUse::MakeOrTighten)) {
-        return temporary;
+    if (const auto cache = CacheFolder()) {
+        return *cache + user + '-' + HostName();
     }
     return std::nullopt;
 }
@@ -102,38 +139,83 @@ bool SendAll(int fd, QByteArrayView message, Clock::time_point deadline) {
     return true;
 }
 
-bool ReceiveAcceptance(int fd, Clock::time_point deadline) {
+enum class Answer { Accepted, Dropped, None };
+
+Answer AwaitAnswer(int fd, std::chrono::milliseconds wait) {
+    const auto deadline = Clock::now() + wait;
     char answer = 0;
     while (WaitFor(fd, POLLIN, deadline)) {
         const ssize_t got = ::recv(fd, &answer, 1, 0);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         }
-        return got == 1 && answer == kInstanceAccepted;
+        return got == 1 && answer == kInstanceAccepted ? Answer::Accepted : Answer::Dropped;
     }
-    return false;
+    return Answer::None;
 }
 
-enum class Delivery { NoListener, Delivered, Refused };
+// Said once, when the running Tunelet keeps a start waiting.
+class WaitNote {
+public:
+    void sayOnceWaitedLong() {
+        if (!said_ && Clock::now() - since_ >= kHandOverPatience) {
+            said_ = true;
+            std::fputs("tunelet: the running Tunelet does not answer; waiting for it to answer "
+                       "or end\n",
+                       stderr);
+        }
+    }
 
-Delivery Deliver(const InstanceAddress& address, const QByteArray& message) {
+private:
+    Clock::time_point since_ = Clock::now();
+    bool said_ = false;
+};
+
+enum class Delivery { NoListener, Delivered, Dropped, Refused, HolderGone };
+
+struct DeliveryResult {
+    Delivery delivery;
+    // HolderGone: the place, free again while the request waited for an answer.
+    std::optional<InstanceClaim> claim;
+};
+
+// The connection stays open until the answer comes: a stopped Tunelet reads the request when
+// it goes on, and once, since it is never sent again; one that ends meanwhile frees the lock.
+DeliveryResult AwaitDelivery(int fd, const InstanceAddress& address, WaitNote& note) {
+    for (;;) {
+        switch (AwaitAnswer(fd, kLockCheckInterval)) {
+        case Answer::Accepted:
+            return {Delivery::Delivered, std::nullopt};
+        case Answer::Dropped:
+            return {Delivery::Dropped, std::nullopt};
+        case Answer::None:
+            break;
+        }
+        if (auto claim = InstanceClaim::tryTake(address)) {
+            return {Delivery::HolderGone, std::move(claim)};
+        }
+        note.sayOnceWaitedLong();
+    }
+}
+
+DeliveryResult Deliver(const InstanceAddress& address, const QByteArray& message, WaitNote& note) {
     const auto socketAddress = SocketAddress(address.socket);
     FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!socketAddress || !fd.valid()) {
-        return Delivery::Refused;
+        return {Delivery::Refused, std::nullopt};
     }
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*socketAddress),
                   sizeof *socketAddress) != 0) {
         // A full backlog (EAGAIN) is a Tunelet too busy to answer now: asked again later.
-        return Delivery::NoListener;
+        return {Delivery::NoListener, std::nullopt};
     }
     if (!PeerIsThisUser(fd.get())) {
-        return Delivery::Refused;
+        return {Delivery::Refused, std::nullopt};
     }
-    const auto deadline = Clock::now() + kAnswerTimeout;
-    const bool accepted =
-        SendAll(fd.get(), message, deadline) && ReceiveAcceptance(fd.get(), deadline);
-    return accepted ? Delivery::Delivered : Delivery::Refused;
+    if (!SendAll(fd.get(), message, Clock::now() + kSendTimeout)) {
+        return {Delivery::Dropped, std::nullopt};
+    }
+    return AwaitDelivery(fd.get(), address, note);
 }
 
 QByteArray AbsolutePathBytes(const QString& file) {
@@ -186,12 +268,11 @@ void Drop(QLocalSocket* peer) {
 } // namespace
 
 std::optional<InstanceAddress> UserInstanceAddress() {
-    const auto folder = InstanceFolder();
-    if (!folder) {
+    const auto base = InstanceBase();
+    if (!base || !SocketAddress(*base + ".socket")) {
         return std::nullopt;
     }
-    const QByteArray base = *folder + "/tunelet-" + QByteArray::number(::geteuid());
-    return InstanceAddress{base + ".socket", base + ".lock"};
+    return InstanceAddress{*base + ".socket", *base + ".lock"};
 }
 
 InstanceClaim::InstanceClaim(InstanceAddress address, FileDescriptor lock)
@@ -206,74 +287,132 @@ std::optional<InstanceClaim> InstanceClaim::tryTake(const InstanceAddress& addre
     return InstanceClaim(address, std::move(fd));
 }
 
-HandOver TryHandOver(const QStringList& files, const std::optional<InstanceAddress>& address,
-                     std::chrono::milliseconds patience) {
+HandOver TryHandOver(const QStringList& files, const std::optional<InstanceAddress>& address) {
     const InstanceRequest request = RequestFor(files);
     if (!address || (request.kind == InstanceRequestKind::Open && request.path.isEmpty())) {
         return {};
     }
     const QByteArray message = EncodeInstanceRequest(request);
-    const auto deadline = Clock::now() + patience;
+    WaitNote note;
+    int drops = 0;
     for (;;) {
-        switch (Deliver(*address, message)) {
+        DeliveryResult result = Deliver(*address, message, note);
+        switch (result.delivery) {
         case Delivery::Delivered:
             return {true, std::nullopt};
+        case Delivery::HolderGone:
+            return {false, std::move(result.claim)};
         case Delivery::Refused:
             return {};
+        case Delivery::Dropped:
+            ++drops;
+            break;
         case Delivery::NoListener:
+            drops = 0;
             break;
         }
         if (auto claim = InstanceClaim::tryTake(*address)) {
             return {false, std::move(claim)};
         }
-        // The lock's holder is a Tunelet still starting, or one that just ended.
-        if (Clock::now() >= deadline) {
+        if (drops == kRefusingDrops) {
             return {};
         }
+        // The lock's holder is a Tunelet still starting, or one that just ended.
+        note.sayOnceWaitedLong();
         std::this_thread::sleep_for(kRetryInterval);
     }
 }
 
 HandOver TryHandOver(const QStringList& files) {
-    return TryHandOver(files, UserInstanceAddress());
+    const auto address = UserInstanceAddress();
+    if (!address) {
+        std::fputs("tunelet: no private folder for the link between this user's Tunelets "
+                   "($XDG_RUNTIME_DIR, ~/.cache/tunelet): this one runs on its own\n",
+                   stderr);
+    }
+    return TryHandOver(files, address);
 }
 
 InstanceServer::InstanceServer(InstanceClaim claim, QObject* parent)
-    : QObject(parent), claim_(std::move(claim)) {
-    connect(&server_, &QLocalServer::newConnection, this, &InstanceServer::acceptPeers);
-}
+    : QObject(parent), claim_(std::move(claim)) {}
 
 InstanceServer::~InstanceServer() {
-    if (server_.isListening()) {
-        server_.close();
+    if (listeningFd_.valid()) {
+        delete acceptor_;
+        listeningFd_.reset();
         ::unlink(claim_.address().socket.constData());
     }
 }
 
 bool InstanceServer::listen() {
-    FileDescriptor fd = BindListeningSocket(claim_.address().socket);
-    if (!fd.valid()) {
+    listeningFd_ = BindListeningSocket(claim_.address().socket);
+    if (!listeningFd_.valid()) {
         return false;
     }
-    if (!server_.listen(fd.get())) {
-        ::unlink(claim_.address().socket.constData());
-        return false;
-    }
-    // The server owns the descriptor from now on.
-    fd.release();
+    acceptor_ = new QSocketNotifier(listeningFd_.get(), QSocketNotifier::Read, this);
+    connect(acceptor_, &QSocketNotifier::activated, this, &InstanceServer::acceptPeers);
     return true;
 }
 
 void InstanceServer::acceptPeers() {
-    while (QLocalSocket* peer = server_.nextPendingConnection()) {
-        if (!PeerIsThisUser(static_cast<int>(peer->socketDescriptor()))) {
-            Drop(peer);
-            continue;
+    while (peers_ < kMaxInstancePeers) {
+        const int fd =
+            ::accept4(listeningFd_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            adopt(fd);
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return;
+        } else if (errno != EINTR && errno != ECONNABORTED) {
+            // Out of descriptors (EMFILE, ENFILE, ENOBUFS): the socket stays, and so do the
+            // peers in its queue.
+            pauseAccepting();
+            return;
         }
-        connect(peer, &QLocalSocket::readyRead, this, [this, peer] { readRequest(peer); });
-        connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-        QTimer::singleShot(kPeerTimeout, peer, [peer] { Drop(peer); });
     }
+    acceptor_->setEnabled(false);
+}
+
+void InstanceServer::adopt(int fd) {
+    if (!PeerIsThisUser(fd)) {
+        ::close(fd);
+        return;
+    }
+    auto* peer = new QLocalSocket(this);
+    if (!peer->setSocketDescriptor(fd)) {
+        ::close(fd);
+        delete peer;
+        return;
+    }
+    ++peers_;
+    connect(peer, &QObject::destroyed, this, &InstanceServer::peerLeft);
+    connect(peer, &QLocalSocket::readyRead, this, [this, peer] { readRequest(peer); });
+    connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+    // What came in while the loop was busy elsewhere (a load) is read before the peer is
+    // judged silent.
+    QTimer::singleShot(kPeerTimeout, peer, [peer] {
+        if (peer->state() == QLocalSocket::ConnectedState) {
+            peer->waitForReadyRead(0);
+        }
+        if (peer->state() == QLocalSocket::ConnectedState) {
+            Drop(peer);
+        }
+    });
+}
+
+void InstanceServer::peerLeft() {
+    --peers_;
+    if (!pausedForDescriptors_) {
+        acceptor_->setEnabled(true);
+    }
+}
+
+void InstanceServer::pauseAccepting() {
+    acceptor_->setEnabled(false);
+    pausedForDescriptors_ = true;
+    QTimer::singleShot(kDescriptorsRetry, this, [this] {
+        pausedForDescriptors_ = false;
+        acceptor_->setEnabled(true);
+    });
 }
 
 void InstanceServer::readRequest(QLocalSocket* peer) {
@@ -290,7 +429,7 @@ void InstanceServer::readRequest(QLocalSocket* peer) {
         Drop(peer);
         return;
     }
-    peer->disconnect(this);
+    disconnect(peer, &QLocalSocket::readyRead, this, nullptr);
     peer->readAll();
     peer->write(&kInstanceAccepted, 1);
     peer->disconnectFromServer();

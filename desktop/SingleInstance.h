@@ -3,14 +3,13 @@
 // One Tunelet per user. A starting Tunelet first offers its request to the running one over a
 // local socket only this user can reach; when none runs it claims the place and, once its
 // windows exist, listens there itself. The socket lives in $XDG_RUNTIME_DIR when that is a
-// private folder of the user's own, else in the private folder under the system's temporary
-// folder; its name holds the user id. A lock beside it tells a live Tunelet, which holds it,
-// from a socket a killed one left behind, and keeps two Tunelets started at once from both
-// taking the place.
+// private folder of the user's own, else in the private folder "tunelet" of the user's cache
+// folder ($XDG_CACHE_HOME, or ~/.cache); its name holds the user id, and there the machine's
+// name too. A lock beside it tells a live Tunelet, which holds it, from a socket a killed one
+// left behind, and keeps two Tunelets started at once from both taking the place.
 
 #include "files/FileDescriptor.h"
 
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -18,6 +17,7 @@
 #include <optional>
 
 class QLocalSocket;
+class QSocketNotifier;
 
 namespace tunelet {
 
@@ -28,7 +28,7 @@ struct InstanceAddress {
 };
 
 // Where this user's Tunelet listens; the folder is made or checked here. Nothing when no
-// safe folder can be had.
+// safe folder can be had, or its path is too long for a socket's.
 [[nodiscard]] std::optional<InstanceAddress> UserInstanceAddress();
 
 // The lock of the user's place, held by the Tunelet that is to listen there; move-only.
@@ -54,22 +54,29 @@ struct HandOver {
     // The running Tunelet took the request: this process ends with status 0.
     bool delivered = false;
     // No Tunelet runs: this process is the user's one and listens with this claim. Empty
-    // also when the place can't be had; then this process runs on its own.
+    // when the place can't be had at all, or the running Tunelet refused the request; then
+    // this process runs on its own.
     std::optional<InstanceClaim> claim;
 };
 
-inline constexpr std::chrono::milliseconds kHandOverPatience{5000};
+// How long a start waits for the running Tunelet before it says on standard error that it
+// waits on.
+inline constexpr std::chrono::milliseconds kHandOverPatience{2000};
 
 // `files` are the command line's files: exactly one is handed over to be played (a relative
 // name is made absolute here); none, or two or more, ask the running Tunelet to show itself.
-// Waits up to `patience` for a Tunelet that holds the place but does not listen yet.
+// A Tunelet that holds the place but does not listen yet, or does not answer, is waited for
+// until it answers or ends; a start never runs beside a Tunelet that has not refused it.
 [[nodiscard]] HandOver TryHandOver(const QStringList& files,
-                                   const std::optional<InstanceAddress>& address,
-                                   std::chrono::milliseconds patience = kHandOverPatience);
+                                   const std::optional<InstanceAddress>& address);
 [[nodiscard]] HandOver TryHandOver(const QStringList& files);
 
+// The most peers the running Tunelet holds at once; later ones wait in the socket's queue.
+inline constexpr int kMaxInstancePeers = 32;
+
 // The running Tunelet's side: takes one request per connection from this user's processes
-// and drops a peer that sends anything malformed, too much, or nothing in time.
+// and drops a peer that sends anything malformed, too much, or nothing in time. It listens
+// for as long as it lives: a moment without descriptors only delays the waiting peers.
 class InstanceServer final : public QObject {
     Q_OBJECT
 
@@ -87,10 +94,16 @@ Q_SIGNALS:
 
 private:
     void acceptPeers();
+    void adopt(int fd);
+    void peerLeft();
+    void pauseAccepting();
     void readRequest(QLocalSocket* peer);
 
     InstanceClaim claim_;
-    QLocalServer server_;
+    FileDescriptor listeningFd_;
+    QSocketNotifier* acceptor_ = nullptr;
+    int peers_ = 0;
+    bool pausedForDescriptors_ = false;
 };
 
 } // namespace tunelet

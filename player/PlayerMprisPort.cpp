@@ -1,6 +1,7 @@
 #include "player/PlayerMprisPort.h"
 
 #include "core/ShortName.h"
+#include "core/TerminationSignals.h"
 #include "player/MainWindow.h"
 #include "player/PlayerSession.h"
 
@@ -80,7 +81,7 @@ void PlayerMprisPort::raise() {
 }
 
 void PlayerMprisPort::quit() {
-    window_.close();
+    EndProgram([this] { window_.close(); });
 }
 
 MprisPlayerState PlayerMprisPort::state() const {

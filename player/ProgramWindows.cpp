@@ -1,5 +1,6 @@
 #include "player/ProgramWindows.h"
 
+#include "core/TerminationSignals.h"
 #include "player/FaceWidget.h"
 #include "player/MainWindow.h"
 #include "player/PlayerSession.h"
@@ -103,6 +104,8 @@ bool ProgramWindows::eventFilter(QObject* watched, QEvent* event) {
 
 // An end through the fatal box writes nothing.
 bool ProgramWindows::mayClose() {
+    // A signal or Quit while the box below is up ends the program instead of closing again.
+    const ProgramClosing closing;
     if (session_->messages().fatalRaised()) {
         return true;
     }

@@ -429,7 +429,8 @@ class Session:
             TUNELET_LOG_MESSAGES="1",
         )
         env.update(extra or {})
-        return env
+        # A value of None takes the variable away.
+        return {key: value for key, value in env.items() if value is not None}
 
     def start_tunelet(self, *arguments, env=None):
         stderr_path = os.path.join(self.root, f"tunelet-{len(self._apps)}.stderr")
@@ -461,6 +462,28 @@ class Session:
             return self.visible_windows_of(host.pid)
 
         return wait_until(probe, "the tray host's window")[0]
+
+    def start_wayland_compositor(self):
+        """A headless weston with its socket in the session's runtime folder; returns the
+        socket's name, for WAYLAND_DISPLAY."""
+        if shutil.which("weston") is None:
+            raise AssertionError("weston is not installed (Debian package weston)")
+        name = "wayland-tunelet"
+        env = self.x_environment()
+        del env["DISPLAY"]
+        env.update(XDG_RUNTIME_DIR=self.runtime_dir, HOME=self.home)
+        log_path = os.path.join(self.root, "weston.log")
+        command = ["weston", "--backend=headless-backend.so", f"--socket={name}", "--idle-time=0"]
+        with open(log_path, "wb") as log:
+            compositor = self._spawn(command, env, stdout=log, stderr=log)
+
+        def probe():
+            if compositor.poll() is not None:
+                raise AssertionError(f"weston ended ({compositor.returncode})")
+            return os.path.exists(os.path.join(self.runtime_dir, name))
+
+        wait_until(probe, "the Wayland compositor's socket", XVFB_TIMEOUT_S)
+        return name
 
     def visible_windows_of(self, pid):
         found = self.xdotool("search", "--onlyvisible", "--pid", str(pid), check=False)

@@ -44,14 +44,26 @@ def test_help_and_version_answer_without_a_display(binary):
 
 
 def test_an_unknown_option_is_named_and_ends_with_status_2(binary):
-    result = run_without_display(
-        binary, "--loud", "song.mid", extra={"QT_QPA_PLATFORM": "offscreen"}
-    )
-    err = result.stderr.decode()
-    assert result.returncode == 2, f"status {result.returncode}: {err!r}"
-    assert "tunelet: unknown option '--loud'\n" in err, err
-    assert "tunelet -- --loud" in err, err
-    assert result.stdout == b"", result.stdout
+    for arguments in (["--loud", "song.mid"], ["--bogus"], ["-platform", "xcb", "--loud"]):
+        result = run_without_display(binary, *arguments)
+        err = result.stderr.decode()
+        assert result.returncode == 2, f"{arguments}: status {result.returncode}: {err!r}"
+        option = [word for word in arguments if word.startswith("--")][0]
+        assert f"tunelet: unknown option '{option}'\n" in err, err
+        assert f"tunelet -- {option}" in err, err
+        assert result.stdout == b"", result.stdout
+
+
+def test_without_any_display_it_says_so_and_ends_with_status_1(binary):
+    for arguments, extra, reason in [
+        ([], None, "no window platform can start: no X display is set (DISPLAY); no Wayland"),
+        (["song.mid"], {"DISPLAY": ":64999"}, "the X display :64999 does not answer"),
+        (["-platform", "xcb"], None, "the window platform 'xcb' can't start"),
+    ]:
+        result = run_without_display(binary, *arguments, extra=extra)
+        err = result.stderr.decode()
+        assert result.returncode == 1, f"{arguments}: status {result.returncode}: {err!r}"
+        assert err.startswith("tunelet: ") and reason in err, f"{arguments}: {err!r}"
 
 
 def test_a_file_named_like_an_option_plays_after_the_end_of_options(binary):
@@ -72,5 +84,6 @@ if __name__ == "__main__":
     harness.main([
         test_help_and_version_answer_without_a_display,
         test_an_unknown_option_is_named_and_ends_with_status_2,
+        test_without_any_display_it_says_so_and_ends_with_status_1,
         test_a_file_named_like_an_option_plays_after_the_end_of_options,
     ])

@@ -122,33 +122,46 @@ private:
     std::vector<char*> pointers_;
 };
 
-TEST(ProgramArguments, QtSeesOnlyWhatComesBeforeTheEndOfOptions) {
-    Argv argv({"tunelet", "-platform", "offscreen", "--", "-platform", "x.mid"});
-    ProgramArguments arguments(argv.argc(), argv.argv());
-    ASSERT_EQ(arguments.qtArgc(), 3);
-    EXPECT_STREQ(arguments.qtArgv()[2], "offscreen");
-    EXPECT_EQ(arguments.qtArgv()[3], nullptr);
+std::vector<std::string> QtArguments(ProgramArguments& arguments) {
+    std::vector<std::string> words(arguments.qtArgv(), arguments.qtArgv() + arguments.qtArgc());
+    EXPECT_EQ(arguments.qtArgv()[arguments.qtArgc()], nullptr);
+    return words;
+}
 
-    // As the application object does: its options taken out, the rest moved up.
-    arguments.qtArgc() = 1;
-    arguments.qtArgv()[1] = nullptr;
-    const CommandLine line = arguments.afterQt();
-    EXPECT_EQ(line.request, Request::Play);
-    EXPECT_EQ(line.files, (QStringList{QStringLiteral("-platform"), QStringLiteral("x.mid")}));
-    EXPECT_EQ(arguments.rejectUnknownOption(), std::nullopt);
+TEST(ProgramArguments, QtIsGivenOnlyItsOwnOptionsAndTuneletTheRest) {
+    Argv argv({"tunelet", "-platform", "offscreen", "--style=fusion", "-reverse", "song.mid",
+               "--qwindowtitle", "-h", "--", "-platform", "x.mid"});
+    ProgramArguments arguments(argv.argc(), argv.argv());
+    EXPECT_EQ(QtArguments(arguments),
+              (std::vector<std::string>{"tunelet", "-platform", "offscreen", "--style=fusion",
+                                        "-reverse", "--qwindowtitle", "-h"}));
+    EXPECT_EQ(arguments.qtOptionValue("platform"), QByteArray("offscreen"));
+    EXPECT_EQ(arguments.qtOptionValue("display"), std::nullopt);
+    const CommandLine line = arguments.commandLine();
+    EXPECT_EQ(line.request, Request::Play) << "-h was the window title's value";
+    EXPECT_EQ(line.files,
+              (QStringList{kSong, QStringLiteral("-platform"), QStringLiteral("x.mid")}));
+    EXPECT_EQ(arguments.answerBeforeStart(), std::nullopt);
 }
 
 TEST(ProgramArguments, KeepsTheBytesOfANameThatIsNotUtf8) {
     Argv argv({"tunelet", "caf\xFF.mid"});
     ProgramArguments arguments(argv.argc(), argv.argv());
-    EXPECT_EQ(arguments.afterQt().files, QStringList{kByteName});
+    EXPECT_EQ(arguments.commandLine().files, QStringList{kByteName});
 }
 
-TEST(ProgramArguments, WhatQtLeftOverIsAnUnknownOption) {
-    Argv argv({"tunelet", "--loud", "song.mid"});
-    ProgramArguments arguments(argv.argc(), argv.argv());
-    EXPECT_EQ(arguments.answerBeforeStart(), std::nullopt) << "it may be one of Qt's";
-    EXPECT_EQ(arguments.rejectUnknownOption(), kUnknownOptionStatus);
+TEST(ProgramArguments, WhatIsNeitherTuneletsNorQtsIsAnsweredBeforeTheStart) {
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"tunelet", "--loud", "song.mid"},
+             // Qt takes no value joined to -platform, and none that is missing.
+             {"tunelet", "-platform=offscreen"},
+             {"tunelet", "song.mid", "-style"},
+         }) {
+        Argv argv(words);
+        ProgramArguments arguments(argv.argc(), argv.argv());
+        EXPECT_EQ(arguments.answerBeforeStart(), kUnknownOptionStatus) << words[1];
+        EXPECT_EQ(arguments.qtArgc(), 1) << words[1];
+    }
 }
 
 } // namespace

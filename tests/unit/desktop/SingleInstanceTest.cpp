@@ -137,10 +137,9 @@ protected:
         return server;
     }
 
-    HandOver handOverWithEvents(const QStringList& files, std::chrono::milliseconds patience = 5s) {
-        auto result = std::async(std::launch::async, [this, files, patience] {
-            return TryHandOver(files, address_, patience);
-        });
+    HandOver handOverWithEvents(const QStringList& files) {
+        auto result =
+            std::async(std::launch::async, [this, files] { return TryHandOver(files, address_); });
         return AwaitWithEvents(result);
     }
 
@@ -229,22 +228,86 @@ TEST_F(SingleInstance, ALiveTuneletCanNotBeTakenOver) {
     EXPECT_TRUE(Seen(raises, 1));
 }
 
+// True while `start` has not finished after `wait`, the event loop running.
+template <typename T> bool StillWaits(std::future<T>& start, std::chrono::milliseconds wait) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return start.wait_for(0ms) != std::future_status::ready;
+}
+
 TEST_F(SingleInstance, AStartWaitsForTheOneThatClaimedThePlaceToListen) {
     HandOver first = TryHandOver({}, address_);
     ASSERT_TRUE(first.claim.has_value());
     InstanceServer server(std::move(*first.claim));
     QSignalSpy raises(&server, &InstanceServer::raiseRequested);
 
-    // Not listening yet, and not in time: the second runs on its own, without the place.
-    const HandOver impatient = handOverWithEvents({}, 100ms);
-    EXPECT_FALSE(impatient.delivered);
-    EXPECT_FALSE(impatient.claim.has_value());
-
+    // Longer than the note's patience: the start never runs beside the claimed place.
     auto patient = std::async(std::launch::async, [this] { return TryHandOver({}, address_); });
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(StillWaits(patient, kHandOverPatience + 300ms));
     ASSERT_TRUE(server.listen());
     EXPECT_TRUE(AwaitWithEvents(patient).delivered);
     EXPECT_TRUE(Seen(raises, 1));
+}
+
+TEST_F(SingleInstance, AStartWaitsForAnAnswerAndTakesThePlaceWhenTheSilentHolderEnds) {
+    // A stopped Tunelet: it holds the place, the kernel takes connections, nothing answers.
+    auto holder = InstanceClaim::tryTake(*address_);
+    ASSERT_TRUE(holder.has_value());
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, address_->socket.constData(), size_t(address_->socket.size()));
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening, 8), 0);
+
+    auto start = std::async(std::launch::async,
+                            [this] { return TryHandOver({QStringLiteral("/a.mid")}, address_); });
+    ASSERT_TRUE(StillWaits(start, kHandOverPatience + 300ms));
+    // The request was sent once and waits, unread, in the silent one's queue.
+    const int queued = ::accept(listening, nullptr, nullptr);
+    ASSERT_GE(queued, 0);
+    char bytes[512];
+    const ssize_t got = ::recv(queued, bytes, sizeof bytes, MSG_DONTWAIT);
+    EXPECT_EQ(DecodeInstanceRequest(QByteArray(bytes, int(std::max<ssize_t>(got, 0)))).status,
+              DecodeStatus::Complete);
+    pollfd another{listening, POLLIN, 0};
+    EXPECT_EQ(::poll(&another, 1, 0), 0) << "the request was sent again";
+
+    // Killed: its descriptors close, the lock with them.
+    holder.reset();
+    ::close(queued);
+    ::close(listening);
+    const HandOver result = AwaitWithEvents(start);
+    EXPECT_FALSE(result.delivered);
+    EXPECT_TRUE(result.claim.has_value());
+}
+
+TEST_F(SingleInstance, ALiveHolderThatRefusesTheRequestLeavesTheStartOnItsOwn) {
+    // Another version, say: it takes the connection, reads, and closes without an answer.
+    auto holder = InstanceClaim::tryTake(*address_);
+    ASSERT_TRUE(holder.has_value());
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, address_->socket.constData(), size_t(address_->socket.size()));
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening, 8), 0);
+    std::thread refuser([listening] {
+        for (int peer; (peer = ::accept(listening, nullptr, nullptr)) >= 0;) {
+            char bytes[512];
+            [[maybe_unused]] const ssize_t got = ::recv(peer, bytes, sizeof bytes, 0);
+            ::close(peer);
+        }
+    });
+
+    const HandOver result = TryHandOver({QStringLiteral("/a.mid")}, address_);
+    ::shutdown(listening, SHUT_RDWR);
+    refuser.join();
+    ::close(listening);
+    EXPECT_FALSE(result.delivered);
+    EXPECT_FALSE(result.claim.has_value());
 }
 
 TEST_F(SingleInstance, OfSeveralStartedAtOnceOneListensAndTheOthersHandOver) {
@@ -313,31 +376,77 @@ TEST_F(SingleInstance, MalformedOversizeAndSilentPeersAreDroppedAndTheServerGoes
     EXPECT_TRUE(Seen(files, 1));
 }
 
-TEST(SingleInstanceFolder, WithoutAPrivateRuntimeFolderTheSocketGoesToTheTemporaryOne) {
+TEST_F(SingleInstance, ARequestThatCameWhileTheLoopWasBusyIsTakenNotDroppedAsSilent) {
+    const auto server = startServer();
+    ASSERT_TRUE(server);
+    QSignalSpy raises(server.get(), &InstanceServer::raiseRequested);
+    RawPeer peer(address_->socket);
+    ASSERT_TRUE(peer.connected());
+    // Taken in, then a load holds the loop past the peer's time while the request arrives.
+    const auto until = std::chrono::steady_clock::now() + 200ms;
+    while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    peer.send(EncodeInstanceRequest({InstanceRequestKind::Raise, {}}));
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_TRUE(Seen(raises, 1));
+    EXPECT_FALSE(peer.droppedWithoutAnswer());
+}
+
+TEST(SingleInstanceFolder, WithoutAPrivateRuntimeFolderTheSocketGoesToThePrivateCacheFolder) {
     QTemporaryDir shared;
-    QTemporaryDir temporary;
-    ASSERT_TRUE(shared.isValid() && temporary.isValid());
+    QTemporaryDir cache;
+    ASSERT_TRUE(shared.isValid() && cache.isValid());
     const QByteArray sharedPath = EncodePathBytes(shared.path());
     ASSERT_EQ(::chmod(sharedPath.constData(), 0755), 0);
     ScopedEnvironment runtime("XDG_RUNTIME_DIR", sharedPath);
-    ScopedEnvironment tmpdir("TMPDIR", EncodePathBytes(temporary.path()));
-    const QByteArray privateFolder =
-        EncodePathBytes(temporary.path()) + "/tunelet-" + QByteArray::number(::geteuid());
+    ScopedEnvironment cacheHome("XDG_CACHE_HOME", EncodePathBytes(cache.path()));
+    // What another user could plant in the shared temporary folder changes nothing.
+    ScopedEnvironment tmpdir("TMPDIR", sharedPath);
+    const QByteArray planted = sharedPath + "/tunelet-" + QByteArray::number(::geteuid());
+    ASSERT_EQ(::symlink("/nowhere", planted.constData()), 0);
+    const QByteArray privateFolder = EncodePathBytes(cache.path()) + "/tunelet";
 
-    // A folder left too open is tightened; the name holds the user id.
+    // A folder left too open is tightened; the name holds the user id and the machine's name.
     ASSERT_EQ(::mkdir(privateFolder.constData(), 0777), 0);
     ASSERT_EQ(::chmod(privateFolder.constData(), 0777), 0);
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
     const auto address = UserInstanceAddress();
     ASSERT_TRUE(address.has_value());
-    EXPECT_EQ(address->socket,
-              privateFolder + "/tunelet-" + QByteArray::number(::geteuid()) + ".socket");
+    EXPECT_EQ(address->socket, privateFolder + "/tunelet-" + QByteArray::number(::geteuid()) + '-' +
+                                   host + ".socket");
     EXPECT_EQ(ModeOf(privateFolder) & 0777, 0700u);
 
-    // A link in its place (someone else's folder, perhaps) is never used.
+    // A link in its place is never used.
     ASSERT_EQ(::rmdir(privateFolder.constData()), 0);
     ASSERT_EQ(::symlink(sharedPath.constData(), privateFolder.constData()), 0);
     EXPECT_FALSE(UserInstanceAddress().has_value());
     EXPECT_FALSE(TryHandOver({}, std::nullopt).claim.has_value());
+}
+
+TEST(SingleInstanceFolder, WithoutACacheHomeTheCacheFolderIsMadeInTheHome) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", "");
+    ScopedEnvironment cacheHome("XDG_CACHE_HOME", "");
+    ScopedEnvironment homeVariable("HOME", EncodePathBytes(home.path()));
+
+    const auto address = UserInstanceAddress();
+    ASSERT_TRUE(address.has_value());
+    const QByteArray folder = EncodePathBytes(home.path()) + "/.cache/tunelet";
+    EXPECT_TRUE(address->socket.startsWith(folder + "/tunelet-")) << address->socket.constData();
+    EXPECT_EQ(ModeOf(EncodePathBytes(home.path()) + "/.cache") & 0777, 0700u);
+    EXPECT_EQ(ModeOf(folder) & 0777, 0700u);
+
+    // A home so deep that the socket's path would not fit: no address, rather than a cut one.
+    QByteArray deep = EncodePathBytes(home.path());
+    while (deep.size() < 120) {
+        deep += "/deeper";
+        ASSERT_EQ(::mkdir(deep.constData(), 0700), 0);
+    }
+    ScopedEnvironment deepHome("HOME", deep);
+    EXPECT_FALSE(UserInstanceAddress().has_value());
 }
 
 } // namespace
