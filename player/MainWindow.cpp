@@ -184,17 +184,18 @@ void MainWindow::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    QStringList entries;
+    AdmittedPaths entries;
     try {
         entries = DroppedEntries(files);
     } catch (const PlaylistFileError& error) {
         session_.messages().error(QString::fromUtf8(error.what()));
         return;
     }
+    WarnOfRefusedPaths(session_.messages(), session_.texts(), entries.refused);
     if (std::ranges::any_of(files, IsPlaylistPath)) {
-        session_.openDroppedPlaylist(entries);
+        session_.openDroppedPlaylist(entries.paths);
     } else {
-        session_.openDroppedTracks(entries);
+        session_.openDroppedTracks(entries.paths);
     }
 }
 

@@ -257,9 +257,11 @@ void PlaylistEditor::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     try {
-        for (const QString& entry : DroppedEntries(files)) {
+        const AdmittedPaths dropped = DroppedEntries(files);
+        for (const QString& entry : dropped.paths) {
             entries_.append(entry);
         }
+        WarnOfRefusedPaths(messages_, texts_, dropped.refused);
     } catch (const PlaylistFileError& error) {
         messages_.error(QString::fromUtf8(error.what()));
     }
@@ -320,7 +322,9 @@ void PlaylistEditor::loadPlaylist() {
     }
     entries_.setPaths({});
     try {
-        entries_.setPaths(ReadPlaylistFile(file));
+        const AdmittedPaths read = ReadPlaylistFile(file);
+        entries_.setPaths(read.paths);
+        WarnOfRefusedPaths(messages_, texts_, read.refused);
     } catch (const PlaylistFileError& error) {
         messages_.error(QString::fromUtf8(error.what()));
     }
