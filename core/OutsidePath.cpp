@@ -11,8 +11,6 @@ namespace {
 
 constexpr QByteArrayView kFileScheme = "file://";
 constexpr QByteArrayView kLocalHost = "localhost";
-// A box of a thousand lines can't be read; the detail still lists them all.
-constexpr qsizetype kMostNamesShown = 10;
 
 } // namespace
 
@@ -85,27 +83,6 @@ std::optional<QByteArray> LocalPathOfFileUrl(QByteArrayView url) {
         return std::nullopt;
     }
     return QByteArray::fromPercentEncoding(rest.toByteArray());
-}
-
-void WarnOfRefusedPaths(MessageBoxes& boxes, const InterfaceTexts& texts,
-                        const QList<RefusedPath>& refused) {
-    if (refused.isEmpty()) {
-        return;
-    }
-    QStringList names;
-    QStringList reasons;
-    for (const RefusedPath& path : refused) {
-        if (names.size() < kMostNamesShown) {
-            names.append(path.shown);
-        }
-        reasons.append(path.shown + QStringLiteral(": ") + path.reason);
-    }
-    if (refused.size() > kMostNamesShown) {
-        names.append(QStringLiteral("… (%1 in all)").arg(refused.size()));
-    }
-    boxes.warning(texts[ErrorText::FileNotLoaded] + QLatin1Char('\n') +
-                      names.join(QLatin1Char('\n')),
-                  reasons.join(QLatin1Char('\n')));
 }
 
 } // namespace tunelet

@@ -5,8 +5,6 @@
 // with its bytes kept (core/PathBytes), and one that holds a NUL or a line break is refused:
 // the playlist file ends its lines there, so the entry would not come back as it went.
 
-#include "core/MessageBoxes.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -44,10 +42,5 @@ struct AdmittedPaths {
 // A file URL's path: after "file://" an empty host or "localhost", then the path, whose
 // percent escapes stand for its bytes. Nothing for any other URL.
 [[nodiscard]] std::optional<QByteArray> LocalPathOfFileUrl(QByteArrayView url);
-
-// One warning for all the refused paths: the "File not loaded:" text with their names, and
-// their reasons as the detail. Nothing when none was refused.
-void WarnOfRefusedPaths(MessageBoxes& boxes, const InterfaceTexts& texts,
-                        const QList<RefusedPath>& refused);
 
 } // namespace tunelet

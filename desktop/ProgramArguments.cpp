@@ -1,5 +1,6 @@
 #include "desktop/ProgramArguments.h"
 
+#include "core/OutsidePath.h"
 #include "core/PathBytes.h"
 
 #include <cstdio>
@@ -55,8 +56,16 @@ std::optional<int> ProgramArguments::answerBeforeStart() const {
 }
 
 CommandLine ProgramArguments::afterQt() const {
-    return ParseCommandLine(Decode(qtArgv_.data() + 1, qtArgc_ - 1) +
-                            Decode(fileTail_.data(), static_cast<int>(fileTail_.size())));
+    CommandLine line =
+        ParseCommandLine(Decode(qtArgv_.data() + 1, qtArgc_ - 1) +
+                         Decode(fileTail_.data(), static_cast<int>(fileTail_.size())));
+    // Here, where the working folder is the user's: a later start hands its files to a
+    // Tunelet that runs elsewhere, and the list outlives any folder.
+    const QByteArray folder = WorkingFolderBytes();
+    for (QString& file : line.files) {
+        file = AbsolutePath(file, folder);
+    }
+    return line;
 }
 
 std::optional<int> ProgramArguments::rejectUnknownOption() const {

@@ -26,7 +26,8 @@ public:
     int& qtArgc() { return qtArgc_; }
     char** qtArgv() { return qtArgv_.data(); }
 
-    // Once Qt has taken its options: what is left of the command line.
+    // Once Qt has taken its options: what is left of the command line, its files made
+    // absolute from the working folder. Every file named is to be played, in its order.
     [[nodiscard]] CommandLine afterQt() const;
     // An option left over is reported on standard error; the exit status, or nothing.
     [[nodiscard]] std::optional<int> rejectUnknownOption() const;

@@ -59,8 +59,8 @@ struct HandOver {
 
 inline constexpr std::chrono::milliseconds kHandOverPatience{5000};
 
-// `files` are the command line's files: exactly one is handed over to be played (a relative
-// name is made absolute here); none, or two or more, ask the running Tunelet to show itself.
+// `files` are the command line's files, absolute: all are handed over to be played, in their
+// order; none asks the running Tunelet to show itself.
 // Waits up to `patience` for a Tunelet that holds the place but does not listen yet.
 [[nodiscard]] HandOver TryHandOver(const QStringList& files,
                                    const std::optional<InstanceAddress>& address,
@@ -80,8 +80,9 @@ public:
     [[nodiscard]] bool listen();
 
 Q_SIGNALS:
-    // An absolute path whose bytes are those the starting process was given (core/PathBytes).
-    void fileReceived(const QString& path);
+    // Absolute paths, in their order, whose bytes are those the starting process was given
+    // (core/PathBytes).
+    void filesReceived(const QStringList& paths);
     void raiseRequested();
 
 private:

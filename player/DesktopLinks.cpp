@@ -9,7 +9,7 @@ DesktopLinks::DesktopLinks(const ProgramWindows& windows, std::optional<Instance
                            const QDBusConnection& bus)
     : port_(windows.session(), windows.mainWindow()), mpris_(port_) {
     if (claim) {
-        listen(std::move(*claim));
+        listen(std::move(*claim), windows.session());
     }
     // The status tick also carries what changes without a signal of its own (the options).
     PlayerSession* session = &windows.session();
@@ -24,7 +24,7 @@ DesktopLinks::DesktopLinks(const ProgramWindows& windows, std::optional<Instance
 
 DesktopLinks::~DesktopLinks() = default;
 
-void DesktopLinks::listen(InstanceClaim claim) {
+void DesktopLinks::listen(InstanceClaim claim, PlayerSession& session) {
     instanceServer_ = std::make_unique<InstanceServer>(std::move(claim));
     if (!instanceServer_->listen()) {
         qWarning("Tunelet: later starts can not hand their files to this one");
@@ -32,9 +32,9 @@ void DesktopLinks::listen(InstanceClaim claim) {
         return;
     }
     PlayerMprisPort* port = &port_;
-    QObject::connect(instanceServer_.get(), &InstanceServer::fileReceived, &mpris_,
-                     [port](const QString& path) {
-                         port->openFile(path);
+    QObject::connect(instanceServer_.get(), &InstanceServer::filesReceived, &mpris_,
+                     [port, &session](const QStringList& paths) {
+                         session.openOutsideTracks(paths);
                          port->raise();
                      });
     QObject::connect(instanceServer_.get(), &InstanceServer::raiseRequested, &mpris_,

@@ -191,7 +191,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
         session_.messages().error(QString::fromUtf8(error.what()));
         return;
     }
-    WarnOfRefusedPaths(session_.messages(), session_.texts(), entries.refused);
+    session_.messages().warnOfRefused(entries.refused);
     if (std::ranges::any_of(files, IsPlaylistPath)) {
         session_.openDroppedPlaylist(entries.paths);
     } else {
@@ -398,7 +398,7 @@ void MainWindow::queueFirstPaintCheck() {
         startingUp_.reset();
         if (session_.messages().fatalRaised()) {
             firstPaint_ = false;
-        } else if (commandLine_.size() == 1) {
+        } else if (!commandLine_.isEmpty()) {
             openTrack();
         } else {
             firstPaint_ = false;
@@ -410,7 +410,7 @@ void MainWindow::openTrack() {
     if (firstPaint_) {
         // Cleared first: the load repaints the face, and every paint checks again.
         firstPaint_ = false;
-        session_.openCommandLineTrack(commandLine_.value(0));
+        session_.openOutsideTracks(commandLine_);
         return;
     }
     const BusyScope busy = session_.holdBusy();

@@ -66,7 +66,7 @@ void PlayerMprisPort::previous() {
 }
 
 void PlayerMprisPort::openFile(const QString& path) {
-    session_.playHandedOverTrack(path);
+    session_.openOutsideTracks({path});
 }
 
 // The state never offers seeking, so the service never calls this.

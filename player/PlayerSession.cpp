@@ -1,5 +1,6 @@
 #include "player/PlayerSession.h"
 
+#include "core/OutsidePath.h"
 #include "core/PathBytes.h"
 #include "core/ShortName.h"
 #include "player/StatusDisplay.h"
@@ -53,11 +54,25 @@ QString PlayerSession::trackLabel() const {
            QLatin1Char(']');
 }
 
-void PlayerSession::openCommandLineTrack(const QString& path) {
+void PlayerSession::openOutsideTracks(const QStringList& paths) {
+    if (busy_) {
+        waitingTracks_.append(paths);
+        return;
+    }
+    const AdmittedPaths admitted = AdmitPaths(paths);
+    messages_.warnOfRefused(admitted.refused);
+    if (admitted.paths.isEmpty()) {
+        return;
+    }
     bool found = false;
     {
         const BusyScope busy = holdBusy();
-        found = openTrack(path);
+        const std::int32_t first = current_ + 1;
+        for (std::int32_t i = 0; i < admitted.paths.size(); ++i) {
+            playlist_.insert(first + i, admitted.paths[i]);
+        }
+        current_ = first;
+        found = loadTrack(admitted.paths.front());
     }
     // A file not found leaves the track that plays alone.
     if (found) {
@@ -90,14 +105,6 @@ bool PlayerSession::openTrack(const QString& path) {
     return loadTrack(path);
 }
 
-void PlayerSession::playHandedOverTrack(const QString& path) {
-    if (busy_) {
-        waitingTracks_.append(path);
-        return;
-    }
-    openCommandLineTrack(path);
-}
-
 void PlayerSession::leaveBusy() {
     busy_ = false;
     // Not from here: the scope may end in the middle of a command that goes on after it.
@@ -108,7 +115,7 @@ void PlayerSession::leaveBusy() {
 
 void PlayerSession::playWaitingTracks() {
     while (!busy_ && !waitingTracks_.isEmpty()) {
-        playHandedOverTrack(waitingTracks_.takeFirst());
+        openOutsideTracks(waitingTracks_.takeFirst());
     }
 }
 

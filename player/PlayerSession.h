@@ -82,15 +82,14 @@ public:
     // Whether the end-of-track step runs every second.
     bool watchingEndOfTrack() const { return endOfTrackTimer_.isActive(); }
 
-    // The one file the command line names goes in right after the current entry (the list is
-    // empty at start-up, unless a later start was quicker) and plays at once.
-    void openCommandLineTrack(const QString& path);
     // The chosen file goes in right after the current entry and is loaded; false when it was
     // not found.
     bool openTrack(const QString& path);
-    // A file from outside (a later start, the desktop's media controls) goes in right after the
-    // current entry and plays at once; while the session is busy it waits until it is free.
-    void playHandedOverTrack(const QString& path);
+    // Files from outside (the command line, a later start, the desktop's media controls), as
+    // absolute paths: they go in right after the current entry, in their order, and the first
+    // plays at once. One holding a NUL or a line break is refused with a warning. While the
+    // session is busy they wait until it is free.
+    void openOutsideTracks(const QStringList& paths);
     // Loads and plays the neighbouring entry the way the end of a track does, wrapping with
     // auto-repeat and passing over missing files; nothing happens where there is none.
     void playNeighbour(TrackStep step);
@@ -143,7 +142,7 @@ private:
     bool autoPlay_;
     SoundConfig sound_;
     bool busy_ = false;
-    QStringList waitingTracks_;
+    QList<QStringList> waitingTracks_;
     QTimer endOfTrackTimer_;
 };
 

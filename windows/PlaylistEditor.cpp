@@ -261,7 +261,7 @@ void PlaylistEditor::dropEvent(QDropEvent* event) {
         for (const QString& entry : dropped.paths) {
             entries_.append(entry);
         }
-        WarnOfRefusedPaths(messages_, texts_, dropped.refused);
+        messages_.warnOfRefused(dropped.refused);
     } catch (const PlaylistFileError& error) {
         messages_.error(QString::fromUtf8(error.what()));
     }
@@ -324,7 +324,7 @@ void PlaylistEditor::loadPlaylist() {
     try {
         const AdmittedPaths read = ReadPlaylistFile(file);
         entries_.setPaths(read.paths);
-        WarnOfRefusedPaths(messages_, texts_, read.refused);
+        messages_.warnOfRefused(read.refused);
     } catch (const PlaylistFileError& error) {
         messages_.error(QString::fromUtf8(error.what()));
     }

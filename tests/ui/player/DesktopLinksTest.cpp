@@ -90,7 +90,7 @@ TEST_F(DesktopLinksTest, TheStatusAndTheTrackFollowTheSession) {
     EXPECT_EQ(port().state(), MprisPlayerState{}) << "nothing loaded";
 
     const QString song = track(QStringLiteral("song.mid"), 7680);
-    session().openCommandLineTrack(song);
+    session().openOutsideTracks({song});
     MprisPlayerState state = port().state();
     EXPECT_EQ(state.playback, MprisPlayback::Playing);
     EXPECT_EQ(state.trackPath, song);
@@ -178,6 +178,21 @@ TEST_F(DesktopLinksTest, ALaterStartsFileGoesAfterTheCurrentEntryAndPlaysAtOnce)
     EXPECT_EQ(session().playlist().paths().size(), 3) << "no file, only the window";
 }
 
+TEST_F(DesktopLinksTest, SeveralFilesOfALaterStartGoAfterTheCurrentEntryInTheirOrder) {
+    const QString a = track(QStringLiteral("a.mid")), b = track(QStringLiteral("b.mid"));
+    const QStringList three = {track(QStringLiteral("02.mid")), track(QStringLiteral("01.mid")),
+                               track(QStringLiteral("03.mid"))};
+    start();
+    link();
+    playList({a, b});
+    ASSERT_TRUE(handOver(three));
+    ASSERT_TRUE(eventsUntil([&] { return session().playlist().paths().size() == 5; }));
+    EXPECT_EQ(session().playlist().paths(), (QStringList{a, three[0], three[1], three[2], b}));
+    EXPECT_EQ(session().currentIndex(), 1);
+    EXPECT_EQ(session().currentFile(), three[0]);
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
+}
+
 // The start-up holds the session busy until its own file is loaded: a later start's file then
 // goes in after it and plays, in the order the user started them.
 TEST_F(DesktopLinksTest, AFileHandedOverBeforeTheFirstPaintKeepsItsPlaceInTheList) {
@@ -255,7 +270,7 @@ TEST_F(DesktopLinksTest, EveryChangeOfTheSessionIsAnnouncedOnTheBus) {
     link(service);
     EXPECT_EQ(links->mpris().serviceName(), QLatin1String(kMprisServiceName));
 
-    session().openCommandLineTrack(song);
+    session().openOutsideTracks({song});
     ASSERT_TRUE(eventsUntil([&] {
         return std::ranges::any_of(recorder.changes, [](const QVariantMap& change) {
             return change.value(QStringLiteral("PlaybackStatus")) == QStringLiteral("Playing");

@@ -1,11 +1,17 @@
 #include "desktop/CommandLine.h"
 
+#include "core/PathBytes.h"
 #include "desktop/ProgramArguments.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tunelet {
@@ -134,14 +140,29 @@ TEST(ProgramArguments, QtSeesOnlyWhatComesBeforeTheEndOfOptions) {
     arguments.qtArgv()[1] = nullptr;
     const CommandLine line = arguments.afterQt();
     EXPECT_EQ(line.request, Request::Play);
-    EXPECT_EQ(line.files, (QStringList{QStringLiteral("-platform"), QStringLiteral("x.mid")}));
+    const QString here = QDir::currentPath() + QLatin1Char('/');
+    EXPECT_EQ(line.files,
+              (QStringList{here + QStringLiteral("-platform"), here + QStringLiteral("x.mid")}));
     EXPECT_EQ(arguments.rejectUnknownOption(), std::nullopt);
 }
 
-TEST(ProgramArguments, KeepsTheBytesOfANameThatIsNotUtf8) {
-    Argv argv({"tunelet", "caf\xFF.mid"});
+// Every file, in its order, made absolute from the working folder with its bytes as they were.
+TEST(ProgramArguments, GivesEveryFileAbsoluteWithItsBytes) {
+    QTemporaryDir top;
+    ASSERT_TRUE(top.isValid());
+    const QByteArray folder = QFile::encodeName(top.path()) + "/d\xFF";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QString before = QDir::currentPath();
+    ASSERT_EQ(::chdir(folder.constData()), 0);
+    Argv argv({"tunelet", "music/a.mid", "/abs/b.mid", "../c.mid", "caf\xFF.mid"});
     ProgramArguments arguments(argv.argc(), argv.argv());
-    EXPECT_EQ(arguments.afterQt().files, QStringList{kByteName});
+    QList<QByteArray> files;
+    for (const QString& file : arguments.afterQt().files) {
+        files.append(EncodePathBytes(file));
+    }
+    QDir::setCurrent(before);
+    EXPECT_EQ(files, (QList<QByteArray>{folder + "/music/a.mid", "/abs/b.mid", folder + "/../c.mid",
+                                        folder + "/caf\xFF.mid"}));
 }
 
 TEST(ProgramArguments, WhatQtLeftOverIsAnUnknownOption) {
