@@ -158,12 +158,16 @@ QVariantMap MprisService::metadata() const {
     if (state.trackPath.isEmpty()) {
         return {};
     }
-    return {
+    QVariantMap metadata = {
         {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId()))},
         {QStringLiteral("mpris:length"), qlonglong(state.trackLengthUs)},
         {QStringLiteral("xesam:url"), FileUri(state.trackPath)},
         {QStringLiteral("xesam:title"), state.trackTitle},
     };
+    if (!state.trackComment.isEmpty()) {
+        metadata.insert(QStringLiteral("xesam:comment"), QStringList{state.trackComment});
+    }
+    return metadata;
 }
 
 MprisRootAdaptor::MprisRootAdaptor(MprisService& service)

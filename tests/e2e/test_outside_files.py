@@ -90,6 +90,39 @@ def test_open_uri_answers_at_once_and_refuses_a_nul(binary):
         assert app.wait_exit() == 0
 
 
+def midi_file(path, *metas):
+    """A type 0 file of one note, its (type, bytes) meta events first."""
+    track = b"".join(b"\x00\xff" + bytes([kind, len(text)]) + text for kind, text in metas)
+    track += b"\x00\x90\x3c\x64\x83\x60\x80\x3c\x00\x00\xff\x2f\x00"
+    with open(path, "wb") as out:
+        out.write(b"MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0")
+        out.write(b"MTrk" + len(track).to_bytes(4, "big") + track)
+    return path
+
+
+def test_the_title_and_comment_come_from_the_song(binary):
+    with harness.Session(binary) as session:
+        folder = os.path.join(session.home, "music")
+        os.makedirs(folder)
+        latin = midi_file(os.path.join(folder, "latin.mid"),
+                          (0x03, "Café Song".encode("latin-1")),
+                          (0x02, "© 2026 Ünï".encode("utf-8")))
+        plain = midi_file(os.path.join(folder, "plain.mid"), (0x01, b"only a text"))
+        bus, app = started_on_a_bus(session, latin)
+        bus.wait_for_status("Playing")
+        metadata = bus.player_property("Metadata")
+        assert "'xesam:title': <'Café Song'>" in metadata, metadata
+        assert "'xesam:comment': <['© 2026 Ünï']>" in metadata, metadata
+
+        open_uri(bus, url_of(plain))
+        harness.wait_until(lambda: url_of(plain) in bus.player_property("Metadata"), "plain.mid")
+        metadata = bus.player_property("Metadata")
+        assert "'xesam:title': <'plain.mid'>" in metadata, metadata
+        assert "xesam:comment" not in metadata, metadata
+        bus.call("org.mpris.MediaPlayer2.Quit")
+        assert app.wait_exit() == 0
+
+
 def installed_entry(session):
     """The desktop entry as the package installs it, its Exec naming the built binary."""
     applications = os.path.join(session.root, "data", "applications")
@@ -136,5 +169,6 @@ if __name__ == "__main__":
     harness.main([
         test_a_relative_name_is_known_by_its_full_path,
         test_open_uri_answers_at_once_and_refuses_a_nul,
+        test_the_title_and_comment_come_from_the_song,
         test_the_desktop_entry_opens_several_files_in_their_order,
     ])

@@ -109,7 +109,8 @@ protected:
                            61'500'000,
                            true,
                            false,
-                           false};
+                           false,
+                           QStringLiteral("(C) 1824 L. v. B.")};
         player_.position = 2'000'000;
         service_ = std::make_unique<MprisService>(player_);
         ASSERT_TRUE(service_->registerOn(serviceBus_));
@@ -314,7 +315,7 @@ TEST_F(MprisService_, PropertiesTravelWithTheirMprisTypes) {
           "'CanPause': <true>", "'CanSeek': <false>", "'CanControl': <true>",
           "'mpris:trackid': <objectpath '/org/tunelet/track/1'>",
           "'mpris:length': <int64 61500000>", "'xesam:url': <'file:///music/ode%20to%20joy.mid'>",
-          "'xesam:title': <'ode to joy.mid'>"}) {
+          "'xesam:title': <'ode to joy.mid'>", "'xesam:comment': <['(C) 1824 L. v. B.']>"}) {
         EXPECT_TRUE(player.contains(QLatin1String(expected))) << expected << "\n"
                                                               << player.toStdString();
     }
