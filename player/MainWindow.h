@@ -86,7 +86,7 @@ class MainWindow final : public QWidget {
     Q_OBJECT
 
 public:
-    // `commandLine`: the arguments after the program name; exactly one is a file to play.
+    // `commandLine`: the files to play, absolute, in their order.
     MainWindow(PlayerSession& session, const MainWindowPlace& place,
                const QStringList& commandLine);
     ~MainWindow() override;
@@ -103,7 +103,7 @@ public:
     // The wheel's turn in eighths of a degree; every notch (120) is one volume step.
     void turnWheel(int angleDelta);
 
-    // The command line's file at the first paint, else the open dialog.
+    // The command line's files at the first paint, else the open dialog.
     void openTrack();
     void onStatusTick();
     // Sets every item's caption in the current language; runs before each popup.

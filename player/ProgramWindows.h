@@ -21,8 +21,8 @@ class PlaylistEditor;
 
 class ProgramWindows {
 public:
-    // `commandLine`: the arguments after the program name; `sound`: the settings the engine was
-    // made with, kept for the close.
+    // `commandLine`: the files the command line names, absolute; `sound`: the settings the engine
+    // was made with, kept for the close.
     ProgramWindows(IEngineFactory& engine, MessageBoxPresenter& presenter,
                    const QStringList& commandLine, const SoundConfig& sound);
     ~ProgramWindows();
