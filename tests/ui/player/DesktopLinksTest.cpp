@@ -4,9 +4,12 @@
 
 #include "PlayerFixture.h"
 #include "core/PathBytes.h"
+#include "playlist/PlaylistFile.h"
 #include "tests/support/PrivateBus.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QFileInfo>
 #include <QLabel>
 #include <chrono>
@@ -291,6 +294,47 @@ TEST_F(DesktopLinksTest, EveryChangeOfTheSessionIsAnnouncedOnTheBus) {
     links.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("links-service"));
     QDBusConnection::disconnectFromBus(QStringLiteral("links-client"));
+}
+
+// The adversary's OpenUri of a name holding a NUL is answered with an error and adds nothing,
+// so the list, saved, reads back whole.
+TEST_F(DesktopLinksTest, OpenUriOfANulIsRefusedAndASavedListReadsBackWhole) {
+    const PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon (Debian package dbus-daemon) is needed";
+    const QDBusConnection service =
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("nul-service"));
+    QDBusConnection client =
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("nul-client"));
+    ASSERT_TRUE(service.isConnected() && client.isConnected());
+    const QString a = track(QStringLiteral("a.mid")), b = track(QStringLiteral("b.mid"));
+    const QString c = track(QStringLiteral("c.mid"));
+    start({a});
+    link(service);
+    const QByteArray folder = "file://" + EncodePathBytes(media.path());
+    QStringList errors;
+    for (const QByteArray& uri : {folder + "/b.mid", folder + "/x%00.mid", folder + "/c.mid"}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QLatin1String(kMprisServiceName), QLatin1String(kMprisObjectPath),
+            QLatin1String(kMprisPlayerInterface), QStringLiteral("OpenUri"));
+        call << QString::fromLatin1(uri);
+        QDBusPendingCall pending = client.asyncCall(call);
+        ASSERT_TRUE(eventsUntil([&] { return pending.isFinished(); }));
+        if (pending.isError()) {
+            errors << pending.error().message();
+        }
+    }
+    ASSERT_TRUE(eventsUntil([&] { return session().currentFile() == c; }));
+    EXPECT_EQ(session().playlist().paths(), (QStringList{a, b, c}));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("NUL"))) << errors[0].toStdString();
+
+    const QString saved = media.filePath(QStringLiteral("saved.m3u"));
+    WritePlaylistFile(saved, session().playlist().paths());
+    EXPECT_EQ(ReadPlaylistFile(saved).paths, session().playlist().paths());
+
+    links.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("nul-service"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("nul-client"));
 }
 
 } // namespace
