@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     if (const auto status = arguments.answerBeforeStart()) {
         return *status;
     }
-    const QStringList filesToPlay = arguments.filesToPlay();
+    const QStringList filesToPlay = arguments.commandLine().files;
     // A later start only hands its file to the running Tunelet: it opens no display, which a
     // crowd of starts at once would run out of, and loads no SoundFont.
     HandOver handOver = TryHandOver(filesToPlay);

@@ -28,4 +28,31 @@ void MessageBoxes::error(const QString& text, const QString& detail) {
     presenter_.present(MessageBoxKind::Error, QLatin1String(kApplicationTitle), text, detail);
 }
 
+namespace {
+
+// A box of a thousand lines can't be read; the detail still lists them all.
+constexpr qsizetype kMostNamesShown = 10;
+
+} // namespace
+
+void MessageBoxes::warnOfRefused(const QList<RefusedPath>& refused) {
+    if (refused.isEmpty()) {
+        return;
+    }
+    QStringList names;
+    QStringList reasons;
+    for (const RefusedPath& path : refused) {
+        if (names.size() < kMostNamesShown) {
+            names.append(path.shown);
+        }
+        reasons.append(path.shown + QStringLiteral(": ") + path.reason);
+    }
+    if (refused.size() > kMostNamesShown) {
+        names.append(QStringLiteral("… (%1 in all)").arg(refused.size()));
+    }
+    warning(texts_[ErrorText::FileNotLoaded].trimmed() + QLatin1Char('\n') +
+                names.join(QLatin1Char('\n')),
+            reasons.join(QLatin1Char('\n')));
+}
+
 } // namespace tunelet

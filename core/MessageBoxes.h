@@ -6,6 +6,7 @@
 // a detail: the reason a reader or writer gave.
 
 #include "core/LangUnit.h"
+#include "core/OutsidePath.h"
 
 #include <QString>
 
@@ -35,6 +36,9 @@ public:
     void warning(const QString& text, const QString& detail = {});
     // Captioned with the application's title.
     void error(const QString& text, const QString& detail = {});
+    // One warning for all the paths refused at once: the "File not loaded:" text with their
+    // names, and their reasons as the detail. Nothing when none was refused.
+    void warnOfRefused(const QList<RefusedPath>& refused);
 
     // True once a fatal box has asked the application to end; the close step must then not run.
     bool fatalRaised() const { return fatalRaised_; }

@@ -48,10 +48,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
 
 QString HelpText() {
     return QStringLiteral(
-        "Usage: tunelet [OPTION]... [--] [FILE]\n"
-        "Plays the MIDI file FILE (.mid, .rmi, .kar) at once; with no FILE, or with more than\n"
-        "one, nothing is loaded at the start. When Tunelet already runs for this user, FILE is\n"
-        "handed to it and played there, and with no FILE the running Tunelet is shown.\n"
+        "Usage: tunelet [OPTION]... [--] [FILE]...\n"
+        "Plays the MIDI file FILE (.mid, .rmi, .kar) at once; several FILEs go into the track\n"
+        "list in their order and the first plays. With no FILE nothing is loaded at the start.\n"
+        "When Tunelet already runs for this user, the FILEs are handed to it and go in after\n"
+        "its current track, the first playing; with no FILE the running Tunelet is shown.\n"
         "\n"
         "  -h, --help     print this help and exit\n"
         "      --version  print the version and exit\n"

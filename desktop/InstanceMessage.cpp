@@ -1,13 +1,14 @@
 #include "desktop/InstanceMessage.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tunelet {
 
 namespace {
 
 constexpr char kMagic[] = {'T', 'N', 'L', 'T'};
-constexpr char kVersion = 1;
+constexpr char kVersion = 2;
 constexpr qsizetype kKindAt = 5;
 constexpr qsizetype kLengthAt = 6;
 
@@ -24,27 +25,32 @@ bool HeaderIsValid(QByteArrayView header) {
     return header.first(sizeof kMagic) == QByteArrayView(kMagic, sizeof kMagic) &&
            header[sizeof kMagic] == kVersion &&
            (kind == InstanceRequestKind::Raise || kind == InstanceRequestKind::Open) &&
-           ReadLength(header) <= kMaxInstancePathBytes;
+           ReadLength(header) <= kMaxInstancePayloadBytes;
 }
 
-bool PayloadFits(InstanceRequestKind kind, QByteArrayView payload) {
+std::optional<QList<QByteArray>> PathsOf(InstanceRequestKind kind, QByteArrayView payload) {
     if (kind == InstanceRequestKind::Raise) {
-        return payload.isEmpty();
+        return payload.isEmpty() ? std::optional(QList<QByteArray>()) : std::nullopt;
     }
-    return payload.startsWith('/') && !payload.contains('\0');
+    QList<QByteArray> paths = payload.toByteArray().split('\0');
+    if (!std::ranges::all_of(paths, [](const QByteArray& path) { return path.startsWith('/'); })) {
+        return std::nullopt;
+    }
+    return paths;
 }
 
 } // namespace
 
 QByteArray EncodeInstanceRequest(const InstanceRequest& request) {
+    const QByteArray payload = request.paths.join('\0');
     QByteArray message(kMagic, sizeof kMagic);
     message.append(kVersion);
     message.append(static_cast<char>(request.kind));
-    const auto length = static_cast<quint32>(request.path.size());
+    const auto length = static_cast<quint32>(payload.size());
     for (int shift = 24; shift >= 0; shift -= 8) {
         message.append(static_cast<char>((length >> shift) & 0xFF));
     }
-    return message + request.path;
+    return message + payload;
 }
 
 DecodedRequest DecodeInstanceRequest(QByteArrayView received) {
@@ -66,10 +72,11 @@ DecodedRequest DecodeInstanceRequest(QByteArrayView received) {
     const auto kind = static_cast<InstanceRequestKind>(header[kKindAt]);
     const QByteArrayView payload =
         received.sliced(kInstanceHeaderBytes, size - kInstanceHeaderBytes);
-    if (received.size() > size || !PayloadFits(kind, payload)) {
+    const auto paths = PathsOf(kind, payload);
+    if (received.size() > size || !paths) {
         return {DecodeStatus::Malformed, {}};
     }
-    return {DecodeStatus::Complete, {kind, payload.toByteArray()}};
+    return {DecodeStatus::Complete, {kind, *paths}};
 }
 
 } // namespace tunelet

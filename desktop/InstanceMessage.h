@@ -2,11 +2,13 @@
 
 // The one message a starting Tunelet sends to the running one, and the byte it gets back.
 // "TNLT", a version byte, the request's kind, the payload's length (4 bytes, big-endian) and
-// the payload: nothing for Raise, the file's absolute path as bytes for Open. One message per
-// connection; anything else, or more, is malformed.
+// the payload: nothing for Raise; for Open the files' absolute paths as bytes, in their order,
+// a NUL between two (no path holds one). One message per connection; anything else, or more,
+// is malformed.
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 
 namespace tunelet {
 
@@ -14,7 +16,7 @@ enum class InstanceRequestKind : char { Raise = 'R', Open = 'O' };
 
 struct InstanceRequest {
     InstanceRequestKind kind = InstanceRequestKind::Raise;
-    QByteArray path;
+    QList<QByteArray> paths;
 };
 
 enum class DecodeStatus { Incomplete, Malformed, Complete };
@@ -24,9 +26,11 @@ struct DecodedRequest {
     InstanceRequest request;
 };
 
-inline constexpr qsizetype kMaxInstancePathBytes = 16 * 1024;
+// Room for a file manager's few thousand files at once.
+inline constexpr qsizetype kMaxInstancePayloadBytes = 1024 * 1024;
 inline constexpr qsizetype kInstanceHeaderBytes = 10;
-inline constexpr qsizetype kMaxInstanceMessageBytes = kInstanceHeaderBytes + kMaxInstancePathBytes;
+inline constexpr qsizetype kMaxInstanceMessageBytes =
+    kInstanceHeaderBytes + kMaxInstancePayloadBytes;
 inline constexpr char kInstanceAccepted = 'A';
 
 [[nodiscard]] QByteArray EncodeInstanceRequest(const InstanceRequest& request);

@@ -21,6 +21,8 @@ struct MprisPlayerState {
     bool canGoPrevious = false;
     // Whether setPosition() moves the play position.
     bool canSeek = false;
+    // The song's copyright notice; empty where it has none.
+    QString trackComment;
 
     friend bool operator==(const MprisPlayerState&, const MprisPlayerState&) = default;
 };

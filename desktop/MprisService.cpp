@@ -1,5 +1,6 @@
 #include "desktop/MprisService.h"
 
+#include "core/OutsidePath.h"
 #include "core/PathBytes.h"
 #include "desktop/MprisAdaptors.h"
 
@@ -138,17 +139,31 @@ QString MprisService::trackId() const {
     return QStringLiteral("/org/tunelet/track/%1").arg(trackNumber_);
 }
 
+void MprisService::afterReply(std::function<void(MprisPlayerPort&)> command) {
+    QTimer::singleShot(0, this, [this, command = std::move(command)] { command(player_); });
+}
+
+void MprisService::refuseCall(const QString& reason) {
+    if (calledFromDBus()) {
+        sendErrorReply(QDBusError::InvalidArgs, reason);
+    }
+}
+
 QVariantMap MprisService::metadata() const {
     const MprisPlayerState state = player_.state();
     if (state.trackPath.isEmpty()) {
         return {};
     }
-    return {
+    QVariantMap metadata = {
         {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId()))},
         {QStringLiteral("mpris:length"), qlonglong(state.trackLengthUs)},
         {QStringLiteral("xesam:url"), FileUri(state.trackPath)},
         {QStringLiteral("xesam:title"), state.trackTitle},
     };
+    if (!state.trackComment.isEmpty()) {
+        metadata.insert(QStringLiteral("xesam:comment"), QStringList{state.trackComment});
+    }
+    return metadata;
 }
 
 MprisRootAdaptor::MprisRootAdaptor(MprisService& service)
@@ -172,12 +187,12 @@ QStringList MprisRootAdaptor::supportedMimeTypes() const {
 }
 
 void MprisRootAdaptor::Raise() {
-    service_.player().raise();
+    service_.afterReply([](MprisPlayerPort& player) { player.raise(); });
 }
 
 void MprisRootAdaptor::Quit() {
-    // Once the reply has gone: the player's end may stop the event loop at once.
-    QTimer::singleShot(0, &service_, [this] { service_.player().quit(); });
+    // Also because the player's end may stop the event loop at once.
+    service_.afterReply([](MprisPlayerPort& player) { player.quit(); });
 }
 
 MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService& service)
@@ -222,33 +237,40 @@ bool MprisPlayerAdaptor::canSeek() const {
 }
 
 void MprisPlayerAdaptor::Play() {
-    service_.player().play();
+    service_.afterReply([](MprisPlayerPort& player) { player.play(); });
 }
 
 void MprisPlayerAdaptor::Pause() {
-    service_.player().pause();
+    service_.afterReply([](MprisPlayerPort& player) { player.pause(); });
 }
 
 void MprisPlayerAdaptor::PlayPause() {
-    service_.player().playPause();
+    service_.afterReply([](MprisPlayerPort& player) { player.playPause(); });
 }
 
 void MprisPlayerAdaptor::Stop() {
-    service_.player().stop();
+    service_.afterReply([](MprisPlayerPort& player) { player.stop(); });
 }
 
 void MprisPlayerAdaptor::Next() {
-    service_.player().next();
+    service_.afterReply([](MprisPlayerPort& player) { player.next(); });
 }
 
 void MprisPlayerAdaptor::Previous() {
-    service_.player().previous();
+    service_.afterReply([](MprisPlayerPort& player) { player.previous(); });
 }
 
 void MprisPlayerAdaptor::OpenUri(const QString& Uri) {
-    if (const auto path = LocalPathOfUri(Uri)) {
-        service_.player().openFile(*path);
+    const auto path = LocalPathOfUri(Uri);
+    if (!path) {
+        service_.refuseCall(QStringLiteral("Not a local file URI: ") + Uri);
+        return;
     }
+    if (const QString reason = PathRefusalReason(*path); !reason.isEmpty()) {
+        service_.refuseCall(reason + QStringLiteral(" ") + Uri);
+        return;
+    }
+    service_.afterReply([path = *path](MprisPlayerPort& player) { player.openFile(path); });
 }
 
 void MprisPlayerAdaptor::Seek(qlonglong Offset) {

@@ -7,9 +7,11 @@
 #include "desktop/MprisPlayerPort.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 namespace tunelet {
@@ -19,7 +21,9 @@ inline constexpr char kMprisObjectPath[] = "/org/mpris/MediaPlayer2";
 inline constexpr char kMprisRootInterface[] = "org.mpris.MediaPlayer2";
 inline constexpr char kMprisPlayerInterface[] = "org.mpris.MediaPlayer2.Player";
 
-class MprisService final : public QObject {
+// The methods answer at once and act after the reply: what they start may show a box, and a
+// caller must not wait for the user.
+class MprisService final : public QObject, protected QDBusContext {
     Q_OBJECT
 
 public:
@@ -40,6 +44,11 @@ public:
     [[nodiscard]] QVariantMap announcedProperties() const;
     [[nodiscard]] QVariantMap metadata() const;
     [[nodiscard]] QString trackId() const;
+
+    // Runs the command on the player from the event loop, once the call has been answered.
+    void afterReply(std::function<void(MprisPlayerPort&)> command);
+    // Answers the call being served with an error of invalid arguments.
+    void refuseCall(const QString& reason);
 
 private:
     MprisPlayerPort& player_;

@@ -1,5 +1,6 @@
 #include "desktop/ProgramArguments.h"
 
+#include "core/OutsidePath.h"
 #include "core/PathBytes.h"
 
 #include <algorithm>
@@ -129,12 +130,14 @@ std::optional<QByteArray> ProgramArguments::qtOptionValue(std::string_view name)
 }
 
 CommandLine ProgramArguments::commandLine() const {
-    return ParseCommandLine(Decode(tunelets_));
-}
-
-QStringList ProgramArguments::filesToPlay() const {
-    const QStringList files = commandLine().files;
-    return files.size() == 1 ? files : QStringList();
+    CommandLine line = ParseCommandLine(Decode(tunelets_));
+    // Here, where the working folder is the user's: a later start hands its files to a
+    // Tunelet that runs elsewhere, and the list outlives any folder.
+    const QByteArray folder = WorkingFolderBytes();
+    for (QString& file : line.files) {
+        file = AbsolutePath(file, folder);
+    }
+    return line;
 }
 
 } // namespace tunelet

@@ -35,10 +35,9 @@ public:
     // The value of one of Qt's options ("platform", "display"), the last one given.
     [[nodiscard]] std::optional<QByteArray> qtOptionValue(std::string_view name) const;
 
-    // What the command line asks of Tunelet itself.
+    // What the command line asks of Tunelet itself, its files made absolute from the working
+    // folder. Every file named is to be played, in its order.
     [[nodiscard]] CommandLine commandLine() const;
-    // The files to play. Exactly one file name is played; none, or two and more, play nothing.
-    [[nodiscard]] QStringList filesToPlay() const;
 
 private:
     std::vector<char*> qtArgv_;

@@ -218,23 +218,15 @@ DeliveryResult Deliver(const InstanceAddress& address, const QByteArray& message
     return AwaitDelivery(fd.get(), address, note);
 }
 
-QByteArray AbsolutePathBytes(const QString& file) {
-    const QByteArray bytes = EncodePathBytes(file);
-    if (bytes.startsWith('/')) {
-        return bytes;
-    }
-    char folder[PATH_MAX];
-    if (::getcwd(folder, sizeof folder) == nullptr) {
-        return {};
-    }
-    return QByteArray(folder) + '/' + bytes;
-}
-
 InstanceRequest RequestFor(const QStringList& files) {
-    if (files.size() == 1) {
-        return {InstanceRequestKind::Open, AbsolutePathBytes(files.front())};
+    if (files.isEmpty()) {
+        return {InstanceRequestKind::Raise, {}};
     }
-    return {InstanceRequestKind::Raise, {}};
+    QList<QByteArray> paths;
+    for (const QString& file : files) {
+        paths.append(EncodePathBytes(file));
+    }
+    return {InstanceRequestKind::Open, paths};
 }
 
 // Whatever a killed Tunelet left at the socket's path goes; the folder is the user's own.
@@ -289,7 +281,7 @@ std::optional<InstanceClaim> InstanceClaim::tryTake(const InstanceAddress& addre
 
 HandOver TryHandOver(const QStringList& files, const std::optional<InstanceAddress>& address) {
     const InstanceRequest request = RequestFor(files);
-    if (!address || (request.kind == InstanceRequestKind::Open && request.path.isEmpty())) {
+    if (!address) {
         return {};
     }
     const QByteArray message = EncodeInstanceRequest(request);
@@ -439,7 +431,11 @@ void InstanceServer::readRequest(QLocalSocket* peer) {
         this,
         [this, request = decoded.request] {
             if (request.kind == InstanceRequestKind::Open) {
-                Q_EMIT fileReceived(DecodePathBytes(request.path));
+                QStringList files;
+                for (const QByteArray& path : request.paths) {
+                    files.append(DecodePathBytes(path));
+                }
+                Q_EMIT filesReceived(files);
             } else {
                 Q_EMIT raiseRequested();
             }

@@ -63,10 +63,10 @@ struct HandOver {
 // waits on.
 inline constexpr std::chrono::milliseconds kHandOverPatience{2000};
 
-// `files` are the command line's files: exactly one is handed over to be played (a relative
-// name is made absolute here); none, or two or more, ask the running Tunelet to show itself.
-// A Tunelet that holds the place but does not listen yet, or does not answer, is waited for
-// until it answers or ends; a start never runs beside a Tunelet that has not refused it.
+// `files` are the command line's files, absolute: all are handed over to be played, in their
+// order; none asks the running Tunelet to show itself. A Tunelet that holds the place but does
+// not listen yet, or does not answer, is waited for until it answers or ends; a start never
+// runs beside a Tunelet that has not refused it.
 [[nodiscard]] HandOver TryHandOver(const QStringList& files,
                                    const std::optional<InstanceAddress>& address);
 [[nodiscard]] HandOver TryHandOver(const QStringList& files);
@@ -88,8 +88,9 @@ public:
     [[nodiscard]] bool listen();
 
 Q_SIGNALS:
-    // An absolute path whose bytes are those the starting process was given (core/PathBytes).
-    void fileReceived(const QString& path);
+    // Absolute paths, in their order, whose bytes are those the starting process was given
+    // (core/PathBytes).
+    void filesReceived(const QStringList& paths);
     void raiseRequested();
 
 private:

@@ -42,6 +42,13 @@ public:
     virtual MusicTime startTime() const = 0;
 };
 
+// What the song says of itself, as the file's bytes: the sequence or track name of its first
+// track and its copyright notice; empty where the file has none.
+struct SongTexts {
+    std::string name;
+    std::string copyright;
+};
+
 class IPerformance;
 
 class ISegment {
@@ -55,6 +62,7 @@ public:
     virtual ReferenceTime duration() const = 0;
     // Where the next play of the segment starts, from the segment's beginning.
     virtual EngineResult setStartPoint(MusicTime startPoint) = 0;
+    virtual SongTexts texts() const { return {}; }
 };
 
 class IPerformance {

@@ -26,6 +26,8 @@ enum class EventKind : std::uint8_t {
 
 inline constexpr std::uint8_t kMetaTempo = 0x51;
 inline constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
+inline constexpr std::uint8_t kMetaCopyright = 0x02;
+inline constexpr std::uint8_t kMetaTrackName = 0x03;
 
 // Where an event's sysex or meta bytes lie in a payload buffer.
 struct PayloadRef {

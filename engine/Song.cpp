@@ -70,6 +70,21 @@ template <typename Visit> void forEachInTimeOrder(const MidiFile& file, Visit vi
     }
 }
 
+// The first meta event of that type in the first track, where the song's own texts stand.
+std::string FirstTrackText(const MidiFile& file, std::uint8_t type) {
+    if (file.tracks.empty()) {
+        return {};
+    }
+    const MidiTrack& first = file.tracks.front();
+    for (const MidiEvent& event : first.events) {
+        if (event.kind == EventKind::Meta && event.metaType() == type) {
+            const std::span<const std::uint8_t> bytes = file.payloadOf(first, event);
+            return {bytes.begin(), bytes.end()};
+        }
+    }
+    return {};
+}
+
 std::size_t playableEventCount(const MidiFile& file) {
     std::size_t count = 0;
     for (const MidiTrack& track : file.tracks) {
@@ -126,6 +141,7 @@ Song::Song(const MidiFile& file) : tempo_(ticksPerQuarterOf(file.division)) {
     }
     length_ = MusicTimeOfLength(musicTimeOfTick(endTick_));
     stats_.tracks = file.tracks.size();
+    texts_ = {FirstTrackText(file, kMetaTrackName), FirstTrackText(file, kMetaCopyright)};
     collectPresets();
 }
 

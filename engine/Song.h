@@ -78,6 +78,7 @@ public:
     // Presets the song selects, with the ones the synthesizer falls back to when one is missing.
     const std::vector<PresetRef>& presets() const { return presets_; }
     const SongStats& stats() const { return stats_; }
+    const SongTexts& texts() const { return texts_; }
 
 private:
     void addEvent(std::uint64_t tick, std::span<const std::uint8_t> sysex, const MidiEvent& event);
@@ -91,6 +92,7 @@ private:
     MusicTime length_ = 0;
     std::vector<PresetRef> presets_;
     SongStats stats_;
+    SongTexts texts_;
 };
 
 } // namespace tunelet::engine

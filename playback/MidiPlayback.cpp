@@ -165,6 +165,10 @@ ReferenceTime MidiPlayback::duration() const {
     return segment_ ? segment_->duration() : 0;
 }
 
+SongTexts MidiPlayback::songTexts() const {
+    return segment_ ? segment_->texts() : SongTexts{};
+}
+
 bool MidiPlayback::isSounding() const {
     if (state_ == PlaybackState::NotReady || !performance_ || !segment_) {
         return false;

@@ -57,6 +57,8 @@ public:
     MusicTime length() const { return length_; }
     // The loaded track's playing time; 0 while none is loaded.
     ReferenceTime duration() const;
+    // The loaded song's name and copyright notice, as the file holds them.
+    SongTexts songTexts() const;
     MusicTime position() const;
     ReferenceTime playTime() const;
     // True while the loaded segment still sounds.

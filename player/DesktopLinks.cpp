@@ -9,7 +9,7 @@ DesktopLinks::DesktopLinks(const ProgramWindows& windows, std::optional<Instance
                            const QDBusConnection& bus)
     : port_(windows.session(), windows.mainWindow()), mpris_(port_) {
     if (claim) {
-        listen(std::move(*claim));
+        listen(std::move(*claim), windows.session());
     }
     // What the bus is told: the state, the track, and the neighbours, which the options and the
     // list decide.
@@ -29,7 +29,7 @@ DesktopLinks::DesktopLinks(const ProgramWindows& windows, std::optional<Instance
 
 DesktopLinks::~DesktopLinks() = default;
 
-void DesktopLinks::listen(InstanceClaim claim) {
+void DesktopLinks::listen(InstanceClaim claim, PlayerSession& session) {
     instanceServer_ = std::make_unique<InstanceServer>(std::move(claim));
     if (!instanceServer_->listen()) {
         qWarning("Tunelet: later starts can not hand their files to this one");
@@ -37,9 +37,9 @@ void DesktopLinks::listen(InstanceClaim claim) {
         return;
     }
     PlayerMprisPort* port = &port_;
-    QObject::connect(instanceServer_.get(), &InstanceServer::fileReceived, &mpris_,
-                     [port](const QString& path) {
-                         port->openFile(path);
+    QObject::connect(instanceServer_.get(), &InstanceServer::filesReceived, &mpris_,
+                     [port, &session](const QStringList& paths) {
+                         session.openOutsideTracks(paths);
                          port->raise();
                      });
     QObject::connect(instanceServer_.get(), &InstanceServer::raiseRequested, &mpris_,

@@ -14,6 +14,7 @@
 
 namespace tunelet {
 
+class PlayerSession;
 class ProgramWindows;
 
 class DesktopLinks {
@@ -32,7 +33,7 @@ public:
     InstanceServer* instanceServer() const { return instanceServer_.get(); }
 
 private:
-    void listen(InstanceClaim claim);
+    void listen(InstanceClaim claim, PlayerSession& session);
 
     PlayerMprisPort port_;
     MprisService mpris_;

@@ -93,15 +93,16 @@ void MainWindow::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    QStringList entries;
+    AdmittedPaths entries;
     if (!RunShowingPlaylistFileError(session_.messages(),
                                      [&] { entries = DroppedEntries(files); })) {
         return;
     }
+    session_.messages().warnOfRefused(entries.refused);
     if (std::ranges::any_of(files, IsPlaylistPath)) {
-        session_.openDroppedPlaylist(entries);
+        session_.openDroppedPlaylist(entries.paths);
     } else {
-        session_.openDroppedTracks(entries);
+        session_.openDroppedTracks(entries.paths);
     }
 }
 

@@ -5,6 +5,9 @@
 #include "player/MainWindow.h"
 #include "player/PlayerSession.h"
 
+#include <QStringDecoder>
+#include <string>
+
 namespace tunelet {
 
 namespace {
@@ -20,6 +23,18 @@ MprisPlayback MprisPlaybackOf(PlaybackState state) {
     default:
         return MprisPlayback::Stopped;
     }
+}
+
+// A song's text as a person reads it: UTF-8 where the bytes are that, else Latin-1, which
+// every byte is; cut at a NUL (some files end their texts C-style) and trimmed.
+QString SongText(const std::string& bytes) {
+    QByteArrayView text(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (const qsizetype nul = text.indexOf('\0'); nul >= 0) {
+        text.truncate(nul);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(text);
+    return (utf8.hasError() ? QString::fromLatin1(text) : decoded).trimmed();
 }
 
 bool TrackLoaded(PlaybackState state) {
@@ -67,7 +82,7 @@ void PlayerMprisPort::previous() {
 }
 
 void PlayerMprisPort::openFile(const QString& path) {
-    session_.playOutsideFile(path);
+    session_.openOutsideTracks({path});
 }
 
 // The state never offers seeking, so the service never calls this.
@@ -90,7 +105,10 @@ MprisPlayerState PlayerMprisPort::state() const {
     state.playback = MprisPlaybackOf(playback);
     if (TrackLoaded(playback)) {
         state.trackPath = session_.currentFile().value_or(QString());
-        state.trackTitle = ShortName(state.trackPath);
+        const SongTexts texts = session_.playback().songTexts();
+        const QString name = SongText(texts.name);
+        state.trackTitle = name.isEmpty() ? ShortName(state.trackPath) : name;
+        state.trackComment = SongText(texts.copyright);
         state.trackLengthUs = session_.playback().duration() / kReferenceUnitsPerMicrosecond;
     }
     state.canGoNext = session_.hasNeighbour(TrackStep::Forward);

@@ -1,5 +1,6 @@
 #include "player/PlayerSession.h"
 
+#include "core/OutsidePath.h"
 #include "core/PathBytes.h"
 #include "core/ShortName.h"
 #include "player/StatusDisplay.h"
@@ -74,8 +75,8 @@ void PlayerSession::start(const QStringList& filesToPlay) {
     TemporaryCopy::RemoveLeftovers();
     statusTimer_.start();
     startingUp_.reset();
-    for (const QString& file : filesToPlay) {
-        playOutsideFile(file);
+    if (!filesToPlay.isEmpty()) {
+        openOutsideTracks(filesToPlay);
     }
 }
 
@@ -103,15 +104,25 @@ void PlayerSession::setAutoPlay(bool on) {
     }
 }
 
-void PlayerSession::playOutsideFile(const QString& path) {
+void PlayerSession::openOutsideTracks(const QStringList& paths) {
     if (busy()) {
-        waitingTracks_.append(path);
+        waitingTracks_.append(paths);
+        return;
+    }
+    const AdmittedPaths admitted = AdmitPaths(paths);
+    messages_.warnOfRefused(admitted.refused);
+    if (admitted.paths.isEmpty()) {
         return;
     }
     bool found = false;
     {
         const BusyScope busy = holdBusy();
-        found = openTrack(path);
+        const std::int32_t first = current_ + 1;
+        for (std::int32_t i = 0; i < admitted.paths.size(); ++i) {
+            playlist_.insert(first + i, admitted.paths[i]);
+        }
+        current_ = first;
+        found = loadTrack(admitted.paths.front());
     }
     if (found) {
         play();
@@ -157,7 +168,7 @@ void PlayerSession::leaveBusy() {
 
 void PlayerSession::playWaitingTracks() {
     while (!busy() && !waitingTracks_.isEmpty()) {
-        playOutsideFile(waitingTracks_.takeFirst());
+        openOutsideTracks(waitingTracks_.takeFirst());
     }
 }
 

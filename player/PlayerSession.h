@@ -88,13 +88,14 @@ public:
     // Whether the status tick runs.
     bool ticking() const { return statusTimer_.isActive(); }
 
-    // A file from outside (the command line, a later start, the desktop's media controls) goes
-    // in right after the current entry and plays at once; while the session is busy it waits
-    // until it is free. A file not found leaves the track that plays alone.
-    void playOutsideFile(const QString& path);
     // The chosen file goes in right after the current entry and is loaded; false when it was
     // not found.
     bool openTrack(const QString& path);
+    // Files from outside (the command line, a later start, the desktop's media controls), as
+    // absolute paths: they go in right after the current entry, in their order, and the first
+    // plays at once. One holding a NUL or a line break is refused with a warning. While the
+    // session is busy they wait until it is free.
+    void openOutsideTracks(const QStringList& paths);
     // Loads and plays the neighbouring entry the way the end of a track does, wrapping with
     // auto-repeat and passing over missing files; nothing happens where there is none.
     void playNeighbour(TrackStep step);
@@ -161,7 +162,7 @@ private:
     int busyDepth_ = 0;
     // Held from creation until start() has run: a file handed over earlier waits for it.
     std::optional<BusyScope> startingUp_;
-    QStringList waitingTracks_;
+    QList<QStringList> waitingTracks_;
     PlaybackState announcedState_;
     QTimer statusTimer_;
     QTimer endOfTrackTimer_;

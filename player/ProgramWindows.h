@@ -25,7 +25,7 @@ class PlaylistEditor;
 class ProgramWindows final : public QObject {
 public:
     // `settings`: as the entry read them, the sound ones those the engine was made with;
-    // `filesToPlay`: what the command line names, played when the session starts.
+    // `filesToPlay`: the files the command line names, absolute, played when the session starts.
     ProgramWindows(IEngineFactory& engine, MessageBoxPresenter& presenter,
                    const ProgramSettings& settings, const QStringList& filesToPlay);
     ~ProgramWindows() override;

@@ -1,5 +1,6 @@
 #include "playlist/DroppedFiles.h"
 
+#include "core/OutsidePath.h"
 #include "core/PathBytes.h"
 #include "playlist/PlaylistFile.h"
 
@@ -10,23 +11,6 @@ namespace tunelet {
 namespace {
 
 constexpr QByteArrayView kUriListType = "text/uri-list";
-constexpr QByteArrayView kFileScheme = "file://";
-
-// A file URL's path: after the scheme an empty host or "localhost", then the path, whose
-// percent escapes stand for its bytes. Empty for anything else.
-QByteArray localPathOf(QByteArrayView url) {
-    if (!url.startsWith(kFileScheme)) {
-        return {};
-    }
-    QByteArrayView rest = url.sliced(kFileScheme.size());
-    if (rest.startsWith("localhost/")) {
-        rest = rest.sliced(qsizetype(std::char_traits<char>::length("localhost")));
-    }
-    if (!rest.startsWith('/')) {
-        return {};
-    }
-    return QByteArray::fromPercentEncoding(rest.toByteArray());
-}
 
 } // namespace
 
@@ -39,9 +23,8 @@ QStringList DroppedFilePaths(const QMimeData& data) {
         if (line.isEmpty() || line.startsWith('#')) {
             continue;
         }
-        const QByteArray path = localPathOf(line);
-        if (!path.isEmpty()) {
-            paths.append(DecodePathBytes(path));
+        if (const auto path = LocalPathOfFileUrl(line)) {
+            paths.append(DecodePathBytes(*path));
         }
     }
     return paths;
@@ -51,14 +34,13 @@ bool IsPlaylistPath(const QString& path) {
     return path.endsWith(QStringLiteral(".m3u"), Qt::CaseInsensitive);
 }
 
-QStringList DroppedEntries(const QStringList& files) {
-    QStringList entries;
+AdmittedPaths DroppedEntries(const QStringList& files) {
+    AdmittedPaths entries;
     for (const QString& file : files) {
-        if (IsPlaylistPath(file)) {
-            entries.append(ReadPlaylistFile(file));
-        } else {
-            entries.append(file);
-        }
+        const AdmittedPaths some =
+            IsPlaylistPath(file) ? ReadPlaylistFile(file) : AdmitPaths({file});
+        entries.paths.append(some.paths);
+        entries.refused.append(some.refused);
     }
     return entries;
 }

@@ -3,6 +3,8 @@
 // Files dropped from a file manager: a text/uri-list of file:// URLs. Playlist files among them
 // stand for the entries they hold.
 
+#include "core/OutsidePath.h"
+
 #include <QStringList>
 
 class QMimeData;
@@ -16,8 +18,8 @@ QStringList DroppedFilePaths(const QMimeData& data);
 // Whether the file is a playlist file (".m3u", in any letter case).
 bool IsPlaylistPath(const QString& path);
 
-// The entries the files make: a playlist file's entries in its place, any other file itself.
-// Throws PlaylistFileError when a playlist file can't be read.
-QStringList DroppedEntries(const QStringList& files);
+// The entries the files make: a playlist file's entries in its place, any other file itself;
+// and what was refused among them. Throws PlaylistFileError when a playlist file can't be read.
+AdmittedPaths DroppedEntries(const QStringList& files);
 
 } // namespace tunelet

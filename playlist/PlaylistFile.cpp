@@ -5,9 +5,14 @@
 #include "files/FileReplacement.h"
 #include "files/RegularFile.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace tunelet {
 
 namespace {
+
+constexpr QByteArrayView kByteOrderMark = "\xEF\xBB\xBF";
 
 qsizetype LineEndLength(QByteArrayView text, qsizetype at) {
     if (text[at] == '\n') {
@@ -19,6 +24,49 @@ qsizetype LineEndLength(QByteArrayView text, qsizetype at) {
     return 0;
 }
 
+QList<QByteArrayView> Lines(QByteArrayView text) {
+    QList<QByteArrayView> lines;
+    qsizetype lineStart = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const qsizetype endLength = LineEndLength(text, at);
+        if (endLength > 0) {
+            lines.append(text.sliced(lineStart, at - lineStart));
+            at += endLength - 1;
+            lineStart = at + 1;
+        }
+    }
+    if (lineStart < text.size()) {
+        lines.append(text.sliced(lineStart));
+    }
+    return lines;
+}
+
+bool IsSchemeCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.';
+}
+
+// "scheme://": a URL, not a relative path (a file name may hold a colon, but rarely "://").
+bool LooksLikeUrl(QByteArrayView line) {
+    const qsizetype colon = line.indexOf("://");
+    return colon > 0 && std::isalpha(static_cast<unsigned char>(line[0])) != 0 &&
+           std::all_of(line.begin(), line.begin() + colon, IsSchemeCharacter);
+}
+
+struct LineEntry {
+    QByteArray path;
+    QString refusal;
+};
+
+LineEntry EntryOfLine(QByteArrayView line, QByteArrayView folder) {
+    if (!LooksLikeUrl(line)) {
+        return {AbsolutePathBytes(line, folder), {}};
+    }
+    if (auto path = LocalPathOfFileUrl(line)) {
+        return {std::move(*path), {}};
+    }
+    return {{}, QStringLiteral("It names no local file.")};
+}
+
 QString QuotedName(const QString& path) {
     return QLatin1Char('"') + path + QLatin1Char('"');
 }
@@ -28,26 +76,30 @@ QString QuotedName(const QString& path) {
         (QLatin1String(what) + QuotedName(path) + QStringLiteral(". ") + reason).toStdString());
 }
 
+QByteArray FolderOf(const QString& path) {
+    const QByteArray absolute = AbsolutePathBytes(EncodePathBytes(path), WorkingFolderBytes());
+    return absolute.left(absolute.lastIndexOf('/') + 1);
+}
+
 } // namespace
 
-QStringList ParsePlaylist(const QByteArray& bytes) {
-    QByteArrayView text(bytes);
-    const qsizetype end = text.indexOf('\0');
-    if (end >= 0) {
-        text.truncate(end);
+AdmittedPaths ParsePlaylist(QByteArrayView bytes, QByteArrayView folder) {
+    if (bytes.startsWith(kByteOrderMark)) {
+        bytes = bytes.sliced(kByteOrderMark.size());
     }
-    QStringList entries;
-    qsizetype lineStart = 0;
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        const qsizetype endLength = LineEndLength(text, at);
-        if (endLength > 0) {
-            entries.append(DecodePathBytes(text.sliced(lineStart, at - lineStart)));
-            at += endLength - 1;
-            lineStart = at + 1;
+    AdmittedPaths entries;
+    for (const QByteArrayView line : Lines(bytes)) {
+        if (line.isEmpty() || line.startsWith('#')) {
+            continue;
         }
-    }
-    if (lineStart < text.size()) {
-        entries.append(DecodePathBytes(text.sliced(lineStart)));
+        const LineEntry entry = EntryOfLine(line, folder);
+        const QString path = DecodePathBytes(entry.path);
+        const QString refusal = entry.refusal.isEmpty() ? PathRefusalReason(path) : entry.refusal;
+        if (refusal.isEmpty()) {
+            entries.paths.append(path);
+        } else {
+            entries.refused.append({ShownPath(DecodePathBytes(line)), refusal});
+        }
     }
     return entries;
 }
@@ -61,15 +113,16 @@ QByteArray SerializePlaylist(const QStringList& paths) {
     return bytes;
 }
 
-QStringList ReadPlaylistFile(const QString& path) {
+AdmittedPaths ReadPlaylistFile(const QString& path) {
     const FileRead read =
         ReadRegularFile(EncodePathBytes(path).toStdString(), kMaxPlaylistFileBytes);
     if (!read.ok()) {
         Fail(read.opened ? "Cannot read file " : "Cannot open file ", path,
              QString::fromStdString(read.problem));
     }
-    return ParsePlaylist(QByteArray(reinterpret_cast<const char*>(read.bytes.data()),
-                                    static_cast<qsizetype>(read.bytes.size())));
+    return ParsePlaylist(QByteArrayView(reinterpret_cast<const char*>(read.bytes.data()),
+                                        static_cast<qsizetype>(read.bytes.size())),
+                         FolderOf(path));
 }
 
 void WritePlaylistFile(const QString& path, const QStringList& paths) {

@@ -1,10 +1,16 @@
 #pragma once
 
-// The playlist file: one full path per line, CR LF after each, nothing else. Reading takes
-// any text: CR LF, a lone CR or a lone LF ends a line, a NUL ends the text, and every line
-// is an entry as it stands.
+// The playlist file. Writing: one full path per line, CR LF after each, nothing else. Reading
+// takes M3U as other players write it: CR LF, a lone CR or a lone LF ends a line, a UTF-8 byte
+// order mark at the start is skipped, empty lines and lines beginning with "#" (the extended
+// form's #EXTM3U and #EXTINF among them) are passed over, a file:// URL stands for the bytes of
+// its path, and a relative entry is taken from the playlist file's own folder. A line that
+// names no local file, or whose path holds a NUL or a line break, is refused with its reason.
+
+#include "core/OutsidePath.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <cstddef>
@@ -41,11 +47,13 @@ bool RunShowingPlaylistFileError(MessageBoxes& messages, const std::function<voi
 // never ends is stopped short of the memory.
 inline constexpr std::size_t kMaxPlaylistFileBytes = 64u * 1024u * 1024u;
 
-QStringList ParsePlaylist(const QByteArray& bytes);
+// The entries, each an absolute path, and the refused lines. `folder` is the playlist file's
+// own, as bytes.
+[[nodiscard]] AdmittedPaths ParsePlaylist(QByteArrayView bytes, QByteArrayView folder);
 QByteArray SerializePlaylist(const QStringList& paths);
 
 // Only a regular file of at most the limit is read; anything else fails with its reason.
-QStringList ReadPlaylistFile(const QString& path);
+[[nodiscard]] AdmittedPaths ReadPlaylistFile(const QString& path);
 // Replaces the file as ReplaceFile does, so a failure leaves the old file whole. An
 // entry holding a line break (LF or CR) is refused before anything is written
 // (PlaylistLineBreakError).

@@ -272,9 +272,11 @@ void PlaylistEditor::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     RunShowingPlaylistFileError(messages_, [&] {
-        for (const QString& entry : DroppedEntries(files)) {
+        const AdmittedPaths dropped = DroppedEntries(files);
+        for (const QString& entry : dropped.paths) {
             entries_.append(entry);
         }
+        messages_.warnOfRefused(dropped.refused);
     });
 }
 
@@ -328,7 +330,11 @@ void PlaylistEditor::loadPlaylist() {
         return;
     }
     entries_.setPaths({});
-    RunShowingPlaylistFileError(messages_, [&] { entries_.setPaths(ReadPlaylistFile(file)); });
+    RunShowingPlaylistFileError(messages_, [&] {
+        const AdmittedPaths read = ReadPlaylistFile(file);
+        entries_.setPaths(read.paths);
+        messages_.warnOfRefused(read.refused);
+    });
 }
 
 QStringList PlaylistEditor::runDialog(QFileDialog& dialog, const QString& initialFolder) {

@@ -86,7 +86,7 @@ void BM_LoadIntoEditor(benchmark::State& state) {
     editor.show();
     for (auto _ : state) {
         editor.entries().setPaths({});
-        editor.entries().setPaths(ReadPlaylistFile(path));
+        editor.entries().setPaths(ReadPlaylistFile(path).paths);
         QCoreApplication::processEvents();
     }
     state.counters["bytes"] = double(QFile(path).size());
@@ -96,7 +96,7 @@ BENCHMARK(BM_LoadIntoEditor)->Unit(benchmark::kMillisecond);
 void BM_ParsePlaylist(benchmark::State& state) {
     const QByteArray bytes = SerializePlaylist(Paths(kLines, Names::Distinct));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ParsePlaylist(bytes));
+        benchmark::DoNotOptimize(ParsePlaylist(bytes, "/m"));
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }

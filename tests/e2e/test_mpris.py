@@ -83,7 +83,7 @@ def test_gdbus_pauses_plays_and_reads_what_plays(binary):
         metadata = bus.player_property("Metadata")
         url = "file://" + urllib.parse.quote(os.path.abspath(harness.DEMO_SONG))
         assert f"'xesam:url': <'{url}'>" in metadata, metadata
-        assert "'xesam:title': <'tunelet-demo.mid'>" in metadata, metadata
+        assert "'xesam:title': <'Ode to Joy'>" in metadata, metadata
         assert "'mpris:length': <int64 " in metadata, metadata
         assert "'mpris:trackid': <objectpath '" in metadata, metadata
 

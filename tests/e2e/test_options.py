@@ -34,7 +34,7 @@ def test_help_and_version_answer_without_a_display(binary):
         result = run_without_display(binary, *arguments)
         out = result.stdout.decode()
         assert result.returncode == 0, f"{arguments}: status {result.returncode}"
-        assert out.startswith("Usage: tunelet [OPTION]... [--] [FILE]\n"), f"{arguments}: {out!r}"
+        assert out.startswith("Usage: tunelet [OPTION]... [--] [FILE]...\n"), f"{arguments}: {out!r}"
         assert "--version" in out and result.stderr == b"", f"{arguments}: {result.stderr!r}"
     for arguments in (["--version"], ["-platform", "xcb", "--version"]):
         result = run_without_display(binary, *arguments)

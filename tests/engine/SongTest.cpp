@@ -29,6 +29,31 @@ TEST(TempoMapTest, ConvertsBothWaysAcrossTempoChanges) {
     }
 }
 
+// The song's name is the first track's name (the sequence name of a type 1 file); a later
+// track's name is an instrument's, and a text event is no name.
+TEST(SongTest, KeepsTheFirstTracksNameAndCopyrightAsTheirBytes) {
+    const Song named = songOf(1, 480,
+                              {TrackBuilder()
+                                   .text(0, 0x01, "a text")
+                                   .text(0, 0x02, "(C) 1824")
+                                   .text(0, 0x03, "Caf\xe9 Song")
+                                   .end(),
+                               TrackBuilder()
+                                   .text(0, 0x03, "Flute")
+                                   .text(0, 0x02, "not this")
+                                   .note(0, 0, 60, 100)
+                                   .end(480)});
+    EXPECT_EQ(named.texts().name, "Caf\xe9 Song");
+    EXPECT_EQ(named.texts().copyright, "(C) 1824");
+
+    const Song unnamed =
+        songOf(1, 480,
+               {TrackBuilder().tempo(0, 500'000).end(),
+                TrackBuilder().text(0, 0x03, "Flute").note(0, 0, 60, 100).end(480)});
+    EXPECT_EQ(unnamed.texts().name, "");
+    EXPECT_EQ(unnamed.texts().copyright, "");
+}
+
 TEST(SongTest, LengthIsTheLastEventOfTheLongestTrackInMusicTime) {
     TrackBuilder shortTrack;
     shortTrack.note(0, 0, 60, 100).note(480, 0, 60, 0).end(0);

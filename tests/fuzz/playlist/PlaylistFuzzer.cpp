@@ -1,36 +1,28 @@
-// Any bytes parse; writing the entries and parsing that again gives the same entries, and the
-// written file holds the original bytes line for line (only the line ends become CR LF).
+// Any bytes parse; every entry is an absolute path that the writer can write, and writing the
+// entries and parsing that again gives the same entries and refuses nothing.
 #include "playlist/PlaylistFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
 
-// The input as the writer should give it back: cut at the first NUL, every line end as LF,
-// and a last line without one ended.
-QByteArray NormalisedLines(QByteArray bytes) {
-    const qsizetype nul = bytes.indexOf('\0');
-    if (nul >= 0) {
-        bytes.truncate(nul);
-    }
-    bytes.replace("\r\n", "\n").replace('\r', '\n');
-    if (!bytes.isEmpty() && !bytes.endsWith('\n')) {
-        bytes.append('\n');
-    }
-    return bytes;
+bool Writable(const QString& path) {
+    return path.startsWith(QLatin1Char('/')) && tunelet::PathRefusalReason(path).isEmpty();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const QStringList entries = tunelet::ParsePlaylist(bytes);
-    QByteArray written = tunelet::SerializePlaylist(entries);
-    if (tunelet::ParsePlaylist(written) != entries) {
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const tunelet::AdmittedPaths read = tunelet::ParsePlaylist(bytes, "/playlists");
+    if (!std::all_of(read.paths.begin(), read.paths.end(), Writable)) {
         std::abort();
     }
-    if (written.replace("\r\n", "\n") != NormalisedLines(bytes)) {
+    const tunelet::AdmittedPaths again =
+        tunelet::ParsePlaylist(tunelet::SerializePlaylist(read.paths), "/elsewhere");
+    if (again.paths != read.paths || !again.refused.isEmpty()) {
         std::abort();
     }
     return 0;

@@ -4,12 +4,15 @@
 
 #include "PlayerFixture.h"
 #include "core/PathBytes.h"
+#include "playlist/PlaylistFile.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/WindowPart.h"
 #include "windows/PlaylistEditor.h"
 
 #include <QAction>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QFileInfo>
 #include <QLabel>
 #include <chrono>
@@ -93,7 +96,7 @@ TEST_F(DesktopLinksTest, TheStatusAndTheTrackFollowTheSession) {
     EXPECT_EQ(port().state(), MprisPlayerState{}) << "nothing loaded";
 
     const QString song = track(QStringLiteral("song.mid"), 7680);
-    session().playOutsideFile(song);
+    session().openOutsideTracks({song});
     MprisPlayerState state = port().state();
     EXPECT_EQ(state.playback, MprisPlayback::Playing);
     EXPECT_EQ(state.trackPath, song);
@@ -194,6 +197,21 @@ TEST_F(DesktopLinksTest, ALaterStartsFileGoesAfterTheCurrentEntryAndPlaysAtOnce)
     ASSERT_TRUE(handOver({}));
     EXPECT_TRUE(eventsUntil([&] { return window().isVisible(); }));
     EXPECT_EQ(session().playlist().paths().size(), 3) << "no file, only the window";
+}
+
+TEST_F(DesktopLinksTest, SeveralFilesOfALaterStartGoAfterTheCurrentEntryInTheirOrder) {
+    const QString a = track(QStringLiteral("a.mid")), b = track(QStringLiteral("b.mid"));
+    const QStringList three = {track(QStringLiteral("02.mid")), track(QStringLiteral("01.mid")),
+                               track(QStringLiteral("03.mid"))};
+    start();
+    link();
+    playList({a, b});
+    ASSERT_TRUE(handOver(three));
+    ASSERT_TRUE(eventsUntil([&] { return session().playlist().paths().size() == 5; }));
+    EXPECT_EQ(session().playlist().paths(), (QStringList{a, three[0], three[1], three[2], b}));
+    EXPECT_EQ(session().currentIndex(), 1);
+    EXPECT_EQ(session().currentFile(), three[0]);
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
 }
 
 // The start-up holds the session busy until its own file is loaded: a later start's file then
@@ -303,7 +321,7 @@ TEST_F(DesktopLinksTest, EveryChangeOfTheSessionIsAnnouncedOnTheBus) {
     link(service);
     EXPECT_EQ(links->mpris().serviceName(), QLatin1String(kMprisServiceName));
 
-    session().playOutsideFile(song);
+    session().openOutsideTracks({song});
     ASSERT_TRUE(eventsUntil([&] {
         return std::ranges::any_of(recorder.changes, [](const QVariantMap& change) {
             return change.value(QStringLiteral("PlaybackStatus")) == QStringLiteral("Playing");
@@ -331,6 +349,47 @@ TEST_F(DesktopLinksTest, EveryChangeOfTheSessionIsAnnouncedOnTheBus) {
     links.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("links-service"));
     QDBusConnection::disconnectFromBus(QStringLiteral("links-client"));
+}
+
+// The adversary's OpenUri of a name holding a NUL is answered with an error and adds nothing,
+// so the list, saved, reads back whole.
+TEST_F(DesktopLinksTest, OpenUriOfANulIsRefusedAndASavedListReadsBackWhole) {
+    const PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon (Debian package dbus-daemon) is needed";
+    const QDBusConnection service =
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("nul-service"));
+    QDBusConnection client =
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("nul-client"));
+    ASSERT_TRUE(service.isConnected() && client.isConnected());
+    const QString a = track(QStringLiteral("a.mid")), b = track(QStringLiteral("b.mid"));
+    const QString c = track(QStringLiteral("c.mid"));
+    start({a});
+    link(service);
+    const QByteArray folder = "file://" + EncodePathBytes(media.path());
+    QStringList errors;
+    for (const QByteArray& uri : {folder + "/b.mid", folder + "/x%00.mid", folder + "/c.mid"}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QLatin1String(kMprisServiceName), QLatin1String(kMprisObjectPath),
+            QLatin1String(kMprisPlayerInterface), QStringLiteral("OpenUri"));
+        call << QString::fromLatin1(uri);
+        QDBusPendingCall pending = client.asyncCall(call);
+        ASSERT_TRUE(eventsUntil([&] { return pending.isFinished(); }));
+        if (pending.isError()) {
+            errors << pending.error().message();
+        }
+    }
+    ASSERT_TRUE(eventsUntil([&] { return session().currentFile() == c; }));
+    EXPECT_EQ(session().playlist().paths(), (QStringList{a, b, c}));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("NUL"))) << errors[0].toStdString();
+
+    const QString saved = media.filePath(QStringLiteral("saved.m3u"));
+    WritePlaylistFile(saved, session().playlist().paths());
+    EXPECT_EQ(ReadPlaylistFile(saved).paths, session().playlist().paths());
+
+    links.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("nul-service"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("nul-client"));
 }
 
 } // namespace

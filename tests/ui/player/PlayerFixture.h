@@ -88,7 +88,7 @@ protected:
         argv.push_back(nullptr);
         const ProgramArguments parsed(static_cast<int>(bytes.size()), argv.data());
         windows = std::make_unique<ProgramWindows>(
-            engine, boxes, ReadProgramSettings(settingsPath()), parsed.filesToPlay());
+            engine, boxes, ReadProgramSettings(settingsPath()), parsed.commandLine().files);
     }
 
     // Creates the windows, shows the main one and lets its first paint be handled.

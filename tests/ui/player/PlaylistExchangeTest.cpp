@@ -1,7 +1,12 @@
 #include "PlayerFixture.h"
+#include "core/PathBytes.h"
+#include "desktop/ProgramArguments.h"
 #include "windows/PlaylistEditor.h"
 
 #include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <string>
 
 namespace tunelet::testing {
 namespace {
@@ -39,6 +44,36 @@ TEST_F(PlaylistExchange, TheEditorOpensOnTheCurrentListWithNothingSelected) {
     EXPECT_EQ(shownLines, (QStringList{"a.mid", "b.mid"}));
     EXPECT_TRUE(busyMeanwhile);
     EXPECT_FALSE(session().busy());
+}
+
+// A file named from the working folder at the start is kept by its full path, so a saved list
+// names it wherever the list is read later.
+TEST_F(PlaylistExchange, ARelativeFileOfTheCommandLineIsSavedByItsFullPath) {
+    ASSERT_TRUE(QDir(media.path()).mkpath(QStringLiteral("music")));
+    const QString song = track(QStringLiteral("music/a.mid"));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(media.path()));
+    std::string program = "tunelet", relative = "music/a.mid";
+    char* argv[] = {program.data(), relative.data(), nullptr};
+    const ProgramArguments arguments(2, argv);
+    const QStringList files = arguments.commandLine().files;
+    QDir::setCurrent(before);
+    start(files);
+    ASSERT_EQ(session().currentFile(), song);
+    ASSERT_EQ(session().state(), PlaybackState::Playing);
+
+    const QString saved = media.filePath(QStringLiteral("list.m3u"));
+    runEditor(window(), [&](PlaylistEditor* editor) {
+        AnswerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(saved);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        editor->savePlaylist();
+        return false;
+    });
+    QFile list(saved);
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll(), EncodePathBytes(song) + "\r\n");
 }
 
 TEST_F(PlaylistExchange, CancelLeavesTheListAndPlaybackAlone) {

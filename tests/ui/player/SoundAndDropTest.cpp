@@ -1,7 +1,9 @@
 #include "PlayerFixture.h"
+#include "core/PathBytes.h"
 #include "playlist/PlaylistFile.h"
 #include "tests/support/DropFiles.h"
 
+#include <QFile>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -103,6 +105,34 @@ TEST_F(SoundAndDrop, APlaylistDroppedOnTheFaceReplacesTheListAndItsFirstEntryPla
     EXPECT_EQ(boxes.shown[0].kind, MessageBoxKind::Error);
     EXPECT_EQ(session().playlist().paths(), (QStringList{x, y})) << "a failed read loses nothing";
     EXPECT_EQ(session().state(), PlaybackState::Playing);
+}
+
+// A name with a NUL or a line break would not come back from a saved list; the rest of the
+// drop, and a dropped list's other entries, go in.
+TEST_F(SoundAndDrop, DroppedNamesThatCanNotBeKeptAreRefusedWithTheirReason) {
+    const QString a = track(QStringLiteral("a.mid"));
+    const QString b = track(QStringLiteral("b.mid"));
+    const QByteArray folder = FileUrl(media.path());
+    start({a});
+    ASSERT_TRUE(DropUriList(window(), UriList({folder + "/x%00.mid", FileUrl(b)})));
+    EXPECT_EQ(session().playlist().paths(), (QStringList{a, b}));
+    EXPECT_EQ(session().currentFile(), b);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].kind, MessageBoxKind::Warning);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("x\\0.mid")));
+    EXPECT_TRUE(boxes.shown[0].detail.contains(QStringLiteral("NUL")));
+
+    const QString list = media.filePath(QStringLiteral("list.m3u"));
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#EXTM3U\r\na.mid\r\nfile://" + EncodePathBytes(media.path()) +
+               "/two%0Alines.mid\r\nb.mid\r\n");
+    file.close();
+    boxes.shown.clear();
+    ASSERT_TRUE(DropUriList(window(), UriList({FileUrl(list)})));
+    EXPECT_EQ(session().playlist().paths(), (QStringList{a, b}));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].detail.contains(QStringLiteral("line break")));
 }
 
 TEST_F(SoundAndDrop, TheEngineStartsAfterTheFirstPaintAndBeforeTheCommandLineFileLoads) {

@@ -53,14 +53,29 @@ TEST_F(TrackLoading, ANameThatIsNotUtf8LoadsByItsExactBytes) {
     EXPECT_TRUE(boxes.shown.empty());
 }
 
-TEST_F(TrackLoading, TwoArgumentsLoadNothing) {
-    start({track(QStringLiteral("my")), track(QStringLiteral("song.mid"))});
-    EXPECT_EQ(session().state(), PlaybackState::NoFile);
-    EXPECT_TRUE(session().playlist().paths().isEmpty());
-    EXPECT_EQ(session().currentIndex(), -1);
-    EXPECT_FALSE(window().menuItems().play->isEnabled());
-    EXPECT_EQ(window().face().buttonLook(SkinButtonId::Play), SkinButtonLook::Greyed);
-    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet 2.02"));
+// As a file manager starts Tunelet with the files chosen together.
+TEST_F(TrackLoading, SeveralArgumentsAllGoInInTheirOrderAndTheFirstPlays) {
+    const QStringList three = {track(QStringLiteral("02.mid")), track(QStringLiteral("01.mid")),
+                               track(QStringLiteral("03.mid"))};
+    start(three);
+    EXPECT_EQ(session().playlist().paths(), three);
+    EXPECT_EQ(session().currentIndex(), 0);
+    EXPECT_EQ(session().currentFile(), three[0]);
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - 02.mid [0]"));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A name with a line break would come back from a saved list as two entries: it is refused
+// with its reason, and the other files go in.
+TEST_F(TrackLoading, AnArgumentWithALineBreakIsRefusedAndTheOthersGoIn) {
+    const QString song = track(QStringLiteral("song.mid"));
+    start({media.filePath(QStringLiteral("two\nlines.mid")), song});
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("two\\nlines.mid")));
+    EXPECT_TRUE(boxes.shown[0].detail.contains(QStringLiteral("line break")));
+    EXPECT_EQ(session().playlist().paths(), QStringList{song});
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
 }
 
 TEST_F(TrackLoading, AMissingFileOnTheCommandLineWarnsAndKeepsTheStartUpLooks) {

@@ -254,13 +254,13 @@ TEST_F(PlaylistEditorTest, AddAppendsTheChosenFile) {
 }
 
 TEST_F(PlaylistEditorTest, SaveWritesEveryPathWithCrLfAndLoadReadsThemBack) {
-    const QStringList paths = {"/a/one.mid", "", "#EXTM3U", QStringLiteral("/м/два.mid")};
+    const QStringList paths = {"/a/one.mid", "/a/#EXTM3U", QStringLiteral("/м/два.mid")};
     createWith(paths);
     editor->selectRow(1);
     AnswerFileDialog(files.filePath(QStringLiteral("list")));
     editor->savePlaylist();
     const QString saved = files.filePath(QStringLiteral("list.m3u"));
-    EXPECT_EQ(contents(saved), QByteArray("/a/one.mid\r\n\r\n#EXTM3U\r\n/м/два.mid\r\n"));
+    EXPECT_EQ(contents(saved), QByteArray("/a/one.mid\r\n/a/#EXTM3U\r\n/м/два.mid\r\n"));
     EXPECT_EQ(editor->entries().paths(), paths);
     EXPECT_EQ(selectedRow(), 1) << "saving changes nothing";
 
@@ -272,9 +272,10 @@ TEST_F(PlaylistEditorTest, SaveWritesEveryPathWithCrLfAndLoadReadsThemBack) {
     EXPECT_EQ(selectedRow(), -1);
 }
 
-TEST_F(PlaylistEditorTest, LoadTakesEveryKindOfLineEndAndKeepsForeignBytes) {
+TEST_F(PlaylistEditorTest, LoadTakesEveryKindOfLineEndPassesOverCommentsAndKeepsForeignBytes) {
     const QString list =
-        file(QStringLiteral("mixed.m3u"), "/a/one.mid\n/b/caf\xe9.mid\r/c/three.mid\r\nlast");
+        file(QStringLiteral("mixed.m3u"),
+             "#EXTM3U\n/a/one.mid\n/b/caf\xe9.mid\r#EXTINF:3,Three\r/c/three.mid\r\nlast");
     createWith({"/old/entry.mid"});
     AnswerFileDialog(list);
     editor->loadPlaylist();
@@ -285,7 +286,9 @@ TEST_F(PlaylistEditorTest, LoadTakesEveryKindOfLineEndAndKeepsForeignBytes) {
     AnswerFileDialog(files.filePath(QStringLiteral("again.m3u")));
     editor->savePlaylist();
     EXPECT_EQ(contents(files.filePath(QStringLiteral("again.m3u"))),
-              QByteArray("/a/one.mid\r\n/b/caf\xe9.mid\r\n/c/three.mid\r\nlast\r\n"));
+              QByteArray("/a/one.mid\r\n/b/caf\xe9.mid\r\n/c/three.mid\r\n") +
+                  EncodePathBytes(files.path()) + "/last\r\n")
+        << "a relative entry is taken from the list's own folder";
 }
 
 using testing::FileSizeLimit;

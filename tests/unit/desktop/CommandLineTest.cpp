@@ -1,11 +1,17 @@
 #include "desktop/CommandLine.h"
 
+#include "core/PathBytes.h"
 #include "desktop/ProgramArguments.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tunelet {
@@ -139,15 +145,29 @@ TEST(ProgramArguments, QtIsGivenOnlyItsOwnOptionsAndTuneletTheRest) {
     EXPECT_EQ(arguments.qtOptionValue("display"), std::nullopt);
     const CommandLine line = arguments.commandLine();
     EXPECT_EQ(line.request, Request::Play) << "-h was the window title's value";
-    EXPECT_EQ(line.files,
-              (QStringList{kSong, QStringLiteral("-platform"), QStringLiteral("x.mid")}));
+    const QString here = QDir::currentPath() + QLatin1Char('/');
+    EXPECT_EQ(line.files, (QStringList{here + kSong, here + QStringLiteral("-platform"),
+                                       here + QStringLiteral("x.mid")}));
     EXPECT_EQ(arguments.answerBeforeStart(), std::nullopt);
 }
 
-TEST(ProgramArguments, KeepsTheBytesOfANameThatIsNotUtf8) {
-    Argv argv({"tunelet", "caf\xFF.mid"});
+// Every file, in its order, made absolute from the working folder with its bytes as they were.
+TEST(ProgramArguments, GivesEveryFileAbsoluteWithItsBytes) {
+    QTemporaryDir top;
+    ASSERT_TRUE(top.isValid());
+    const QByteArray folder = QFile::encodeName(top.path()) + "/d\xFF";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QString before = QDir::currentPath();
+    ASSERT_EQ(::chdir(folder.constData()), 0);
+    Argv argv({"tunelet", "music/a.mid", "/abs/b.mid", "../c.mid", "caf\xFF.mid"});
     ProgramArguments arguments(argv.argc(), argv.argv());
-    EXPECT_EQ(arguments.commandLine().files, QStringList{kByteName});
+    QList<QByteArray> files;
+    for (const QString& file : arguments.commandLine().files) {
+        files.append(EncodePathBytes(file));
+    }
+    QDir::setCurrent(before);
+    EXPECT_EQ(files, (QList<QByteArray>{folder + "/music/a.mid", "/abs/b.mid", folder + "/../c.mid",
+                                        folder + "/caf\xFF.mid"}));
 }
 
 TEST(ProgramArguments, WhatIsNeitherTuneletsNorQtsIsAnsweredBeforeTheStart) {

@@ -8,9 +8,14 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QEventLoop>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -28,24 +33,33 @@ const QString kRoot = QLatin1String(kMprisRootInterface);
 // The player as the service sees it: commands are written down, the state is set by the test.
 class FakePlayer final : public MprisPlayerPort {
 public:
-    void play() override { calls << QStringLiteral("play"); }
-    void pause() override { calls << QStringLiteral("pause"); }
-    void playPause() override { calls << QStringLiteral("playPause"); }
-    void stop() override { calls << QStringLiteral("stop"); }
-    void next() override { calls << QStringLiteral("next"); }
-    void previous() override { calls << QStringLiteral("previous"); }
-    void openFile(const QString& path) override { calls << QStringLiteral("open ") + path; }
+    void play() override { act(QStringLiteral("play")); }
+    void pause() override { act(QStringLiteral("pause")); }
+    void playPause() override { act(QStringLiteral("playPause")); }
+    void stop() override { act(QStringLiteral("stop")); }
+    void next() override { act(QStringLiteral("next")); }
+    void previous() override { act(QStringLiteral("previous")); }
+    void openFile(const QString& path) override { act(QStringLiteral("open ") + path); }
     void setPosition(std::int64_t positionUs) override {
         calls << QStringLiteral("setPosition %1").arg(positionUs);
         position = positionUs;
     }
-    void raise() override { calls << QStringLiteral("raise"); }
+    void raise() override { act(QStringLiteral("raise")); }
     void quit() override { calls << QStringLiteral("quit"); }
 
     MprisPlayerState state() const override { return current; }
     std::int64_t positionUs() const override { return position; }
 
+    void act(const QString& call) {
+        calls << call;
+        if (whileActing) {
+            whileActing();
+        }
+    }
+
     QStringList calls;
+    // What the command does before it returns, as a box would.
+    std::function<void()> whileActing;
     MprisPlayerState current;
     std::int64_t position = 0;
 };
@@ -95,7 +109,8 @@ protected:
                            61'500'000,
                            true,
                            false,
-                           false};
+                           false,
+                           QStringLiteral("(C) 1824 L. v. B.")};
         player_.position = 2'000'000;
         service_ = std::make_unique<MprisService>(player_);
         ASSERT_TRUE(service_->registerOn(serviceBus_));
@@ -222,19 +237,74 @@ INSTANTIATE_TEST_SUITE_P(
                 "OpenUri",
                 {QStringLiteral("file://localhost/a%2Fb.mid")},
                 {Open("/a/b.mid")}},
-        Command{"OpenOtherSchemeDoesNothing",
-                false,
-                "OpenUri",
-                {QStringLiteral("http://example.org/a.mid")},
-                {}},
-        Command{"OpenRemoteFileDoesNothing",
-                false,
-                "OpenUri",
-                {QStringLiteral("file://elsewhere/a.mid")},
-                {}},
-        Command{"OpenNonsenseDoesNothing", false, "OpenUri", {QStringLiteral("::")}, {}},
         Command{"SeekWhileItCanNotDoesNothing", false, "Seek", {qlonglong(1'000'000)}, {}}),
     [](const ::testing::TestParamInfo<Command>& info) { return std::string(info.param.name); });
+
+// What names no local file, or a path the track list can't keep (it would not come back from
+// a saved playlist), is answered with an error and its reason, and the player is not asked.
+TEST_F(MprisService_, OpenUriRefusesWhatIsNoLocalFileOrCanNotBeKept) {
+    const struct {
+        const char* uri;
+        const char* reason;
+    } refused[] = {
+        {"http://example.org/a.mid", "Not a local file"},
+        {"file://elsewhere/a.mid", "Not a local file"},
+        {"::", "Not a local file"},
+        {"file:///music/a%00b.mid", "NUL"},
+        {"file:///music/a%0Ab.mid", "line break"},
+        {"file:///music/a%0Db.mid", "line break"},
+    };
+    for (const auto& c : refused) {
+        const QDBusMessage reply =
+            call(kPlayer, QStringLiteral("OpenUri"), {QString::fromLatin1(c.uri)});
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << c.uri;
+        EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+        EXPECT_TRUE(reply.errorMessage().contains(QLatin1String(c.reason)))
+            << reply.errorMessage().toStdString();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(player_.calls.isEmpty()) << player_.calls.join(u',').toStdString();
+}
+
+// A command that puts up a box runs a loop of its own until the user answers; the caller has
+// its reply before that.
+TEST_F(MprisService_, TheReplyComesBeforeWhatTheCommandShows) {
+    for (const char* method : {"OpenUri", "Next", "Play", "Raise"}) {
+        player_.whileActing = [] {
+            QEventLoop box;
+            QTimer::singleShot(1500, &box, &QEventLoop::quit);
+            box.exec();
+        };
+        const bool root = qstrcmp(method, "Raise") == 0;
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QLatin1String(kMprisServiceName), QLatin1String(kMprisObjectPath),
+            root ? kRoot : kPlayer, QLatin1String(method));
+        if (qstrcmp(method, "OpenUri") == 0) {
+            message.setArguments({QStringLiteral("file:///music/gone.mid")});
+        }
+        // From another thread, as another program calls: the reply does not wait for this
+        // thread's loops.
+        auto answer = std::async(std::launch::async, [this, message] {
+            const auto start = std::chrono::steady_clock::now();
+            const QDBusMessage reply = clientBus_.call(message, QDBus::Block, kWaitMs);
+            return std::make_pair(reply, std::chrono::steady_clock::now() - start);
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready &&
+               std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        ASSERT_EQ(answer.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
+        const auto [reply, took] = answer.get();
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << method;
+        EXPECT_LT(took, std::chrono::milliseconds(500))
+            << method << " was answered only after the box";
+        player_.whileActing = nullptr;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(player_.calls.size(), 1) << method;
+        player_.calls.clear();
+    }
+}
 
 TEST_F(MprisService_, PropertiesTravelWithTheirMprisTypes) {
     const QString player = getAll(kPlayer);
@@ -245,7 +315,7 @@ TEST_F(MprisService_, PropertiesTravelWithTheirMprisTypes) {
           "'CanPause': <true>", "'CanSeek': <false>", "'CanControl': <true>",
           "'mpris:trackid': <objectpath '/org/tunelet/track/1'>",
           "'mpris:length': <int64 61500000>", "'xesam:url': <'file:///music/ode%20to%20joy.mid'>",
-          "'xesam:title': <'ode to joy.mid'>"}) {
+          "'xesam:title': <'ode to joy.mid'>", "'xesam:comment': <['(C) 1824 L. v. B.']>"}) {
         EXPECT_TRUE(player.contains(QLatin1String(expected))) << expected << "\n"
                                                               << player.toStdString();
     }

@@ -160,38 +160,35 @@ TEST_F(SingleInstance, TheSocketIsThisUsersAlone) {
     EXPECT_EQ(mode & 0777, 0600u);
 }
 
-TEST_F(SingleInstance, ASecondStartHandsItsFileOverWithTheExactBytes) {
+TEST_F(SingleInstance, ASecondStartHandsItsFilesOverInOrderWithTheExactBytes) {
     const auto server = startServer();
     ASSERT_TRUE(server);
-    QSignalSpy files(server.get(), &InstanceServer::fileReceived);
+    QSignalSpy files(server.get(), &InstanceServer::filesReceived);
     QSignalSpy raises(server.get(), &InstanceServer::raiseRequested);
 
-    const QString relative = DecodePathBytes("songs/caf\xFF \n.mid");
-    const HandOver second = handOverWithEvents({relative});
+    const QStringList three = {DecodePathBytes("/songs/caf\xFF \n.mid"),
+                               QStringLiteral("/music/01.mid"), QStringLiteral("/music/00.mid")};
+    const HandOver second = handOverWithEvents(three);
     EXPECT_TRUE(second.delivered);
     EXPECT_FALSE(second.claim.has_value());
     ASSERT_TRUE(Seen(files, 1));
-    char folder[4096];
-    ASSERT_NE(::getcwd(folder, sizeof folder), nullptr);
-    EXPECT_EQ(EncodePathBytes(files[0][0].toString()),
-              QByteArray(folder) + "/songs/caf\xFF \n.mid");
+    EXPECT_EQ(files[0][0].toStringList(), three);
 
-    const QString absolute = QStringLiteral("/music/ode.mid");
-    EXPECT_TRUE(handOverWithEvents({absolute}).delivered);
+    const QString one = QStringLiteral("/music/ode.mid");
+    EXPECT_TRUE(handOverWithEvents({one}).delivered);
     ASSERT_TRUE(Seen(files, 2));
-    EXPECT_EQ(files[1][0].toString(), absolute);
+    EXPECT_EQ(files[1][0].toStringList(), QStringList{one});
     EXPECT_EQ(raises.size(), 0);
 }
 
-TEST_F(SingleInstance, NoFileOrSeveralAskTheRunningOneToShowItself) {
+TEST_F(SingleInstance, NoFileAsksTheRunningOneToShowItself) {
     const auto server = startServer();
     ASSERT_TRUE(server);
-    QSignalSpy files(server.get(), &InstanceServer::fileReceived);
+    QSignalSpy files(server.get(), &InstanceServer::filesReceived);
     QSignalSpy raises(server.get(), &InstanceServer::raiseRequested);
 
     EXPECT_TRUE(handOverWithEvents({}).delivered);
-    EXPECT_TRUE(handOverWithEvents({QStringLiteral("/a.mid"), QStringLiteral("/b.mid")}).delivered);
-    EXPECT_TRUE(Seen(raises, 2));
+    EXPECT_TRUE(Seen(raises, 1));
     EXPECT_EQ(files.size(), 0);
 }
 
@@ -338,7 +335,7 @@ TEST_F(SingleInstance, OfSeveralStartedAtOnceOneListensAndTheOthersHandOver) {
             if (result.claim) {
                 ++claims;
                 server = std::make_unique<InstanceServer>(std::move(*result.claim));
-                files = std::make_unique<QSignalSpy>(server.get(), &InstanceServer::fileReceived);
+                files = std::make_unique<QSignalSpy>(server.get(), &InstanceServer::filesReceived);
                 ASSERT_TRUE(server->listen());
             }
         }
@@ -352,11 +349,14 @@ TEST_F(SingleInstance, OfSeveralStartedAtOnceOneListensAndTheOthersHandOver) {
 TEST_F(SingleInstance, MalformedOversizeAndSilentPeersAreDroppedAndTheServerGoesOn) {
     const auto server = startServer();
     ASSERT_TRUE(server);
-    QSignalSpy files(server.get(), &InstanceServer::fileReceived);
+    QSignalSpy files(server.get(), &InstanceServer::filesReceived);
     QSignalSpy raises(server.get(), &InstanceServer::raiseRequested);
 
-    const QByteArray tooLong = EncodeInstanceRequest(
-        {InstanceRequestKind::Open, '/' + QByteArray(kMaxInstancePathBytes, 'x')});
+    // Its header is enough: it announces more than a request may hold.
+    const QByteArray tooLong =
+        EncodeInstanceRequest(
+            {InstanceRequestKind::Open, {'/' + QByteArray(kMaxInstancePayloadBytes, 'x')}})
+            .first(kInstanceHeaderBytes + 64);
     const QByteArray valid = EncodeInstanceRequest({InstanceRequestKind::Raise, {}});
     for (const QByteArray& bytes : {QByteArray("GET / HTTP/1.0\r\n\r\n"), tooLong, valid + valid,
                                     QByteArray(100 * 1024, 'T')}) {

@@ -188,7 +188,7 @@ TEST_P(HostileInputTest, InfoAnswersFailed) {
 
 TEST_P(HostileInputTest, ThePlaylistReaderAnswersItsError) {
     try {
-        ReadPlaylistFile(input);
+        (void)ReadPlaylistFile(input);
         ADD_FAILURE() << "read as a playlist";
     } catch (const PlaylistFileError& error) {
         expectReason(error.what());

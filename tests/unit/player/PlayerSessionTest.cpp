@@ -336,7 +336,7 @@ TEST_F(PlayerSessionTest, ATrackEndingUnderAModalWindowLeavesItBusyAndAnOutsideF
         engine.stillSounding = true;
         ASSERT_EQ(session.currentIndex(), 1);
         EXPECT_TRUE(session.busy());
-        session.playOutsideFile(handed);
+        session.openOutsideTracks({handed});
         QCoreApplication::processEvents();
         EXPECT_EQ(session.playlist().paths(), (QStringList{a, b})) << "waits for the window";
     }
@@ -348,7 +348,7 @@ TEST_F(PlayerSessionTest, ATrackEndingUnderAModalWindowLeavesItBusyAndAnOutsideF
 
 TEST_F(PlayerSessionTest, TheStartPlaysTheCommandLinesFileBeforeOneHandedOverEarlier) {
     const QString a = track(QStringLiteral("a.mid")), b = track(QStringLiteral("b.mid"));
-    session.playOutsideFile(b);
+    session.openOutsideTracks({b});
     EXPECT_TRUE(session.playlist().paths().isEmpty()) << "waits for the start";
     start({a});
     EXPECT_EQ(session.playlist().paths(), QStringList{a});

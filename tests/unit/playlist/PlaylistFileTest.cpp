@@ -22,7 +22,8 @@ namespace {
 struct ParseCase {
     const char* name;
     QByteArray bytes;
-    QStringList entries;
+    QList<QByteArray> paths; // as bytes
+    QStringList refusedLines;
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os) {
@@ -31,70 +32,86 @@ void PrintTo(const ParseCase& c, std::ostream* os) {
 
 class ParsePlaylistTest : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(ParsePlaylistTest, GivesTheEntries) {
-    EXPECT_EQ(ParsePlaylist(GetParam().bytes), GetParam().entries);
+QStringList Decoded(const QList<QByteArray>& paths) {
+    QStringList decoded;
+    for (const QByteArray& path : paths) {
+        decoded.append(DecodePathBytes(path));
+    }
+    return decoded;
 }
 
-const QString kEscapedE9 = QString(QChar(char16_t(0xDCE9)));
+TEST_P(ParsePlaylistTest, GivesTheEntriesAndRefusesWhatNamesNoFile) {
+    const AdmittedPaths read = ParsePlaylist(GetParam().bytes, "/list/folder");
+    EXPECT_EQ(read.paths, Decoded(GetParam().paths));
+    QStringList refusedLines;
+    for (const RefusedPath& refused : read.refused) {
+        refusedLines.append(refused.shown);
+        EXPECT_FALSE(refused.reason.isEmpty());
+    }
+    EXPECT_EQ(refusedLines, GetParam().refusedLines);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ParsePlaylistTest,
-    ::testing::Values(ParseCase{"empty", QByteArray(), {}},
-                      ParseCase{"crlf", "/m/a.mid\r\n/m/b.mid\r\n", {"/m/a.mid", "/m/b.mid"}},
-                      ParseCase{"lf", "/m/a.mid\n/m/b.mid\n", {"/m/a.mid", "/m/b.mid"}},
-                      ParseCase{"cr", "/m/a.mid\r/m/b.mid\r", {"/m/a.mid", "/m/b.mid"}},
-                      ParseCase{"mixed", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
-                      ParseCase{"empty line, last without end",
-                                "/m/a.mid\r\n\r\n/m/b.mid",
-                                {"/m/a.mid", "", "/m/b.mid"}},
-                      ParseCase{"only a line end", "\r\n", {""}},
-                      ParseCase{"lf then cr is two ends", "\n\r", {"", ""}},
-                      ParseCase{"cr then crlf", "a\r\r\nb", {"a", "", "b"}},
-                      ParseCase{"header and info lines are paths",
-                                "#EXTM3U\r\n#EXTINF:12,Song\r\n/m/a.mid\r\n",
-                                {"#EXTM3U", "#EXTINF:12,Song", "/m/a.mid"}},
-                      ParseCase{"nothing trimmed or resolved",
-                                "  ../a.mid \t\r\nmusic/song.mid\r\nC:song.mid",
-                                {"  ../a.mid \t", "music/song.mid", "C:song.mid"}},
-                      ParseCase{"nul ends the text", QByteArray("a\r\nb\0c\r\nd", 10), {"a", "b"}},
-                      ParseCase{"nul first", QByteArray("\0a\r\n", 4), {}},
-                      ParseCase{
-                          "utf-8", "/музыка/песня.mid\r\n", {QStringLiteral("/музыка/песня.mid")}},
-                      ParseCase{"non-utf-8 byte",
-                                "/m/caf\xe9.mid\r\n",
-                                {QStringLiteral("/m/caf") + kEscapedE9 + QStringLiteral(".mid")}}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& c : name) {
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        }
-        return name;
-    });
+    ::testing::Values(
+        ParseCase{"empty", QByteArray(), {}, {}},
+        ParseCase{"crlf, lf, cr and none at the end",
+                  "/m/a.mid\r\n/m/b.mid\n/m/c.mid\r/m/d.mid",
+                  {"/m/a.mid", "/m/b.mid", "/m/c.mid", "/m/d.mid"},
+                  {}},
+        ParseCase{"a byte order mark, empty lines and comments are passed over",
+                  "\xEF\xBB\xBF#EXTM3U\r\n\r\n#EXTINF:12,Song\r\n/m/a.mid\r\n\n# note\n",
+                  {"/m/a.mid"},
+                  {}},
+        ParseCase{"relative entries are taken from the list's folder, untouched",
+                  "a.mid\r\nsub/b.mid\r\n../c.mid\r\n  spaced .mid \r\nC:song.mid",
+                  {"/list/folder/a.mid", "/list/folder/sub/b.mid", "/list/folder/../c.mid",
+                   "/list/folder/  spaced .mid ", "/list/folder/C:song.mid"},
+                  {}},
+        ParseCase{"file URLs stand for their bytes",
+                  "file:///m/02%20chords.mid\r\nfile://localhost/m/x.mid\r\n"
+                  "FILE:///m/caf%E9.mid\r\nfile:///%D0%BF.mid\r\n",
+                  {"/m/02 chords.mid", "/m/x.mid", "/m/caf\xe9.mid", "/\xd0\xbf.mid"},
+                  {}},
+        ParseCase{"other URLs name no local file",
+                  "http://example.org/a.mid\r\nfile://elsewhere/b.mid\r\nsmb://h/c.mid\r\n/m/d.mid",
+                  {"/m/d.mid"},
+                  {"http://example.org/a.mid", "file://elsewhere/b.mid", "smb://h/c.mid"}},
+        ParseCase{
+            "a NUL or a line break in a path is refused, the rest kept",
+            QByteArray("/m/a.mid\r\nfile:///m/b%00.mid\r\n/m/c\0.mid\r\n"
+                       "file:///m/d%0A.mid\r\nfile:///m/e%0D.mid\r\n/m/f.mid",
+                       89),
+            {"/m/a.mid", "/m/f.mid"},
+            {"file:///m/b%00.mid", "/m/c\\0.mid", "file:///m/d%0A.mid", "file:///m/e%0D.mid"}},
+        ParseCase{
+            "bytes that are not UTF-8 are kept", "/m/caf\xe9.mid\r\n", {"/m/caf\xe9.mid"}, {}}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(ParsePlaylist, TakesAOneMegabyteLineWhole) {
-    const QByteArray line(1 << 20, 'x');
-    const QStringList entries = ParsePlaylist(line + "\r\n/m/b.mid");
+    const QByteArray line = '/' + QByteArray(1 << 20, 'x');
+    const QStringList entries = ParsePlaylist(line + "\r\n/m/b.mid", "/").paths;
     ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(entries[0].size(), 1 << 20);
+    EXPECT_EQ(entries[0].size(), (1 << 20) + 1);
     EXPECT_EQ(entries[1], QStringLiteral("/m/b.mid"));
 }
 
 TEST(SerializePlaylist, WritesEachPathAndCrLfOnly) {
     EXPECT_EQ(SerializePlaylist({}), QByteArray());
-    EXPECT_EQ(SerializePlaylist({"/m/a.mid", "", "b.mid"}),
-              QByteArray("/m/a.mid\r\n\r\nb.mid\r\n"));
+    EXPECT_EQ(SerializePlaylist({"/m/a.mid", "/b.mid"}), QByteArray("/m/a.mid\r\n/b.mid\r\n"));
 }
 
 TEST(SerializePlaylist, ParsesBackToTheSameList) {
     const QStringList lists[] = {
         {},
-        {""},
-        {"", ""},
-        {"/m/a.mid", "#EXTM3U", " spaced ", QStringLiteral("/музыка/песня.mid")},
-        ParsePlaylist("/m/caf\xe9\xff.mid\r\n"),
+        {"/m/a.mid", "/m/#not a comment", "/ spaced ", QStringLiteral("/музыка/песня.mid"),
+         "/m/file:///x.mid"},
+        ParsePlaylist("/m/caf\xe9\xff.mid\r\n", "/").paths,
     };
     for (const QStringList& list : lists) {
-        EXPECT_EQ(ParsePlaylist(SerializePlaylist(list)), list);
+        const AdmittedPaths read = ParsePlaylist(SerializePlaylist(list), "/elsewhere");
+        EXPECT_EQ(read.paths, list);
+        EXPECT_TRUE(read.refused.isEmpty());
     }
 }
 
@@ -145,10 +162,10 @@ protected:
 TEST_F(PlaylistFiles, WriteReplacesTheFileAndReadGivesTheListBack) {
     const QString path = dir.filePath(QStringLiteral("list.m3u"));
     writeBytes(path, "an old and longer playlist\r\n");
-    const QStringList paths = ParsePlaylist("/m/a.mid\r\n/m/caf\xe9.mid\r\n");
+    const QStringList paths = ParsePlaylist("/m/a.mid\r\n/m/caf\xe9.mid\r\n", "/").paths;
     WritePlaylistFile(path, paths);
     EXPECT_EQ(contents(path), QByteArray("/m/a.mid\r\n/m/caf\xe9.mid\r\n"));
-    EXPECT_EQ(ReadPlaylistFile(path), paths);
+    EXPECT_EQ(ReadPlaylistFile(path).paths, paths);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"list.m3u"});
 }
 
@@ -156,7 +173,48 @@ TEST_F(PlaylistFiles, AnEmptyListIsAnEmptyFile) {
     const QString path = dir.filePath(QStringLiteral("empty.m3u"));
     WritePlaylistFile(path, {});
     EXPECT_EQ(QFileInfo(path).size(), 0);
-    EXPECT_EQ(ReadPlaylistFile(path), QStringList());
+    EXPECT_EQ(ReadPlaylistFile(path).paths, QStringList());
+}
+
+// As other players write them: the entries are found from the list's own folder, whatever the
+// working folder is.
+TEST_F(PlaylistFiles, ListsOfOtherPlayersGiveTheIntendedTracks) {
+    const QString music = dir.filePath(QStringLiteral("music"));
+    ASSERT_TRUE(QDir().mkpath(music));
+    const QByteArray folder = EncodePathBytes(music);
+    const struct {
+        const char* player;
+        QByteArray bytes;
+    } lists[] = {
+        {"relative entries of the same folder, and one up and back",
+         "#EXTM3U\n#EXTINF:4,Scale\n01 scale.mid\n#EXTINF:6,Chords\n02 chords.mid\n"
+         "#EXTINF:5,Caf\xc3\xa9\n../music/caf\xc3\xa9.mid\n"},
+        {"file URLs", "#EXTM3U\n#EXTINF:4,Scale\nfile://" + folder.toPercentEncoding("/") +
+                          "/01%20scale.mid\n#EXTINF:6,Chords\nfile://" +
+                          folder.toPercentEncoding("/") + "/02%20chords.mid\nfile://" +
+                          folder.toPercentEncoding("/") + "/caf%C3%A9.mid\n"},
+        {"URLs, options and CR LF",
+         "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:4,Scale\r\n#EXTVLCOPT:start-time=0\r\nfile://" +
+             folder.toPercentEncoding("/") +
+             "/01%20scale.mid\r\n#EXTINF:6,02 chords\r\n#EXTVLCOPT:no-video\r\nfile://" +
+             folder.toPercentEncoding("/") +
+             "/02%20chords.mid\r\n#EXTINF:-1,caf\xc3\xa9\r\nfile://" +
+             folder.toPercentEncoding("/") + "/caf%C3%A9.mid"},
+    };
+    const QStringList intended = {music + QStringLiteral("/01 scale.mid"),
+                                  music + QStringLiteral("/02 chords.mid"),
+                                  music + QStringLiteral("/café.mid")};
+    const QString list = dir.filePath(QStringLiteral("music/list.m3u"));
+    for (const auto& c : lists) {
+        writeBytes(list, c.bytes);
+        const AdmittedPaths read = ReadPlaylistFile(list);
+        QStringList cleaned;
+        for (const QString& path : read.paths) {
+            cleaned.append(QDir::cleanPath(path));
+        }
+        EXPECT_EQ(cleaned, intended) << c.player;
+        EXPECT_TRUE(read.refused.isEmpty()) << c.player;
+    }
 }
 
 void ExpectFailureNaming(const std::function<void()>& action, const QString& path) {
@@ -171,8 +229,8 @@ void ExpectFailureNaming(const std::function<void()>& action, const QString& pat
 
 TEST_F(PlaylistFiles, ReadErrorsNameTheFile) {
     const QString missing = dir.filePath(QStringLiteral("missing.m3u"));
-    ExpectFailureNaming([&] { ReadPlaylistFile(missing); }, missing);
-    ExpectFailureNaming([&] { ReadPlaylistFile(dir.path()); }, dir.path());
+    ExpectFailureNaming([&] { (void)ReadPlaylistFile(missing); }, missing);
+    ExpectFailureNaming([&] { (void)ReadPlaylistFile(dir.path()); }, dir.path());
 }
 
 TEST_F(PlaylistFiles, WriteErrorsNameTheFile) {
@@ -234,7 +292,7 @@ TEST_F(PlaylistFiles, OnlyARegularFileWithinTheLimitIsRead) {
     };
     for (const auto& c : cases) {
         try {
-            ReadPlaylistFile(c.path);
+            (void)ReadPlaylistFile(c.path);
             ADD_FAILURE() << "read " << c.path.toStdString();
         } catch (const PlaylistFileError& error) {
             EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
