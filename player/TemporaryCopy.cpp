@@ -2,8 +2,8 @@
 
 #include "core/PathBytes.h"
 #include "core/PrivateFolder.h"
-#include "engine/MidiFile.h"
 #include "files/RegularFile.h"
+#include "playback/MidiPlayback.h"
 
 #include <QDir>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "player/TemporaryCopy.h"
 
-#include "engine/MidiFile.h"
+#include "engine/EngineApi.h"
 
 #include <QDir>
 #include <QFile>
