@@ -1,5 +1,7 @@
 #include "core/LangUnit.h"
 
+#include "core/ProgramIdentity.h"
+
 namespace tunelet {
 
 namespace {
@@ -7,13 +9,13 @@ namespace {
 // Lines inside one text are separated by a line feed on this platform.
 TextTable makeRusTexts() {
     return {
-        QStringLiteral("Tunelet 2.02.\n"
-                       "© 2026 Tunelet developers\n"
-                       "Пишите: tunelet@tunelet.example\n"
-                       "\n"
-                       "Проигрыватель для музыкальных\n"
-                       "MIDI файлов с расширениями MID\n"
-                       "и RMI."),
+        QStringLiteral(TUNELET_PROGRAM_NAME " " TUNELET_VERSION ".\n"
+                                            "© 2026 Tunelet developers\n"
+                                            "Пишите: tunelet@tunelet.example\n"
+                                            "\n"
+                                            "Проигрыватель для музыкальных\n"
+                                            "MIDI файлов с расширениями MID\n"
+                                            "и RMI."),
         QStringLiteral("Свернуть"),
         QStringLiteral("Восстановить"),
         QStringLiteral("Воспроизведение"),
@@ -48,11 +50,11 @@ TextTable makeRusTexts() {
 
 TextTable makeEngTexts() {
     return {
-        QStringLiteral("Tunelet 2.02.\n"
-                       "© 2026 Tunelet developers\n"
-                       "Write to: tunelet@tunelet.example\n"
-                       "\n"
-                       "Music Player for MIDI-Files."),
+        QStringLiteral(TUNELET_PROGRAM_NAME " " TUNELET_VERSION ".\n"
+                                            "© 2026 Tunelet developers\n"
+                                            "Write to: tunelet@tunelet.example\n"
+                                            "\n"
+                                            "Music Player for MIDI-Files."),
         QStringLiteral("Hide"),
         QStringLiteral("Show"),
         QStringLiteral("Playing"),

@@ -6,6 +6,7 @@
 // a detail: the reason a reader or writer gave.
 
 #include "core/LangUnit.h"
+#include "core/ProgramIdentity.h"
 
 #include <QString>
 
@@ -13,7 +14,7 @@ namespace tunelet {
 
 enum class MessageBoxKind { Fatal, Warning, Error };
 
-inline constexpr char kApplicationTitle[] = "Tunelet";
+inline constexpr char kApplicationTitle[] = TUNELET_PROGRAM_NAME;
 
 // Where the boxes are shown. The program's presenter puts up a QMessageBox; a test passes one
 // that records what would have been shown.

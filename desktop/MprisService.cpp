@@ -1,6 +1,7 @@
 #include "desktop/MprisService.h"
 
 #include "core/PathBytes.h"
+#include "core/ProgramIdentity.h"
 #include "desktop/MprisAdaptors.h"
 
 #include <QCoreApplication>
@@ -159,11 +160,11 @@ MprisRootAdaptor::MprisRootAdaptor(MprisService& service)
     : QDBusAbstractAdaptor(&service), service_(service) {}
 
 QString MprisRootAdaptor::identity() const {
-    return QStringLiteral("Tunelet");
+    return QLatin1String(kProgramName);
 }
 
 QString MprisRootAdaptor::desktopEntry() const {
-    return QStringLiteral("tunelet");
+    return QLatin1String(kDesktopId);
 }
 
 QStringList MprisRootAdaptor::supportedUriSchemes() const {

@@ -4,6 +4,7 @@
 // open dialog, the popup menu and the tray icon. It renders what the player session says and
 // hands the user's commands to it.
 
+#include "core/ProgramIdentity.h"
 #include "player/FaceInput.h"
 #include "player/PlayerSession.h"
 #include "player/TransportLooks.h"
@@ -32,8 +33,8 @@ class MainWindow;
 class TrayIcon;
 class WindowDragger;
 
-inline constexpr char kVersionTitle[] = "Tunelet 2.02";
-inline constexpr char kTrackTitlePrefix[] = "Tunelet ver.2.02 - ";
+inline constexpr char kVersionTitle[] = TUNELET_PROGRAM_NAME " " TUNELET_VERSION;
+inline constexpr char kTrackTitlePrefix[] = TUNELET_PROGRAM_NAME " ver." TUNELET_VERSION " - ";
 
 // The visible face: shows what the renderer composed and hands mouse events to the window.
 class FaceView final : public QWidget {

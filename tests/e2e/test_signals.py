@@ -12,7 +12,7 @@ def ends_cleanly_on(binary, signum, env):
     with harness.Session(binary) as session:
         session.write_settings("[MainWindow]\nLeft=0x20\nTop=120\n")
         app = session.start_tunelet(harness.DEMO_SONG, env=env)
-        app.wait_for_window("Tunelet ver.2.02 - tunelet-demo.mid [0]")
+        app.wait_for_window(harness.track_title("tunelet-demo.mid [0]"))
         app.process.send_signal(signum)
         assert app.wait_exit() == 0, app.stderr()
         settings = session.read_settings()

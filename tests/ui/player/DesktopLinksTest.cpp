@@ -5,6 +5,7 @@
 #include "PlayerFixture.h"
 #include "core/PathBytes.h"
 #include "tests/support/PrivateBus.h"
+#include "tests/support/ProgramTitles.h"
 
 #include <QDBusConnection>
 #include <QFileInfo>
@@ -137,7 +138,7 @@ TEST_F(DesktopLinksTest, NextAndPreviousWalkTheListAndWrapOnlyWithAutoRepeat) {
     port().previous();
     EXPECT_EQ(session().currentIndex(), 2);
     EXPECT_EQ(session().state(), PlaybackState::Playing) << "the step plays at once";
-    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - c.mid [2]"));
+    EXPECT_EQ(window().windowTitle(), testing::TrackTitle(QStringLiteral("c.mid [2]")));
     port().next();
     EXPECT_EQ(session().currentIndex(), 0);
     EXPECT_EQ(info().fileNameLabel().text(), QStringLiteral("a.mid [0]"));

@@ -1,5 +1,6 @@
 #include "PlayerFixture.h"
 #include "core/LangUnit.h"
+#include "tests/support/ProgramTitles.h"
 #include "windows/InfoWindow.h"
 
 #include <QAction>
@@ -21,7 +22,7 @@ TEST_F(Lifecycle, FirstStartWithoutSettings) {
     EXPECT_TRUE(session().autoRepeat() && window().menuItems().autoRepeat->isChecked());
     EXPECT_FALSE(session().autoPlay() || window().menuItems().autoPlay->isChecked());
     EXPECT_FALSE(info().isVisible());
-    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet 2.02"));
+    EXPECT_EQ(window().windowTitle(), testing::NameAndVersion());
     EXPECT_EQ(session().currentFile(), QStringLiteral("\r"));
     EXPECT_EQ(window().loadingNotice().text(), QStringLiteral("Идет загрузка файла..."));
     EXPECT_TRUE(window().statusTimer().isActive());

@@ -1,4 +1,5 @@
 #include "PlayerFixture.h"
+#include "tests/support/ProgramTitles.h"
 #include "windows/PlaylistEditor.h"
 
 #include <QAction>
@@ -62,7 +63,7 @@ TEST_F(PlaylistExchange, OkStopsAndLoadsTheSelectedTrackAndPlaysOnlyWithAutoPlay
     });
     EXPECT_EQ(session().currentIndex(), 1);
     EXPECT_EQ(session().state(), PlaybackState::Stopped);
-    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - b.mid [1]"));
+    EXPECT_EQ(window().windowTitle(), testing::TrackTitle(QStringLiteral("b.mid [1]")));
 
     window().menuItems().autoPlay->trigger();
     runEditor(window(), [](PlaylistEditor*) { return true; });

@@ -2,6 +2,7 @@
 #include "core/LangUnit.h"
 #include "core/PathBytes.h"
 #include "player/TemporaryCopy.h"
+#include "tests/support/ProgramTitles.h"
 #include "windows/InfoWindow.h"
 
 #include <QAction>
@@ -33,7 +34,7 @@ TEST_F(TrackLoading, OneArgumentPlaysAtOnceEvenWithAutoPlayOff) {
     EXPECT_EQ(session().state(), PlaybackState::Playing);
     EXPECT_EQ(session().playlist().paths(), QStringList{song});
     EXPECT_EQ(session().currentIndex(), 0);
-    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - song.mid [0]"));
+    EXPECT_EQ(window().windowTitle(), testing::TrackTitle(QStringLiteral("song.mid [0]")));
     EXPECT_EQ(info().fileNameLabel().text(), QStringLiteral("song.mid [0]"));
     EXPECT_EQ(window().buttons()[btPlay].State, bstDisabled);
     EXPECT_EQ(window().buttons()[btStop].State, bstUp);
@@ -59,7 +60,7 @@ TEST_F(TrackLoading, TwoArgumentsLoadNothing) {
     EXPECT_EQ(session().currentIndex(), -1);
     EXPECT_FALSE(window().menuItems().play->isEnabled());
     EXPECT_EQ(window().buttons()[btPlay].State, bstDisabled);
-    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet 2.02"));
+    EXPECT_EQ(window().windowTitle(), testing::NameAndVersion());
 }
 
 TEST_F(TrackLoading, AMissingFileOnTheCommandLineWarnsAndKeepsTheStartUpLooks) {
@@ -74,7 +75,7 @@ TEST_F(TrackLoading, AMissingFileOnTheCommandLineWarnsAndKeepsTheStartUpLooks) {
     EXPECT_EQ(session().playlist().paths(), QStringList{missing});
     EXPECT_EQ(session().currentIndex(), 0);
     EXPECT_FALSE(window().menuItems().play->isEnabled());
-    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet 2.02"));
+    EXPECT_EQ(window().windowTitle(), testing::NameAndVersion());
 
     const QString next = track(QStringLiteral("next.mid"));
     chooseInOpenDialog(next);
@@ -115,7 +116,7 @@ TEST_F(TrackLoading, ATypedNameOfAMissingFileIsInsertedAndWarnsWhileTheMusicPlay
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Файл не найден:\n") + typed));
     EXPECT_EQ(session().state(), PlaybackState::Playing);
-    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - song.mid [0]"));
+    EXPECT_EQ(window().windowTitle(), testing::TrackTitle(QStringLiteral("song.mid [0]")));
     EXPECT_EQ(info().fileNameLabel().text(), QStringLiteral("song.mid [0]"));
 }
 
@@ -217,7 +218,7 @@ TEST_F(TrackLoading, AFileTheEngineCannotLoadWarnsWithTheChosenPathAndLeavesPlay
                                        QStringLiteral("\nProgram may work not correctly!"));
     EXPECT_EQ(session().state(), PlaybackState::NoFile);
     EXPECT_TRUE(window().menuItems().play->isEnabled());
-    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - broken.mid [0]"));
+    EXPECT_EQ(window().windowTitle(), testing::TrackTitle(QStringLiteral("broken.mid [0]")));
     session().play();
     EXPECT_EQ(session().state(), PlaybackState::NoFile);
 }

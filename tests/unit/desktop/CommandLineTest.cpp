@@ -1,6 +1,7 @@
 #include "desktop/CommandLine.h"
 
 #include "desktop/ProgramArguments.h"
+#include "tests/support/ProgramTitles.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(CommandLineTexts, VersionIsTheProjectsVersion) {
-    EXPECT_EQ(VersionText(), QStringLiteral("Tunelet 2.02\n"));
+    EXPECT_EQ(VersionText(), testing::NameAndVersion() + QLatin1Char('\n'));
 }
 
 TEST(CommandLineTexts, HelpNamesEveryOptionAndUnknownOptionTextNamesTheWayOut) {

@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -236,6 +237,15 @@ INSTANTIATE_TEST_SUITE_P(
         Command{"SeekWhileItCanNotDoesNothing", false, "Seek", {qlonglong(1'000'000)}, {}}),
     [](const ::testing::TestParamInfo<Command>& info) { return std::string(info.param.name); });
 
+// Desktops match the media controls to the program through the entry the package installs.
+TEST_F(MprisService_, DesktopEntryNamesTheInstalledEntry) {
+    const QFileInfo installed(QStringLiteral(TUNELET_DESKTOP_ENTRY));
+    ASSERT_TRUE(installed.isFile()) << installed.filePath().toStdString();
+    EXPECT_EQ(property(kRoot, QStringLiteral("DesktopEntry")).toString() +
+                  QStringLiteral(".desktop"),
+              installed.fileName());
+}
+
 TEST_F(MprisService_, PropertiesTravelWithTheirMprisTypes) {
     const QString player = getAll(kPlayer);
     for (const char* expected :
@@ -251,8 +261,8 @@ TEST_F(MprisService_, PropertiesTravelWithTheirMprisTypes) {
     }
     const QString root = getAll(kRoot);
     for (const char* expected :
-         {"'Identity': <'Tunelet'>", "'DesktopEntry': <'tunelet'>", "'CanQuit': <true>",
-          "'CanRaise': <true>", "'HasTrackList': <false>", "'SupportedUriSchemes': <['file']>",
+         {"'Identity': <'Tunelet'>", "'CanQuit': <true>", "'CanRaise': <true>",
+          "'HasTrackList': <false>", "'SupportedUriSchemes': <['file']>",
           "'SupportedMimeTypes': <['audio/midi', 'audio/x-midi', 'audio/sp-midi', "
           "'audio/x-rmi']>"}) {
         EXPECT_TRUE(root.contains(QLatin1String(expected))) << expected << "\n"
