@@ -117,21 +117,21 @@ void PlaylistEditor::createComponents() {
                                         "QListView::item { height: 14px; }"));
 
     addButton_ =
-        createButton({11, 250, 63, 18}, QStringLiteral("Добавить..."), &PlaylistEditor::addEntry);
+        createButton({11, 250, 63, 18}, texts_[Text::AddButton], &PlaylistEditor::addEntry);
     deleteButton_ =
-        createButton({11, 270, 63, 18}, QStringLiteral("Удалить"), &PlaylistEditor::deleteEntry);
+        createButton({11, 270, 63, 18}, texts_[Text::DeleteButton], &PlaylistEditor::deleteEntry);
     upButton_ = createButton({144, 250, 18, 18}, QStringLiteral("↑"), &PlaylistEditor::moveUp);
     downButton_ = createButton({144, 270, 18, 18}, QStringLiteral("↓"), &PlaylistEditor::moveDown);
-    loadButton_ = createButton({166, 250, 63, 18}, QStringLiteral("Загрузить..."),
-                               &PlaylistEditor::loadPlaylist);
-    saveButton_ = createButton({166, 270, 63, 18}, QStringLiteral("Сохранить..."),
-                               &PlaylistEditor::savePlaylist);
-    okButton_ = createButton({11, 290, 107, 18}, QStringLiteral("Ok"), nullptr);
-    cancelButton_ = createButton({122, 290, 107, 18}, QStringLiteral("Отмена"), nullptr);
+    loadButton_ =
+        createButton({166, 250, 63, 18}, texts_[Text::LoadButton], &PlaylistEditor::loadPlaylist);
+    saveButton_ =
+        createButton({166, 270, 63, 18}, texts_[Text::SaveButton], &PlaylistEditor::savePlaylist);
+    okButton_ = createButton({11, 290, 107, 18}, texts_[Text::OkButton], nullptr);
+    cancelButton_ = createButton({122, 290, 107, 18}, texts_[Text::CancelButton], nullptr);
     sortButton_ =
-        createButton({78, 250, 62, 18}, QStringLiteral("Сортировка"), &PlaylistEditor::sortEntries);
+        createButton({78, 250, 62, 18}, texts_[Text::SortButton], &PlaylistEditor::sortEntries);
     clearButton_ =
-        createButton({78, 270, 62, 18}, QStringLiteral("Очистить"), &PlaylistEditor::clearEntries);
+        createButton({78, 270, 62, 18}, texts_[Text::ClearButton], &PlaylistEditor::clearEntries);
     connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     upButton_->setFont(PixelFont(QStringLiteral("DejaVu Sans"), 11));
