@@ -7,6 +7,7 @@
 #include "settings/Config.h"
 #include "skin/HitMap.h"
 #include "skin/SkinPictures.h"
+#include "skin/SkinText.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/TrayIcon.h"
 #include "widgets/WindowDragger.h"
@@ -36,8 +37,6 @@ constexpr int kFaceSize = 150;
 constexpr int kClientHeight = 151;
 constexpr int kStatusIntervalMs = 110;
 constexpr int kWheelNotch = 120;
-
-const QColor kLime(0, 255, 0);
 
 FaceMouseButton faceButton(Qt::MouseButton button) {
     switch (button) {
@@ -209,11 +208,9 @@ void MainWindow::createLoadingNotice() {
     loadingNotice_->setAutoFillBackground(true);
     QPalette colours = loadingNotice_->palette();
     colours.setColor(QPalette::Window, Qt::black);
-    colours.setColor(QPalette::WindowText, kLime);
+    colours.setColor(QPalette::WindowText, skin::kLime);
     loadingNotice_->setPalette(colours);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(9);
-    loadingNotice_->setFont(font);
+    loadingNotice_->setFont(skin::PixelFont({QStringLiteral("DejaVu Sans")}, 9));
     loadingNotice_->hide();
 }
 
@@ -233,7 +230,7 @@ void MainWindow::createOpenDialog() {
          {QStringLiteral("Все файлы (*.*)"), QStringLiteral("*")}});
     dialog->setWindowTitle(QStringLiteral("Выбор файла"));
     dialog->setSizeGripEnabled(true);
-    dialog->OnClosedIn = [this](const QString& folder) { openDialogFolder_ = folder; };
+    dialog->onClosedIn = [this](const QString& folder) { openDialogFolder_ = folder; };
     openDialog_ = dialog;
     connect(openDialog_, &QFileDialog::directoryEntered, this,
             &MainWindow::onOpenDialogFolderChange);

@@ -5,6 +5,7 @@
 #include "playlist/DroppedFiles.h"
 #include "playlist/PlaylistFile.h"
 #include "skin/SkinPictures.h"
+#include "skin/SkinText.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/WindowDragger.h"
 #include "windows/RoundRectRegion.h"
@@ -34,12 +35,6 @@ const NameFilter kMidiFilter{QStringLiteral("MIDI файлы (*.mid,*.rmi, *.kar
 const NameFilter kPlaylistFilter{QStringLiteral("M3U (*.m3u)"), QStringLiteral("*.m3u")};
 const NameFilter kAllFilesFilter{QStringLiteral("Все файлы (*.*)"), QStringLiteral("*")};
 
-QFont PixelFont(const QString& family, int pixels) {
-    QFont font(family);
-    font.setPixelSize(pixels);
-    return font;
-}
-
 // `folder` keeps the last folder the dialog showed.
 ProgramFileDialog* makeDialog(QWidget* owner, QFileDialog::AcceptMode mode,
                               QFileDialog::FileMode fileMode, const QList<NameFilter>& filters,
@@ -47,7 +42,7 @@ ProgramFileDialog* makeDialog(QWidget* owner, QFileDialog::AcceptMode mode,
     auto* dialog = new ProgramFileDialog(owner, mode, fileMode, filters);
     QObject::connect(dialog, &QFileDialog::directoryEntered, owner,
                      [&folder](const QString& entered) { folder = entered; });
-    dialog->OnClosedIn = [&folder](const QString& shown) { folder = shown; };
+    dialog->onClosedIn = [&folder](const QString& shown) { folder = shown; };
     return dialog;
 }
 
@@ -97,7 +92,7 @@ std::optional<PlaylistEdit> PlaylistEditor::edit(const PlaylistModel& playlist) 
 
 void PlaylistEditor::createComponents() {
     setFixedSize(kWidth, kHeight);
-    setFont(PixelFont(QStringLiteral("DejaVu Sans"), 11));
+    setFont(skin::PixelFont({QStringLiteral("DejaVu Sans")}, 11));
 
     skin_ = new QLabel(this);
     skin_->setGeometry(0, 0, kWidth, kHeight);
@@ -112,7 +107,7 @@ void PlaylistEditor::createComponents() {
     list_->setFrameShape(QFrame::NoFrame);
     list_->setUniformItemSizes(true);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setFont(PixelFont(QStringLiteral("Liberation Sans"), 11));
+    list_->setFont(skin::PixelFont({QStringLiteral("Liberation Sans")}, 11));
     list_->setStyleSheet(QStringLiteral("QListView { background: black; color: lime; }"
                                         "QListView::item { height: 14px; }"));
 
@@ -134,7 +129,7 @@ void PlaylistEditor::createComponents() {
         createButton({78, 270, 62, 18}, texts_[Text::ClearButton], &PlaylistEditor::clearEntries);
     connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
-    upButton_->setFont(PixelFont(QStringLiteral("DejaVu Sans"), 11));
+    upButton_->setFont(skin::PixelFont({QStringLiteral("DejaVu Sans")}, 11));
     downButton_->setFont(upButton_->font());
     setTabOrder();
 }
@@ -143,7 +138,7 @@ QPushButton* PlaylistEditor::createButton(const QRect& geometry, const QString& 
                                           void (PlaylistEditor::*click)()) {
     auto* button = new QPushButton(caption, this);
     button->setGeometry(geometry);
-    button->setFont(PixelFont(QStringLiteral("Liberation Sans"), 9));
+    button->setFont(skin::PixelFont({QStringLiteral("Liberation Sans")}, 9));
     // No button is the window's default: Enter presses none of them.
     button->setAutoDefault(false);
     if (click) {
