@@ -1,5 +1,6 @@
 // Tunelet: a small player for MIDI files.
 
+#include "core/ProgramIdentity.h"
 #include "core/QtDialogState.h"
 #include "core/QtTranslations.h"
 #include "core/TerminationSignals.h"
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
     QApplication application(arguments.qtArgc(), arguments.qtArgv());
     QApplication::setApplicationName(QStringLiteral("tunelet"));
     // Desktops match the windows to the installed desktop entry by this name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("example.tunelet.Tunelet"));
+    QGuiApplication::setDesktopFileName(QLatin1String(kDesktopId));
     QApplication::setWindowIcon(skin::TrayIcon());
     const auto qtTexts = InstallQtTranslations(QLocale::system());
     KeepQtsOwnSettingsInMemory();

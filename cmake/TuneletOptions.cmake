@@ -21,8 +21,8 @@ function(tunelet_add_test name)
         set(ARG_MAIN plain)
     endif()
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} tunelet_test_main_${ARG_MAIN} GTest::gtest GTest::gmock)
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE
+        ${ARG_LIBS} tunelet_test_support tunelet_test_main_${ARG_MAIN} GTest::gtest GTest::gmock)
     target_compile_definitions(${name} PRIVATE
         TUNELET_TEST_MIDI_DIR="${TUNELET_TEST_MIDI_DIR}"
         TUNELET_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"

@@ -9,7 +9,7 @@
 
 namespace tunelet {
 
-// The interface texts, in the order of the stored tables.
+// The interface texts; each is one row of the text table, whatever its place there.
 enum class Text : std::size_t {
     AboutText,
     HideItem,
@@ -82,7 +82,7 @@ private:
     std::int32_t languageNumber_ = kLangEnglish;
 };
 
-// The stored tables.
+// Each language's texts, indexed by id.
 const TextTable& RusTexts();
 const TextTable& EngTexts();
 const ErrorTable& RusErrors();

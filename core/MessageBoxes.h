@@ -7,6 +7,7 @@
 
 #include "core/LangUnit.h"
 #include "core/OutsidePath.h"
+#include "core/ProgramIdentity.h"
 
 #include <QString>
 
@@ -14,7 +15,7 @@ namespace tunelet {
 
 enum class MessageBoxKind { Fatal, Warning, Error };
 
-inline constexpr char kApplicationTitle[] = "Tunelet";
+inline constexpr char kApplicationTitle[] = TUNELET_PROGRAM_NAME;
 
 // Where the boxes are shown. The program's presenter puts up a QMessageBox; a test passes one
 // that records what would have been shown.

@@ -1,5 +1,7 @@
 #include "desktop/CommandLine.h"
 
+#include "core/ProgramIdentity.h"
+
 namespace tunelet {
 
 namespace {
@@ -63,7 +65,7 @@ QString HelpText() {
 }
 
 QString VersionText() {
-    return QStringLiteral("Tunelet " TUNELET_VERSION_TEXT "\n");
+    return QStringLiteral(TUNELET_PROGRAM_NAME " " TUNELET_VERSION "\n");
 }
 
 QString UnknownOptionText(const QString& option) {

@@ -2,6 +2,7 @@
 
 #include "core/OutsidePath.h"
 #include "core/PathBytes.h"
+#include "core/ProgramIdentity.h"
 #include "desktop/MprisAdaptors.h"
 
 #include <QCoreApplication>
@@ -170,11 +171,11 @@ MprisRootAdaptor::MprisRootAdaptor(MprisService& service)
     : QDBusAbstractAdaptor(&service), service_(service) {}
 
 QString MprisRootAdaptor::identity() const {
-    return QStringLiteral("Tunelet");
+    return QLatin1String(kProgramName);
 }
 
 QString MprisRootAdaptor::desktopEntry() const {
-    return QStringLiteral("tunelet");
+    return QLatin1String(kDesktopId);
 }
 
 QStringList MprisRootAdaptor::supportedUriSchemes() const {

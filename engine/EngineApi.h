@@ -5,6 +5,9 @@
 // plays. Every operation the playback module performs is one call here, so a fake engine can
 // stand in for the real one where a test is about the playback module itself.
 
+#include "sound/VolumeRange.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,10 +27,11 @@ constexpr MusicTime WrappedMusicTime(std::int64_t ticks) {
     return static_cast<MusicTime>(static_cast<std::uint32_t>(ticks));
 }
 
-// The output volume in dB against the engine's normal level. It only ever lowers the level, so
-// the loudest files still play without clipping.
-inline constexpr double kMinVolumeDecibels = -40.0;
-inline constexpr double kMaxVolumeDecibels = 0.0;
+namespace engine {
+// Files larger than this are refused unread, by the loader and by whoever copies a file for
+// it: no MIDI file comes near it.
+inline constexpr std::size_t kMaxMidiFileBytes = 16u * 1024u * 1024u;
+} // namespace engine
 
 enum class EngineResult {
     Ok,

@@ -4,6 +4,8 @@
 // memory. Every length and offset is checked against what is really there: a file broken only
 // in part keeps what could be read and says so.
 
+#include "engine/EngineApi.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -101,9 +103,6 @@ ReadResult ReadMidi(std::span<const std::uint8_t> bytes);
 // The payload of the event at the index, in a list sorted by event index; empty when it has none.
 std::span<const std::uint8_t> FindPayload(std::span<const IndexedPayload> payloads,
                                           std::uint32_t event, std::span<const std::uint8_t> bytes);
-
-// Files larger than this are refused unread: no MIDI file comes near it.
-inline constexpr std::size_t kMaxMidiFileBytes = 16u * 1024u * 1024u;
 
 ReadResult ReadMidiFile(const std::string& path);
 

@@ -6,6 +6,7 @@
 #include "playlist/DroppedFiles.h"
 #include "playlist/PlaylistFile.h"
 #include "skin/SkinPictures.h"
+#include "skin/SkinText.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/TrayIcon.h"
 
@@ -28,8 +29,6 @@ namespace {
 
 constexpr int kFaceSize = 150;
 constexpr int kClientHeight = 151;
-
-const QColor kLime(0, 255, 0);
 
 } // namespace
 
@@ -118,11 +117,9 @@ void MainWindow::createLoadingNotice() {
     loadingNotice_->setAutoFillBackground(true);
     QPalette colours = loadingNotice_->palette();
     colours.setColor(QPalette::Window, Qt::black);
-    colours.setColor(QPalette::WindowText, kLime);
+    colours.setColor(QPalette::WindowText, skin::kLime);
     loadingNotice_->setPalette(colours);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(9);
-    loadingNotice_->setFont(font);
+    loadingNotice_->setFont(skin::PixelFont({QStringLiteral("DejaVu Sans")}, 9));
     loadingNotice_->hide();
 }
 
@@ -142,7 +139,7 @@ void MainWindow::createOpenDialog() {
          {QStringLiteral("Все файлы (*.*)"), QStringLiteral("*")}});
     dialog->setWindowTitle(QStringLiteral("Выбор файла"));
     dialog->setSizeGripEnabled(true);
-    dialog->OnClosedIn = [this](const QString& folder) { openDialogFolder_ = folder; };
+    dialog->onClosedIn = [this](const QString& folder) { openDialogFolder_ = folder; };
     openDialog_ = dialog;
     connect(openDialog_, &QFileDialog::directoryEntered, this,
             [this](const QString& folder) { openDialogFolder_ = folder; });
@@ -155,35 +152,35 @@ QAction* MainWindow::addMenuItem(const QString& caption, const std::function<voi
 }
 
 void MainWindow::createPopupMenu() {
+    const InterfaceTexts& texts = session_.texts();
     popupMenu_ = new QMenu(this);
     popupMenu_->setObjectName(QStringLiteral("popupMenu"));
     connect(popupMenu_, &QMenu::aboutToShow, this, &MainWindow::updateMenuTexts);
-    menu_.about =
-        addMenuItem(QStringLiteral("О программе..."), [this] { Q_EMIT aboutBoxRequested(); });
+    menu_.about = addMenuItem(texts[Text::AboutItem], [this] { Q_EMIT aboutBoxRequested(); });
     menu_.playlist =
-        addMenuItem(QStringLiteral("Плейлист..."), [this] { Q_EMIT playlistEditorRequested(); });
-    menu_.information = addMenuItem(QStringLiteral("Информация"), [this] {
+        addMenuItem(texts[Text::PlaylistItem], [this] { Q_EMIT playlistEditorRequested(); });
+    menu_.information = addMenuItem(texts[Text::InformationItem], [this] {
         Q_EMIT infoWindowToggled(menu_.information->isChecked());
     });
     popupMenu_->addSeparator();
-    menu_.hideShow = addMenuItem(QStringLiteral("Свернуть"), [this] { hideOrShow(); });
+    menu_.hideShow = addMenuItem(texts[Text::HideItem], [this] { hideOrShow(); });
     popupMenu_->addSeparator();
     menu_.switchLanguage =
-        addMenuItem(QStringLiteral("Switch to English"), [this] { switchLanguage(); });
+        addMenuItem(texts[Text::SwitchLanguageItem], [this] { switchLanguage(); });
     popupMenu_->addSeparator();
-    menu_.play = addMenuItem(QStringLiteral("Воспроизвести"), [this] { session_.play(); });
-    menu_.stop = addMenuItem(QStringLiteral("Остановить"), [this] { session_.stop(); });
-    menu_.pause = addMenuItem(QStringLiteral("Поставить на паузу"), [this] { session_.pause(); });
+    menu_.play = addMenuItem(texts[Text::PlayItem], [this] { session_.play(); });
+    menu_.stop = addMenuItem(texts[Text::StopItem], [this] { session_.stop(); });
+    menu_.pause = addMenuItem(texts[Text::PauseItem], [this] { session_.pause(); });
     popupMenu_->addSeparator();
     // The menu ticks these items itself as they are chosen; the session follows the tick.
-    menu_.autoRepeat = addMenuItem(QStringLiteral("Автоповтор"), [this] {
+    menu_.autoRepeat = addMenuItem(texts[Text::AutoRepeatItem], [this] {
         session_.setAutoRepeat(menu_.autoRepeat->isChecked());
     });
-    menu_.autoPlay = addMenuItem(QStringLiteral("Автовоспроизведение"),
+    menu_.autoPlay = addMenuItem(texts[Text::AutoPlayItem],
                                  [this] { session_.setAutoPlay(menu_.autoPlay->isChecked()); });
     popupMenu_->addSeparator();
-    menu_.openFile = addMenuItem(QStringLiteral("Открыть файл..."), [this] { openTrack(); });
-    menu_.exit = addMenuItem(QStringLiteral("Выход"), [this] { close(); });
+    menu_.openFile = addMenuItem(texts[Text::OpenItem], [this] { openTrack(); });
+    menu_.exit = addMenuItem(texts[Text::ExitItem], [this] { close(); });
 
     for (QAction* item : {menu_.information, menu_.autoRepeat, menu_.autoPlay}) {
         item->setCheckable(true);

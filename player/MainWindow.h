@@ -4,6 +4,7 @@
 // menu and the tray icon, hands the user's commands to the player session and shows what the
 // session says has changed.
 
+#include "core/ProgramIdentity.h"
 #include "player/FaceInput.h"
 #include "player/PlayerSession.h"
 
@@ -21,8 +22,8 @@ namespace tunelet {
 class FaceWidget;
 class TrayIcon;
 
-inline constexpr char kVersionTitle[] = "Tunelet 2.02";
-inline constexpr char kTrackTitlePrefix[] = "Tunelet ver.2.02 - ";
+inline constexpr char kVersionTitle[] = TUNELET_PROGRAM_NAME " " TUNELET_VERSION;
+inline constexpr char kTrackTitlePrefix[] = TUNELET_PROGRAM_NAME " ver." TUNELET_VERSION " - ";
 
 // The popup menu's items, in menu order.
 struct MenuItems {

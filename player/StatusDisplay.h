@@ -4,7 +4,6 @@
 // current language, and how far through the track the position is.
 
 #include "core/LangUnit.h"
-#include "engine/EngineApi.h"
 #include "playback/MidiPlayback.h"
 
 #include <QString>

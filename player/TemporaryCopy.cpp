@@ -2,9 +2,9 @@
 
 #include "core/PathBytes.h"
 #include "core/PrivateFolder.h"
-#include "engine/MidiFile.h"
 #include "files/RegularFile.h"
 #include "files/WriteAll.h"
+#include "playback/MidiPlayback.h"
 
 #include <QDir>
 #include <QRandomGenerator>

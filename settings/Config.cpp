@@ -1,7 +1,7 @@
 #include "settings/Config.h"
 
-#include "engine/EngineApi.h"
 #include "settings/Profile.h"
+#include "sound/VolumeRange.h"
 
 #include <QDir>
 #include <algorithm>

@@ -61,8 +61,8 @@ void ProgramFileDialog::done(int result) {
             completer->popup()->hide();
         }
     }
-    if (OnClosedIn) {
-        OnClosedIn(directory().absolutePath());
+    if (onClosedIn) {
+        onClosedIn(directory().absolutePath());
     }
     QFileDialog::done(result);
 }

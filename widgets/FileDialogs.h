@@ -31,7 +31,7 @@ public:
     void setTakesOneMissingFile(bool takes) { takesOneMissingFile_ = takes; }
 
     // Called with the folder the dialog shows each time it closes.
-    std::function<void(const QString& folder)> OnClosedIn;
+    std::function<void(const QString& folder)> onClosedIn;
 
     void accept() override;
     void done(int result) override;

@@ -2,6 +2,7 @@
 
 #include "core/LangUnit.h"
 #include "skin/SkinPictures.h"
+#include "skin/SkinText.h"
 #include "widgets/EscapeKeeper.h"
 
 #include <QDesktopServices>
@@ -24,10 +25,8 @@ constexpr int kTextPixels = 11;
 
 // The layouts name "MS Sans Serif"; these are the fonts every desktop has.
 QFont dialogFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(kTextPixels);
-    return font;
+    return skin::PixelFont({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")},
+                           kTextPixels);
 }
 
 // A label that reports a left click on itself.

@@ -2,6 +2,7 @@
 
 #include "core/LangUnit.h"
 #include "skin/SkinPictures.h"
+#include "skin/SkinText.h"
 #include "widgets/WindowDragger.h"
 #include "windows/RoundRectRegion.h"
 
@@ -22,21 +23,14 @@ constexpr int kClientHeight = 80;
 constexpr int kBelowMainWindow = 160;
 constexpr int kSmallTextPixels = 9;
 constexpr int kTimeTextPixels = 21;
-const QColor kLime(0, 255, 0);
-
 // The layouts name "Arial"; these are its metric twin and the font every desktop has.
-QFont displayFont(int pixelHeight, bool bold) {
-    QFont font;
-    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(pixelHeight);
-    font.setBold(bold);
-    return font;
-}
+const QStringList kDisplayFamilies{QStringLiteral("Liberation Sans"),
+                                   QStringLiteral("DejaVu Sans")};
 
 void paintLimeOnBlack(QWidget* widget) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, Qt::black);
-    palette.setColor(QPalette::WindowText, kLime);
+    palette.setColor(QPalette::WindowText, skin::kLime);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
@@ -48,7 +42,7 @@ QLabel* displayLabel(QWidget* panel, const QRect& place, const QString& text, in
     label->setTextFormat(Qt::PlainText);
     label->setGeometry(place);
     label->setAlignment(Qt::AlignCenter);
-    label->setFont(displayFont(pixelHeight, bold));
+    label->setFont(skin::PixelFont(kDisplayFamilies, pixelHeight, bold));
     paintLimeOnBlack(label);
     return label;
 }

@@ -5,6 +5,7 @@
 #include "playlist/DroppedFiles.h"
 #include "playlist/PlaylistFile.h"
 #include "skin/SkinPictures.h"
+#include "skin/SkinText.h"
 #include "widgets/EscapeKeeper.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/WindowDragger.h"
@@ -33,12 +34,6 @@ const NameFilter kMidiFilter{QStringLiteral("MIDI файлы (*.mid,*.rmi, *.kar
 const NameFilter kPlaylistFilter{QStringLiteral("M3U (*.m3u)"), QStringLiteral("*.m3u")};
 const NameFilter kAllFilesFilter{QStringLiteral("Все файлы (*.*)"), QStringLiteral("*")};
 
-QFont PixelFont(const QString& family, int pixels) {
-    QFont font(family);
-    font.setPixelSize(pixels);
-    return font;
-}
-
 // `folder` keeps the last folder the dialog showed.
 ProgramFileDialog* makeDialog(QWidget* owner, QFileDialog::AcceptMode mode,
                               QFileDialog::FileMode fileMode, const QList<NameFilter>& filters,
@@ -46,7 +41,7 @@ ProgramFileDialog* makeDialog(QWidget* owner, QFileDialog::AcceptMode mode,
     auto* dialog = new ProgramFileDialog(owner, mode, fileMode, filters);
     QObject::connect(dialog, &QFileDialog::directoryEntered, owner,
                      [&folder](const QString& entered) { folder = entered; });
-    dialog->OnClosedIn = [&folder](const QString& shown) { folder = shown; };
+    dialog->onClosedIn = [&folder](const QString& shown) { folder = shown; };
     return dialog;
 }
 
@@ -99,7 +94,7 @@ std::optional<PlaylistEdit> PlaylistEditor::edit(const PlaylistModel& playlist) 
 
 void PlaylistEditor::createComponents() {
     setFixedSize(kWidth, kHeight);
-    setFont(PixelFont(QStringLiteral("DejaVu Sans"), 11));
+    setFont(skin::PixelFont({QStringLiteral("DejaVu Sans")}, 11));
 
     skin_ = new QLabel(this);
     skin_->setGeometry(0, 0, kWidth, kHeight);
@@ -114,29 +109,29 @@ void PlaylistEditor::createComponents() {
     list_->setFrameShape(QFrame::NoFrame);
     list_->setUniformItemSizes(true);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setFont(PixelFont(QStringLiteral("Liberation Sans"), 11));
+    list_->setFont(skin::PixelFont({QStringLiteral("Liberation Sans")}, 11));
     list_->setStyleSheet(QStringLiteral("QListView { background: black; color: lime; }"
                                         "QListView::item { height: 14px; }"));
 
     addButton_ =
-        createButton({11, 250, 63, 18}, QStringLiteral("Добавить..."), &PlaylistEditor::addEntry);
+        createButton({11, 250, 63, 18}, texts_[Text::AddButton], &PlaylistEditor::addEntry);
     deleteButton_ =
-        createButton({11, 270, 63, 18}, QStringLiteral("Удалить"), &PlaylistEditor::deleteEntry);
+        createButton({11, 270, 63, 18}, texts_[Text::DeleteButton], &PlaylistEditor::deleteEntry);
     upButton_ = createButton({144, 250, 18, 18}, QStringLiteral("↑"), &PlaylistEditor::moveUp);
     downButton_ = createButton({144, 270, 18, 18}, QStringLiteral("↓"), &PlaylistEditor::moveDown);
-    loadButton_ = createButton({166, 250, 63, 18}, QStringLiteral("Загрузить..."),
-                               &PlaylistEditor::loadPlaylist);
-    saveButton_ = createButton({166, 270, 63, 18}, QStringLiteral("Сохранить..."),
-                               &PlaylistEditor::savePlaylist);
-    okButton_ = createButton({11, 290, 107, 18}, QStringLiteral("Ok"), nullptr);
-    cancelButton_ = createButton({122, 290, 107, 18}, QStringLiteral("Отмена"), nullptr);
+    loadButton_ =
+        createButton({166, 250, 63, 18}, texts_[Text::LoadButton], &PlaylistEditor::loadPlaylist);
+    saveButton_ =
+        createButton({166, 270, 63, 18}, texts_[Text::SaveButton], &PlaylistEditor::savePlaylist);
+    okButton_ = createButton({11, 290, 107, 18}, texts_[Text::OkButton], nullptr);
+    cancelButton_ = createButton({122, 290, 107, 18}, texts_[Text::CancelButton], nullptr);
     sortButton_ =
-        createButton({78, 250, 62, 18}, QStringLiteral("Сортировка"), &PlaylistEditor::sortEntries);
+        createButton({78, 250, 62, 18}, texts_[Text::SortButton], &PlaylistEditor::sortEntries);
     clearButton_ =
-        createButton({78, 270, 62, 18}, QStringLiteral("Очистить"), &PlaylistEditor::clearEntries);
+        createButton({78, 270, 62, 18}, texts_[Text::ClearButton], &PlaylistEditor::clearEntries);
     connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
-    upButton_->setFont(PixelFont(QStringLiteral("DejaVu Sans"), 11));
+    upButton_->setFont(skin::PixelFont({QStringLiteral("DejaVu Sans")}, 11));
     downButton_->setFont(upButton_->font());
     nameParts();
     setTabOrder();
@@ -167,7 +162,7 @@ QPushButton* PlaylistEditor::createButton(const QRect& geometry, const QString& 
                                           void (PlaylistEditor::*click)()) {
     auto* button = new QPushButton(caption, this);
     button->setGeometry(geometry);
-    button->setFont(PixelFont(QStringLiteral("Liberation Sans"), 9));
+    button->setFont(skin::PixelFont({QStringLiteral("Liberation Sans")}, 9));
     // No button is the window's default: Enter presses none of them.
     button->setAutoDefault(false);
     if (click) {

@@ -1,5 +1,7 @@
 #include "skin/generator/ArtTools.h"
 
+#include "skin/SkinText.h"
+
 #include <QConicalGradient>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -54,9 +56,7 @@ QImage NewPicture(int width, int height) {
 }
 
 QFont SansFont(int pixelSize, bool bold) {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
+    QFont font = skin::PixelFont({QStringLiteral("DejaVu Sans")}, pixelSize, bold);
     font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }

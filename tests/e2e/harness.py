@@ -25,6 +25,17 @@ import traceback
 REPO_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DEMO_SONG = os.path.join(REPO_ROOT, "app", "demo", "tunelet-demo.mid")
 
+# The version the binary was built with: CTest passes it from the top CMakeLists.txt.
+VERSION = os.environ.get("TUNELET_VERSION", "")
+# The idle title and what --version prints.
+NAME_AND_VERSION = f"Tunelet {VERSION}"
+
+
+def track_title(track):
+    """The main window's title while a track is loaded; track is "song.mid [0]"."""
+    return f"Tunelet ver.{VERSION} - {track}"
+
+
 SCREEN = (1024, 768)
 XVFB_TIMEOUT_S = 20.0
 WINDOW_TIMEOUT_S = 30.0
@@ -619,6 +630,8 @@ def main(tests):
     """Runs each test(binary) in turn; the binary is the first command-line argument."""
     if len(sys.argv) != 2:
         sys.exit(f"usage: {sys.argv[0]} PATH-TO-TUNELET")
+    if not VERSION:
+        sys.exit("TUNELET_VERSION is not set: ctest sets it to the version Tunelet was built with")
     binary = sys.argv[1]
     signal.signal(signal.SIGTERM, _raise_on_terminate)
     failures = 0

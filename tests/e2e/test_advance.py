@@ -66,7 +66,7 @@ def test_a_one_entry_list_plays_again_after_a_short_silence(binary):
         song = os.path.join(session.temp_dir, "notes.mid")
         write_piano_notes(song)
         app = session.start_tunelet(song)
-        title = "Tunelet ver.2.02 - notes.mid [0]"
+        title = harness.track_title("notes.mid [0]")
         app.wait_for_window(title)
 
         def probe():
@@ -99,7 +99,7 @@ def test_without_auto_repeat_the_track_plays_once(binary):
         song = os.path.join(session.temp_dir, "notes.mid")
         write_piano_notes(song)
         app = session.start_tunelet(song)
-        app.wait_for_window("Tunelet ver.2.02 - notes.mid [0]")
+        app.wait_for_window(harness.track_title("notes.mid [0]"))
 
         def levels_past_the_limit():
             wave = app.wave()

@@ -7,7 +7,7 @@ import os
 import harness
 import test_advance
 
-TITLE = "Tunelet ver.2.02 - "
+TITLE = harness.track_title("")
 SILENCE_FLOOR = 20
 # The editor's Cancel button, in its own coordinates.
 CANCEL = (175, 299)

@@ -26,7 +26,7 @@ def assert_settings_written(session, left, top):
 def test_alt_f4_writes_the_settings(binary):
     with harness.Session(binary) as session:
         app = session.start_tunelet()
-        window = app.wait_for_window("Tunelet 2.02")
+        window = app.wait_for_window(harness.NAME_AND_VERSION)
         session.key("alt+F4", window=window)
         assert app.wait_exit() == 0
         assert_settings_written(session, 0, 0)
@@ -37,7 +37,7 @@ def test_menu_exit_writes_the_settings(binary):
     with harness.Session(binary) as session:
         session.write_settings("[MainWindow]\nLeft=0x20\nTop=120\n")
         app = session.start_tunelet()
-        window = app.wait_for_window("Tunelet 2.02")
+        window = app.wait_for_window(harness.NAME_AND_VERSION)
         session.click(window, *FACE_POINT, button=3)
         menu = app.wait_for_new_window({window})
         # The menu opens with nothing selected; Up selects its last item, Exit.
@@ -51,7 +51,7 @@ def start_with_read_only_settings(session):
     session.write_settings(READ_ONLY_SETTINGS)
     os.chmod(session.settings_path, 0o444)
     app = session.start_tunelet()
-    return app, app.wait_for_window("Tunelet 2.02")
+    return app, app.wait_for_window(harness.NAME_AND_VERSION)
 
 
 def assert_settings_untouched(session):

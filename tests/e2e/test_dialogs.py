@@ -40,7 +40,7 @@ def test_a_folder_typed_into_the_name_box_is_kept_in_workdir(binary):
         typed = os.path.join(session.home, "typed folder")
         os.mkdir(typed)
         app = session.start_tunelet()
-        window = app.wait_for_window("Tunelet 2.02")
+        window = app.wait_for_window(harness.NAME_AND_VERSION)
         dialog = open_dialog(session, app, window)
         # Return enters the folder; Escape then cancels the dialog there.
         type_into(session, dialog, typed)
@@ -62,13 +62,13 @@ def test_the_completion_list_closes_with_the_dialog(binary):
         shutil.copy(harness.DEMO_SONG, song)
         shutil.copy(harness.DEMO_SONG, os.path.join(songs, "demo-copy.mid"))
         app = session.start_tunelet()
-        window = app.wait_for_window("Tunelet 2.02")
+        window = app.wait_for_window(harness.NAME_AND_VERSION)
         dialog = open_dialog(session, app, window)
         known = set(app.visible_windows())
         type_into(session, dialog, song)
         completions = app.wait_for_new_window(known)
         session.key("Return")
-        app.wait_for_window("Tunelet ver.2.02 - demo.mid [0]")
+        app.wait_for_window(harness.track_title("demo.mid [0]"))
         harness.holds_for(
             lambda: completions not in app.visible_windows() and dialog not in app.visible_windows(),
             "the dialog and its completion list closed",

@@ -25,7 +25,7 @@ def test_the_ring_drags_the_window_and_the_face_does_not(binary):
     with harness.Session(binary) as session:
         session.write_settings("[MainWindow]\nLeft=100\nTop=80\n")
         app = session.start_tunelet()
-        window = app.wait_for_window("Tunelet 2.02")
+        window = app.wait_for_window(harness.NAME_AND_VERSION)
         start = session.window_position(window)
         assert start == (100, 80), start
 
@@ -44,7 +44,7 @@ def test_the_ring_drags_the_window_and_the_face_does_not(binary):
 def test_right_click_opens_the_menu_on_the_face_not_on_the_ring(binary):
     with harness.Session(binary) as session:
         app = session.start_tunelet()
-        window = app.wait_for_window("Tunelet 2.02")
+        window = app.wait_for_window(harness.NAME_AND_VERSION)
         known = set(app.visible_windows())
 
         session.click(window, *RING, button=3)
@@ -64,7 +64,7 @@ def test_right_click_opens_the_menu_on_the_face_not_on_the_ring(binary):
 def test_a_right_press_on_the_face_released_elsewhere_opens_no_menu(binary):
     with harness.Session(binary) as session:
         app = session.start_tunelet()
-        window = app.wait_for_window("Tunelet 2.02")
+        window = app.wait_for_window(harness.NAME_AND_VERSION)
         known = set(app.visible_windows())
         session.press(window, *PLAY_SECTOR, button=3)
         session.move_pointer_to(400, 400)
@@ -81,7 +81,7 @@ def test_a_right_press_on_the_face_released_elsewhere_opens_no_menu(binary):
 def test_the_menu_button_opens_the_menu_once(binary):
     with harness.Session(binary) as session:
         app = session.start_tunelet()
-        window = app.wait_for_window("Tunelet 2.02")
+        window = app.wait_for_window(harness.NAME_AND_VERSION)
         known = set(app.visible_windows())
         session.click(window, *MENU_DISC)
         menu = app.wait_for_new_window(known)

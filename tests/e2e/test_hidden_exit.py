@@ -16,7 +16,7 @@ def test_exit_while_hidden_keeps_the_place_and_ends(binary):
         tray = session.start_tray_host()
         session.write_settings("[MainWindow]\nLeft=200\nTop=120\n")
         app = session.start_tunelet()
-        window = app.wait_for_window("Tunelet 2.02")
+        window = app.wait_for_window(harness.NAME_AND_VERSION)
         icon = docked_icon(session, app, tray, window)
         app.choose_from_menu(window, *FACE, *HIDE)
         app.wait_for_window_gone(window)

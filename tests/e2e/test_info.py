@@ -51,7 +51,7 @@ def assert_below(session, info, main_window):
 
 def time_reading_with_nothing_loaded(session):
     app = session.start_tunelet()
-    window = app.wait_for_window("Tunelet 2.02")
+    window = app.wait_for_window(harness.NAME_AND_VERSION)
     info = the_info_window(app, window)
     assert_below(session, info, window)
     reading = InfoDisplay(session, info).read(ELAPSED_TIME)
@@ -65,7 +65,7 @@ def test_the_status_and_the_time_follow_play_pause_and_stop(binary):
         session.write_settings("[MainWindow]\nShowInfo=1\n")
         zero_time = time_reading_with_nothing_loaded(session)
         app = session.start_tunelet(harness.DEMO_SONG)
-        window = app.wait_for_window("Tunelet ver.2.02 - tunelet-demo.mid [0]")
+        window = app.wait_for_window(harness.track_title("tunelet-demo.mid [0]"))
         display = InfoDisplay(session, the_info_window(app, window))
 
         display.wait_for(ELAPSED_TIME, lambda seen: seen != zero_time, "the time to count")
@@ -96,7 +96,7 @@ def test_the_status_and_the_time_follow_play_pause_and_stop(binary):
 def test_the_info_window_drags_alone_and_shows_below_the_main_window(binary):
     with harness.Session(binary) as session:
         app = session.start_tunelet()
-        window = app.wait_for_window("Tunelet 2.02")
+        window = app.wait_for_window(harness.NAME_AND_VERSION)
         app.choose_from_menu(window, *FACE, *INFORMATION)
         info = the_info_window(app, window)
         assert_below(session, info, window)
@@ -119,7 +119,7 @@ def test_the_info_window_is_a_tool_window_of_the_face_kept_on_the_screen(binary)
         # Near the screen's foot, 160 px below would leave the screen.
         session.write_settings("[MainWindow]\nShowInfo=1\nLeft=100\nTop=600\n")
         app = session.start_tunelet()
-        window = app.wait_for_window("Tunelet 2.02")
+        window = app.wait_for_window(harness.NAME_AND_VERSION)
         info = the_info_window(app, window)
         session.wait_for_position(info, (100, harness.SCREEN[1] - 80))
         properties = session.run_x(

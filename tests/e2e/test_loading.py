@@ -70,10 +70,10 @@ def test_the_command_line_load_shows_the_face_and_the_notice(binary):
         song = os.path.join(session.home, "big.mid")
         write_big_midi_file(song)
         app = session.start_tunelet(song)
-        window = app.wait_for_window("Tunelet 2.02")
-        during = screenshot_during_the_load(session, app, window, "Tunelet 2.02")
+        window = app.wait_for_window(harness.NAME_AND_VERSION)
+        during = screenshot_during_the_load(session, app, window, harness.NAME_AND_VERSION)
         assert_face_around_the_notice(
-            session, app, window, during, "Tunelet ver.2.02 - big.mid [0]"
+            session, app, window, during, harness.track_title("big.mid [0]")
         )
 
 
@@ -82,7 +82,7 @@ def test_a_load_from_the_dialog_shows_the_face_and_the_notice(binary):
         song = os.path.join(session.home, "big.mid")
         write_big_midi_file(song)
         app = session.start_tunelet()
-        window = app.wait_for_window("Tunelet 2.02")
+        window = app.wait_for_window(harness.NAME_AND_VERSION)
         session.click(window, *OPEN_BUTTON)
         dialog = app.wait_for_window("Выбор файла")
         # Over the face, so that its closing leaves the face to be drawn again.
@@ -92,9 +92,9 @@ def test_a_load_from_the_dialog_shows_the_face_and_the_notice(binary):
         session.xdotool("type", "--delay", "10", song)
         session.key("Escape")  # the completion list
         session.key("Return", window=dialog)
-        during = screenshot_during_the_load(session, app, window, "Tunelet 2.02")
+        during = screenshot_during_the_load(session, app, window, harness.NAME_AND_VERSION)
         assert_face_around_the_notice(
-            session, app, window, during, "Tunelet ver.2.02 - big.mid [0]"
+            session, app, window, during, harness.track_title("big.mid [0]")
         )
 
 

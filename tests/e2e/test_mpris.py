@@ -10,7 +10,7 @@ import harness
 SERVICE = "org.mpris.MediaPlayer2.tunelet"
 OBJECT = "/org/mpris/MediaPlayer2"
 PLAYER = "org.mpris.MediaPlayer2.Player"
-TITLE = "Tunelet ver.2.02 - tunelet-demo.mid [0]"
+TITLE = harness.track_title("tunelet-demo.mid [0]")
 SILENCE_LIMIT_S = 0.3
 OBSERVED_S = 1.0
 

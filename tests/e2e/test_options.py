@@ -7,7 +7,7 @@ import tempfile
 
 import harness
 
-VERSION = "Tunelet 2.02\n"
+VERSION = harness.NAME_AND_VERSION + "\n"
 SILENCE_FLOOR = 20
 
 
@@ -70,7 +70,7 @@ def test_a_file_named_like_an_option_plays_after_the_end_of_options(binary):
     with harness.Session(binary) as session:
         shutil.copyfile(harness.DEMO_SONG, os.path.join(session.home, "--help"))
         app = session.start_tunelet("--", "--help")
-        app.wait_for_window("Tunelet ver.2.02 - --help [0]")
+        app.wait_for_window(harness.track_title("--help [0]"))
 
         def sounding():
             wave = app.wave()

@@ -11,10 +11,8 @@ import urllib.parse
 import harness
 from test_mpris import OBJECT, PLAYER, SERVICE, Bus
 
-DESKTOP_ENTRY = os.path.join(
-    os.path.dirname(os.path.abspath(__file__)), "..", "..", "app", "desktop",
-    "example.tunelet.Tunelet.desktop",
-)
+# The entry the build made from its template, as the package installs it; CTest names it.
+DESKTOP_ENTRY = os.environ.get("TUNELET_DESKTOP_ENTRY", "")
 ANSWER_LIMIT_S = 0.5
 
 
@@ -51,7 +49,7 @@ def test_a_relative_name_is_known_by_its_full_path(binary):
         (song,) = songs(os.path.join(session.home, "music"), "a.mid")
         # Tunelet starts in the home folder.
         bus, app = started_on_a_bus(session, "music/a.mid")
-        app.wait_for_window("Tunelet ver.2.02 - a.mid [0]")
+        app.wait_for_window(harness.track_title("a.mid [0]"))
         bus.wait_for_status("Playing")
         metadata = bus.player_property("Metadata")
         assert f"'xesam:url': <'{url_of(song)}'>" in metadata, metadata
@@ -63,7 +61,7 @@ def test_open_uri_answers_at_once_and_refuses_a_nul(binary):
     with harness.Session(binary) as session:
         first, second = songs(os.path.join(session.home, "music"), "a.mid", "b.mid")
         bus, app = started_on_a_bus(session, first)
-        app.wait_for_window("Tunelet ver.2.02 - a.mid [0]")
+        app.wait_for_window(harness.track_title("a.mid [0]"))
 
         refused = subprocess.run(
             ["gdbus", "call", "--session", "--dest", SERVICE, "--object-path", OBJECT,
@@ -85,7 +83,7 @@ def test_open_uri_answers_at_once_and_refuses_a_nul(binary):
 
         # The refused URI added nothing: the next file goes in right after the first.
         open_uri(bus, url_of(second))
-        app.wait_for_window("Tunelet ver.2.02 - b.mid [2]")
+        app.wait_for_window(harness.track_title("b.mid [2]"))
         bus.call("org.mpris.MediaPlayer2.Quit")
         assert app.wait_exit() == 0
 

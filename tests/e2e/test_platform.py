@@ -5,7 +5,7 @@ import signal
 
 import harness
 
-FIRST_TITLE = "Tunelet 2.02"
+FIRST_TITLE = harness.NAME_AND_VERSION
 SILENCE_FLOOR = 20
 WAYLAND_SESSION = {"XDG_SESSION_TYPE": "wayland", "QT_QPA_PLATFORM": ""}
 

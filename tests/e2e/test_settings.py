@@ -64,7 +64,7 @@ def assert_about_box_in_english(session, app, window):
 def test_changes_made_in_a_session_come_back_at_the_next_start(binary):
     with harness.Session(binary) as session:
         app = session.start_tunelet()
-        window = app.wait_for_window("Tunelet 2.02")
+        window = app.wait_for_window(harness.NAME_AND_VERSION)
         assert session.window_position(window) == (0, 0)
         change_everything(session, app, window)
         session.key("alt+F4", window=window)
@@ -72,7 +72,7 @@ def test_changes_made_in_a_session_come_back_at_the_next_start(binary):
         assert_stored(session)
 
         again = session.start_tunelet()
-        window = again.wait_for_window("Tunelet 2.02")
+        window = again.wait_for_window(harness.NAME_AND_VERSION)
         session.wait_for_position(window, OFFSET)
         info_window(session, again, window)
         assert_about_box_in_english(session, again, window)

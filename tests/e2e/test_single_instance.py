@@ -11,7 +11,7 @@ import time
 
 import harness
 
-FIRST_TITLE = "Tunelet 2.02"
+FIRST_TITLE = harness.NAME_AND_VERSION
 HANDED_OVER_S = 5.0
 SILENCE_FLOOR = 20
 # desktop/SingleInstance.h's kMaxInstancePeers, and what else may open meanwhile.
@@ -28,7 +28,8 @@ def faces(session):
     """The visible Tunelet main windows on the display, whoever started them."""
     found = session.xdotool("search", "--onlyvisible", "--name", "^Tunelet", check=False)
     titles = [session.window_name(int(window)) for window in found.split()]
-    return [title for title in titles if title.startswith(("Tunelet 2.02", "Tunelet ver.2.02"))]
+    ours = (harness.NAME_AND_VERSION, harness.track_title(""))
+    return [title for title in titles if title.startswith(ours)]
 
 
 def second_start(session, *arguments):
@@ -47,7 +48,7 @@ def test_a_second_start_hands_its_file_over(binary):
         first.wait_for_window(FIRST_TITLE)
 
         second_start(session, "ode.mid")
-        first.wait_for_window("Tunelet ver.2.02 - ode.mid [0]")
+        first.wait_for_window(harness.track_title("ode.mid [0]"))
         harness.wait_until(lambda: sounding(first), "the handed-over file to sound")
         assert len(faces(session)) == 1, faces(session)
 
@@ -66,7 +67,7 @@ def test_a_killed_tunelet_leaves_nothing_in_the_way(binary):
 
         shutil.copyfile(harness.DEMO_SONG, os.path.join(session.home, "ode.mid"))
         next_one = session.start_tunelet("ode.mid")
-        next_one.wait_for_window("Tunelet ver.2.02 - ode.mid [0]")
+        next_one.wait_for_window(harness.track_title("ode.mid [0]"))
         second_start(session)
         assert next_one.running()
 
@@ -95,7 +96,7 @@ def test_a_crowd_of_starts_at_once_all_hand_over_without_a_display(binary):
             failed[0][0]
         ].stderr()
         # Each of the three files went into the list: the last plays as its third entry.
-        first.wait_for_window("Tunelet ver.2.02 - ode.mid [2]")
+        first.wait_for_window(harness.track_title("ode.mid [2]"))
         assert len(faces(session)) == 1, faces(session)
 
 
@@ -116,7 +117,7 @@ def test_a_start_waits_out_a_tunelet_that_does_not_answer(binary):
 
         first.process.send_signal(signal.SIGKILL)
         first.process.wait()
-        waiting.wait_for_window("Tunelet ver.2.02 - ode.mid [0]")
+        waiting.wait_for_window(harness.track_title("ode.mid [0]"))
         second_start(session)
         assert waiting.running() and len(faces(session)) == 1, faces(session)
 
@@ -178,7 +179,7 @@ def test_held_connections_neither_pile_up_nor_stop_the_socket(binary):
         resource.prlimit(pid, resource.RLIMIT_NOFILE, limits)
 
         second_start(session, "ode.mid")
-        first.wait_for_window("Tunelet ver.2.02 - ode.mid [0]")
+        first.wait_for_window(harness.track_title("ode.mid [0]"))
         assert len(faces(session)) == 1, faces(session)
 
 

@@ -61,7 +61,7 @@ def assert_face_shape(session, geometry):
 def test_first_start_with_a_file_plays_it_in_the_top_left_corner(binary):
     with harness.Session(binary) as session:
         app = session.start_tunelet(harness.DEMO_SONG)
-        window = app.wait_for_window("Tunelet ver.2.02 - tunelet-demo.mid [0]")
+        window = app.wait_for_window(harness.track_title("tunelet-demo.mid [0]"))
         geometry = session.window_geometry(window)
         assert (geometry["X"], geometry["Y"]) == (0, 0), geometry
         assert (geometry["WIDTH"], geometry["HEIGHT"]) == CLIENT_SIZE, geometry
@@ -77,7 +77,7 @@ def test_stored_position_places_the_window(binary):
     with harness.Session(binary) as session:
         session.write_settings("[MainWindow]\nLeft=200\nTop=120\n")
         app = session.start_tunelet()
-        window = app.wait_for_window("Tunelet 2.02")
+        window = app.wait_for_window(harness.NAME_AND_VERSION)
         geometry = session.window_geometry(window)
         assert (geometry["X"], geometry["Y"]) == (200, 120), geometry
         assert (geometry["WIDTH"], geometry["HEIGHT"]) == CLIENT_SIZE, geometry

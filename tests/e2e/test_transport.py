@@ -4,7 +4,7 @@ gauges rise with the track and go dark at Stop."""
 import harness
 
 PLAY, STOP, PAUSE = (75, 37), (113, 75), (75, 113)
-TITLE = "Tunelet ver.2.02 - tunelet-demo.mid [0]"
+TITLE = harness.track_title("tunelet-demo.mid [0]")
 
 # The lit LED segments, less the two button rectangles that lie over the gauge columns (Open and
 # Stop change their looks with the transport, the gauges don't).
@@ -38,7 +38,7 @@ def gauge_points_on_screen(window_position):
 def dark_face_reference(session):
     """A screenshot of the face with nothing loaded, so with both gauges dark, at (0, 0)."""
     app = session.start_tunelet()
-    window = app.wait_for_window("Tunelet 2.02")
+    window = app.wait_for_window(harness.NAME_AND_VERSION)
     shot = session.screenshot()
     session.key("alt+F4", window=window)
     assert app.wait_exit() == 0

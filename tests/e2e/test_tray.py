@@ -41,13 +41,13 @@ def test_tray_icon_hides_and_shows_the_window_and_opens_the_menu(binary):
     with harness.Session(binary) as session:
         tray = session.start_tray_host()
         app = session.start_tunelet()
-        window = app.wait_for_window("Tunelet 2.02")
+        window = app.wait_for_window(harness.NAME_AND_VERSION)
         icon = docked_icon(session, app, tray, window)
 
         double_click(session, icon)
         harness.wait_until(lambda: window not in app.visible_windows(), "the window to hide")
         double_click(session, icon)
-        shown = app.wait_for_window("Tunelet 2.02")
+        shown = app.wait_for_window(harness.NAME_AND_VERSION)
         geometry = session.window_geometry(shown)
         assert (geometry["X"], geometry["Y"]) == (0, 0), geometry
 

@@ -39,7 +39,7 @@ def test_the_ring_drags_and_a_quick_click_leaves_the_window_alone(binary):
     with harness.Session(binary, window_manager=True) as session:
         session.write_settings("[MainWindow]\nLeft=100\nTop=80\n")
         app = session.start_tunelet()
-        window = app.wait_for_window("Tunelet 2.02")
+        window = app.wait_for_window(harness.NAME_AND_VERSION)
         session.wait_for_position(window, (100, 80))
         for _ in range(3):
             assert_stays_after_a_quick_click(session, window, *RING)
@@ -51,7 +51,7 @@ def test_the_info_window_drags_and_a_quick_click_leaves_it_alone(binary):
     with harness.Session(binary, window_manager=True) as session:
         session.write_settings("[MainWindow]\nShowInfo=1\nLeft=100\nTop=80\n")
         app = session.start_tunelet()
-        window = app.wait_for_window("Tunelet 2.02")
+        window = app.wait_for_window(harness.NAME_AND_VERSION)
         info = harness.wait_until(
             lambda: [w for w in app.visible_windows() if w != window], "the info window"
         )[0]
@@ -65,7 +65,7 @@ def test_the_playlist_editor_drags_and_a_quick_click_leaves_it_alone(binary):
     with harness.Session(binary, window_manager=True) as session:
         session.write_settings("[PLEditor]\nLeft=300\nTop=100\n")
         app = session.start_tunelet()
-        window = app.wait_for_window("Tunelet 2.02")
+        window = app.wait_for_window(harness.NAME_AND_VERSION)
         known = set(app.visible_windows())
         menu = app.open_menu(window, *FACE)
         session.key(*PLAYLIST, "Return", window=menu)

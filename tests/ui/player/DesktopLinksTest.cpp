@@ -6,6 +6,7 @@
 #include "core/PathBytes.h"
 #include "playlist/PlaylistFile.h"
 #include "tests/support/PrivateBus.h"
+#include "tests/support/ProgramTitles.h"
 #include "tests/support/WindowPart.h"
 #include "windows/PlaylistEditor.h"
 
@@ -158,7 +159,7 @@ TEST_F(DesktopLinksTest, NextAndPreviousWalkTheListAndWrapOnlyWithAutoRepeat) {
     port().previous();
     EXPECT_EQ(session().currentIndex(), 2);
     EXPECT_EQ(session().state(), PlaybackState::Playing) << "the step plays at once";
-    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - c.mid [2]"));
+    EXPECT_EQ(window().windowTitle(), testing::TrackTitle(QStringLiteral("c.mid [2]")));
     port().next();
     EXPECT_EQ(session().currentIndex(), 0);
     EXPECT_EQ(WindowPart<QLabel>(info(), "fileName").text(), QStringLiteral("a.mid [0]"));

@@ -1,5 +1,6 @@
 #include "PlayerFixture.h"
 #include "core/LangUnit.h"
+#include "tests/support/ProgramTitles.h"
 #include "tests/support/WindowPart.h"
 #include "windows/InfoWindow.h"
 
@@ -22,7 +23,7 @@ TEST_F(Lifecycle, FirstStartWithoutSettings) {
     EXPECT_TRUE(session().autoRepeat() && window().menuItems().autoRepeat->isChecked());
     EXPECT_FALSE(session().autoPlay() || window().menuItems().autoPlay->isChecked());
     EXPECT_FALSE(info().isVisible());
-    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet 2.02"));
+    EXPECT_EQ(window().windowTitle(), testing::NameAndVersion());
     EXPECT_FALSE(session().currentFile()) << "no file found yet";
     EXPECT_EQ(WindowPart<QLabel>(window(), "loadingNotice").text(),
               QStringLiteral("Идет загрузка файла..."));

@@ -1,6 +1,7 @@
 #include "PlayerFixture.h"
 #include "core/PathBytes.h"
 #include "desktop/ProgramArguments.h"
+#include "tests/support/ProgramTitles.h"
 #include "windows/PlaylistEditor.h"
 
 #include <QAction>
@@ -97,7 +98,7 @@ TEST_F(PlaylistExchange, OkStopsAndLoadsTheSelectedTrackAndPlaysOnlyWithAutoPlay
     });
     EXPECT_EQ(session().currentIndex(), 1);
     EXPECT_EQ(session().state(), PlaybackState::Stopped);
-    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - b.mid [1]"));
+    EXPECT_EQ(window().windowTitle(), testing::TrackTitle(QStringLiteral("b.mid [1]")));
 
     window().menuItems().autoPlay->trigger();
     runEditor(window(), [](PlaylistEditor*) { return true; });

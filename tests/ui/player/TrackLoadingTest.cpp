@@ -2,6 +2,7 @@
 #include "core/LangUnit.h"
 #include "core/PathBytes.h"
 #include "player/TemporaryCopy.h"
+#include "tests/support/ProgramTitles.h"
 #include "tests/support/WindowPart.h"
 #include "windows/InfoWindow.h"
 
@@ -34,7 +35,7 @@ TEST_F(TrackLoading, OneArgumentPlaysAtOnceEvenWithAutoPlayOff) {
     EXPECT_EQ(session().state(), PlaybackState::Playing);
     EXPECT_EQ(session().playlist().paths(), QStringList{song});
     EXPECT_EQ(session().currentIndex(), 0);
-    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - song.mid [0]"));
+    EXPECT_EQ(window().windowTitle(), testing::TrackTitle(QStringLiteral("song.mid [0]")));
     EXPECT_EQ(WindowPart<QLabel>(info(), "fileName").text(), QStringLiteral("song.mid [0]"));
     EXPECT_EQ(window().face().buttonLook(SkinButtonId::Play), SkinButtonLook::Greyed);
     EXPECT_EQ(window().face().buttonLook(SkinButtonId::Stop), SkinButtonLook::Normal);
@@ -62,7 +63,7 @@ TEST_F(TrackLoading, SeveralArgumentsAllGoInInTheirOrderAndTheFirstPlays) {
     EXPECT_EQ(session().currentIndex(), 0);
     EXPECT_EQ(session().currentFile(), three[0]);
     EXPECT_EQ(session().state(), PlaybackState::Playing);
-    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - 02.mid [0]"));
+    EXPECT_EQ(window().windowTitle(), testing::TrackTitle(QStringLiteral("02.mid [0]")));
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -90,7 +91,7 @@ TEST_F(TrackLoading, AMissingFileOnTheCommandLineWarnsAndKeepsTheStartUpLooks) {
     EXPECT_EQ(session().playlist().paths(), QStringList{missing});
     EXPECT_EQ(session().currentIndex(), 0);
     EXPECT_FALSE(window().menuItems().play->isEnabled());
-    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet 2.02"));
+    EXPECT_EQ(window().windowTitle(), testing::NameAndVersion());
 
     const QString next = track(QStringLiteral("next.mid"));
     chooseInOpenDialog(next);
@@ -131,7 +132,7 @@ TEST_F(TrackLoading, ATypedNameOfAMissingFileIsInsertedAndWarnsWhileTheMusicPlay
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Файл не найден:\n") + typed));
     EXPECT_EQ(session().state(), PlaybackState::Playing);
-    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - song.mid [0]"));
+    EXPECT_EQ(window().windowTitle(), testing::TrackTitle(QStringLiteral("song.mid [0]")));
     EXPECT_EQ(WindowPart<QLabel>(info(), "fileName").text(), QStringLiteral("song.mid [0]"));
 }
 
@@ -233,7 +234,7 @@ TEST_F(TrackLoading, AFileTheEngineCannotLoadWarnsWithTheChosenPathAndLeavesPlay
                                        QStringLiteral("\nProgram may work not correctly!"));
     EXPECT_EQ(session().state(), PlaybackState::NoFile);
     EXPECT_TRUE(window().menuItems().play->isEnabled());
-    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - broken.mid [0]"));
+    EXPECT_EQ(window().windowTitle(), testing::TrackTitle(QStringLiteral("broken.mid [0]")));
     session().play();
     EXPECT_EQ(session().state(), PlaybackState::NoFile);
 }

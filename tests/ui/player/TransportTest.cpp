@@ -1,5 +1,6 @@
 #include "PlayerFixture.h"
 #include "core/LangUnit.h"
+#include "tests/support/ProgramTitles.h"
 #include "tests/support/WindowPart.h"
 #include "windows/InfoWindow.h"
 
@@ -51,7 +52,7 @@ TEST_F(Transport, TheListAdvancesAndTheLastEntryWrapsToTheFirst) {
     endTrack(engine, session());
     EXPECT_EQ(session().currentIndex(), 1);
     EXPECT_EQ(session().state(), PlaybackState::Playing);
-    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tunelet ver.2.02 - b.mid [1]"));
+    EXPECT_EQ(window().windowTitle(), testing::TrackTitle(QStringLiteral("b.mid [1]")));
     EXPECT_EQ(WindowPart<QLabel>(info(), "fileName").text(), QStringLiteral("b.mid [1]"));
 
     endTrack(engine, session());

@@ -2,6 +2,7 @@
 
 #include "core/PathBytes.h"
 #include "desktop/ProgramArguments.h"
+#include "tests/support/ProgramTitles.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
@@ -96,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(CommandLineTexts, VersionIsTheProjectsVersion) {
-    EXPECT_EQ(VersionText(), QStringLiteral("Tunelet 2.02\n"));
+    EXPECT_EQ(VersionText(), testing::NameAndVersion() + QLatin1Char('\n'));
 }
 
 TEST(CommandLineTexts, HelpNamesEveryOptionAndUnknownOptionTextNamesTheWayOut) {

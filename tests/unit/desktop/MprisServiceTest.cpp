@@ -9,6 +9,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -306,6 +307,15 @@ TEST_F(MprisService_, TheReplyComesBeforeWhatTheCommandShows) {
     }
 }
 
+// Desktops match the media controls to the program through the entry the package installs.
+TEST_F(MprisService_, DesktopEntryNamesTheInstalledEntry) {
+    const QFileInfo installed(QStringLiteral(TUNELET_DESKTOP_ENTRY));
+    ASSERT_TRUE(installed.isFile()) << installed.filePath().toStdString();
+    EXPECT_EQ(property(kRoot, QStringLiteral("DesktopEntry")).toString() +
+                  QStringLiteral(".desktop"),
+              installed.fileName());
+}
+
 TEST_F(MprisService_, PropertiesTravelWithTheirMprisTypes) {
     const QString player = getAll(kPlayer);
     for (const char* expected :
@@ -321,8 +331,8 @@ TEST_F(MprisService_, PropertiesTravelWithTheirMprisTypes) {
     }
     const QString root = getAll(kRoot);
     for (const char* expected :
-         {"'Identity': <'Tunelet'>", "'DesktopEntry': <'tunelet'>", "'CanQuit': <true>",
-          "'CanRaise': <true>", "'HasTrackList': <false>", "'SupportedUriSchemes': <['file']>",
+         {"'Identity': <'Tunelet'>", "'CanQuit': <true>", "'CanRaise': <true>",
+          "'HasTrackList': <false>", "'SupportedUriSchemes': <['file']>",
           "'SupportedMimeTypes': <['audio/midi', 'audio/x-midi', 'audio/sp-midi', "
           "'audio/x-rmi']>"}) {
         EXPECT_TRUE(root.contains(QLatin1String(expected))) << expected << "\n"

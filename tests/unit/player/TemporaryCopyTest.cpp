@@ -1,6 +1,6 @@
 #include "player/TemporaryCopy.h"
 
-#include "engine/MidiFile.h"
+#include "engine/EngineApi.h"
 #include "files/RegularFile.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "core/LangUnit.h"
 
+#include "tests/support/ProgramTitles.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QStringList>
@@ -70,14 +71,14 @@ TEST(InterfaceTexts, ASwitchGoesToEnglishFromAnythingButEnglish) {
 TEST(AboutText, HasTheProgramLineRightsContactAndDescription) {
     const QStringList russian = RusTexts()[std::size_t(Text::AboutText)].split(QLatin1Char('\n'));
     ASSERT_EQ(russian.size(), 7);
-    EXPECT_EQ(russian[0], QStringLiteral("Tunelet 2.02."));
+    EXPECT_EQ(russian[0], testing::NameAndVersion() + QLatin1Char('.'));
     EXPECT_TRUE(russian[3].isEmpty());
     EXPECT_EQ(russian[4], QStringLiteral("Проигрыватель для музыкальных"));
     EXPECT_EQ(russian[6], QStringLiteral("и RMI."));
 
     const QStringList english = EngTexts()[std::size_t(Text::AboutText)].split(QLatin1Char('\n'));
     ASSERT_EQ(english.size(), 5);
-    EXPECT_EQ(english[0], QStringLiteral("Tunelet 2.02."));
+    EXPECT_EQ(english[0], testing::NameAndVersion() + QLatin1Char('.'));
     EXPECT_EQ(english[4], QStringLiteral("Music Player for MIDI-Files."));
     EXPECT_EQ(english[1], russian[1]) << "the rights line stands in both languages";
 }
