@@ -81,7 +81,7 @@ std::shared_ptr<ISegmentState> Performance::playSegment(ISegment& segment) {
     retire(post);
     play_ = play;
     if (output_) {
-        output_->soundUntil(play.endFrame + kTailSeconds * sampleRate(), post);
+        output_->soundUntil(SaturatedSum(play.endFrame, kTailSeconds * sampleRate()), post);
     }
     return std::make_shared<SegmentState>(play.startMusic);
 }

@@ -180,6 +180,34 @@ TEST_F(AudioOutputTest, RenderCallbackDriverRestsWhileNothingSoundsAndWakesForAP
     unsetenv("ALSA_CONFIG_PATH");
 }
 
+// One tick per quarter at the slowest tempo and 50,000 of the largest deltas: the song lasts
+// longer than the frame counter holds, so its end and the tail after it wait at the limit.
+TEST_F(AudioOutputTest, ASongLongerThanTheFrameClockKeepsTheOutputAwake) {
+    setenv("ALSA_CONFIG_PATH", TUNELET_FIXTURES_DIR "/engine/asound-null.conf", 1);
+    auto factory = engine::CreateEngineFactory(outputSettings("alsa"));
+    auto performance = factory->createPerformance();
+    ASSERT_NE(performance, nullptr);
+    ASSERT_EQ(performance->addDefaultPort(), EngineResult::Ok);
+    TrackBuilder track;
+    track.tempo(0, 0xFFFFFF).note(0, 0, 60, 100);
+    for (int i = 0; i < 50'000; ++i) {
+        track.event(0x0FFFFFFF, {0xB0, 1, 0});
+    }
+    const Bytes bytes = Smf(0, 1, {track.end()});
+    const std::string path = (folder_ / "endless.mid").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    std::shared_ptr<ISegment> segment;
+    ASSERT_EQ(factory->createLoader()->getObject(path, segment), EngineResult::Ok);
+    segment->download(*performance);
+    ASSERT_NE(performance->playSegment(*segment), nullptr);
+    EXPECT_FALSE(restsWithin(*performance, std::chrono::milliseconds(600)));
+    EXPECT_TRUE(performance->isPlaying(*segment));
+    performance->closeDown();
+    unsetenv("ALSA_CONFIG_PATH");
+}
+
 TEST_F(AudioOutputTest, Sdl2DriverPlaysTheSongThroughFluidSynthsSequencer) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     playsThrough("sdl2");

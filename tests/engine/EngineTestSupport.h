@@ -149,7 +149,9 @@ protected:
         return now;
     }
 
-    engine::OfflineEngineFactory factory_{engine::OfflineSettings{}};
+    // Samples load as the songs need them: a quick start for every test.
+    engine::OfflineEngineFactory factory_{
+        engine::OfflineSettings{{}, engine::kDefaultSampleRate, engine::SampleLoading::Dynamic}};
     std::shared_ptr<engine::Performance> performance_;
     std::shared_ptr<ILoader> loader_;
     TemporaryFolder folder_;

@@ -121,7 +121,11 @@ void printFigures(const Outcome& outcome, const Song* song) {
 // Renders the song and one second of tail, so the last notes can fade, up to the most a WAV
 // file holds. False, with the problem noted, when it could not.
 bool render(const Arguments& arguments, Segment& segment, Outcome& outcome) {
-    OfflineEngineFactory factory({arguments.soundFont, arguments.sampleRate});
+    // The SoundFont as the player chooses it: TUNELET_SOUNDFONT unless one is named here.
+    const std::string soundFont = arguments.soundFont.empty()
+                                      ? EngineSettings::FromEnvironment().soundFont
+                                      : arguments.soundFont;
+    OfflineEngineFactory factory({soundFont, arguments.sampleRate});
     auto performance = factory.createPerformance();
     if (!performance) {
         outcome.problem = "no SoundFont loads";
