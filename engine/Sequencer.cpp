@@ -27,6 +27,15 @@ ClockReading SharedClock::load() const {
     }
 }
 
+bool BlockLoad::take(const SongEvent& event) {
+    if (events == kMostEventsPerBlock || (event.isNoteOn() && noteOns == kMostNoteOnsPerBlock)) {
+        return false;
+    }
+    ++events;
+    noteOns += event.isNoteOn() ? 1 : 0;
+    return true;
+}
+
 Sequencer::Sequencer(Synthesizer& synthesizer)
     : synthesizer_(synthesizer), sampleRate_(synthesizer.sampleRate()) {
     queue_.reserve(64);
@@ -44,7 +53,7 @@ std::uint64_t Sequencer::postStop() {
 std::uint64_t Sequencer::post(const Command& command) {
     std::lock_guard lock(queueMutex_);
     queue_.push_back(command);
-    return ++posted_;
+    return posted_.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void Sequencer::applyCommands(std::int64_t frame) {
@@ -55,12 +64,13 @@ void Sequencer::applyCommands(std::int64_t frame) {
         }
         std::swap(queue_, pending_);
     }
-    for (const Command& command : pending_) {
-        if (command.type == CommandType::Play) {
-            start(command.play);
-        } else {
-            stop(frame);
-        }
+    taken_ += pending_.size();
+    // Each command silences and resets all there is, so the last one alone decides.
+    const Command& last = pending_.back();
+    if (last.type == CommandType::Play) {
+        start(last.play);
+    } else {
+        stop(frame);
     }
     applied_.fetch_add(pending_.size(), std::memory_order_release);
     pending_.clear();
@@ -80,6 +90,10 @@ void Sequencer::start(const PlayRequest& request) {
         if (events[i].setsLastingState()) {
             synthesizer_.send(events[i], song_->payloadOf(events[i]));
         }
+        // A long chase gives way to the command that replaces it.
+        if (i % 1024 == 0 && overtaken()) {
+            return;
+        }
     }
 }
 
@@ -96,9 +110,11 @@ void Sequencer::dispatchDue(std::int64_t frame) {
     }
     const auto events = song_->events();
     const double dueBefore = static_cast<double>(frame + kBlockFrames / 2 - play_.startFrame);
-    while (nextEvent_ < events.size()) {
+    BlockLoad load;
+    while (nextEvent_ < events.size() && !overtaken()) {
         const SongEvent& event = events[nextEvent_];
-        if ((song_->secondsOf(event) - startSeconds_) * sampleRate_ >= dueBefore) {
+        if ((song_->secondsOf(event) - startSeconds_) * sampleRate_ >= dueBefore ||
+            !load.take(event)) {
             break;
         }
         synthesizer_.send(event, song_->payloadOf(event));

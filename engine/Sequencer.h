@@ -37,6 +37,20 @@ private:
     std::atomic<MusicTime> music_{0};
 };
 
+// A hostile file can have millions of events due at one instant. The synthesizer takes at most
+// this many in a block, the rest in the blocks after, so every block ends soon and a stop or a
+// close never waits on a queue of notes; no real song comes near either figure.
+inline constexpr int kMostNoteOnsPerBlock = 256;
+inline constexpr int kMostEventsPerBlock = 4096;
+
+// What a block has sent so far, against the limits above.
+struct BlockLoad {
+    int noteOns = 0;
+    int events = 0;
+    // Whether the event still fits in the block; counts it when it does.
+    bool take(const SongEvent& event);
+};
+
 struct PlayRequest {
     const Song* song = nullptr; // kept alive by the poster until the command is applied
     double startTick = 0;       // where in the song to start, in the file's ticks
@@ -71,6 +85,9 @@ private:
 
     std::uint64_t post(const Command& command);
     void applyCommands(std::int64_t frame);
+    // Audio thread: a command has been posted since the last one taken, which makes the work
+    // under way moot.
+    bool overtaken() const { return posted_.load(std::memory_order_relaxed) > taken_; }
     void start(const PlayRequest& request);
     void stop(std::int64_t frame);
     void dispatchDue(std::int64_t frame);
@@ -82,12 +99,13 @@ private:
     SharedClock clock_;
 
     std::mutex queueMutex_;
-    std::vector<Command> queue_;   // guarded by queueMutex_
-    std::uint64_t posted_ = 0;     // guarded by queueMutex_
-    std::vector<Command> pending_; // audio thread
+    std::vector<Command> queue_;           // guarded by queueMutex_
+    std::atomic<std::uint64_t> posted_{0}; // written under queueMutex_
+    std::vector<Command> pending_;         // audio thread
     std::atomic<std::uint64_t> applied_{0};
 
     // Audio thread only.
+    std::uint64_t taken_ = 0;
     const Song* song_ = nullptr;
     PlayRequest play_;
     double startSeconds_ = 0;

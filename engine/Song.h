@@ -80,7 +80,8 @@ public:
     const SongStats& stats() const { return stats_; }
 
 private:
-    void addEvent(std::uint64_t tick, std::span<const std::uint8_t> sysex, const MidiEvent& event);
+    static SongEvent songEventOf(std::uint64_t tick, const MidiEvent& event);
+    void addEvent(const SongEvent& event, std::span<const std::uint8_t> sysex);
     void collectPresets();
 
     TempoMap tempo_;

@@ -150,8 +150,10 @@ protected:
     }
 
     // Samples load as the songs need them: a quick start for every test.
-    engine::OfflineEngineFactory factory_{
-        engine::OfflineSettings{{}, engine::kDefaultSampleRate, engine::SampleLoading::Dynamic}};
+    static engine::OfflineSettings quickStartSettings() {
+        return {{}, engine::kDefaultSampleRate, engine::SampleLoading::Dynamic};
+    }
+    engine::OfflineEngineFactory factory_{quickStartSettings()};
     std::shared_ptr<engine::Performance> performance_;
     std::shared_ptr<ILoader> loader_;
     TemporaryFolder folder_;

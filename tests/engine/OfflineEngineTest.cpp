@@ -290,5 +290,59 @@ TEST_F(OfflineEngineTest, OutsideSuiteRendersFromTheStartAndFromNearTheEnd) {
     }
 }
 
+// 100,000 same-tick pairs of one drum sound play as the one zero-length stroke they amount to.
+TEST_F(OfflineEngineTest, APileOfStrikesAtOneInstantSoundsAsOne) {
+    auto strokes = [](int pairs) {
+        TrackBuilder track = DrySetup(9);
+        for (int i = 0; i < pairs; ++i) {
+            track.note(0, 9, 38, 100).note(0, 9, 38, 0);
+        }
+        return Smf(0, 96, {track.end(96)});
+    };
+    auto pile = loadBytes("pile.mid", strokes(100'000));
+    performance_->playSegment(*pile);
+    const Audio piled = render(0.5);
+    // The single stroke on a synthesizer as fresh as the first.
+    engine::OfflineEngineFactory fresh{quickStartSettings()};
+    auto performance = std::dynamic_pointer_cast<engine::Performance>(fresh.createPerformance());
+    std::shared_ptr<ISegment> one;
+    ASSERT_NE(fresh.createLoader()->getObject(writeFile("one.mid", strokes(1)), one),
+              EngineResult::Failed);
+    one->download(*performance);
+    performance->playSegment(*one);
+    Audio single{piled.left, piled.right};
+    performance->render(single.left.size(), single.left, single.right);
+    ASSERT_GT(Peak(single.left), 0.05f);
+    EXPECT_EQ(piled.left, single.left);
+    EXPECT_EQ(piled.right, single.right);
+}
+
+// A thousand notes due at once, each a key of its own: a block starts its share of them and the
+// blocks after start the rest, so no block waits on them all.
+TEST_F(OfflineEngineTest, NotesDueAtOnceStartABlocksShareAtATime) {
+    TrackBuilder track = DrySetup();
+    constexpr int kNotes = 1000;
+    for (int i = 0; i < kNotes; ++i) {
+        const int channel = i / 125 == engine::kDrumChannel ? 15 : i / 125;
+        track.note(0, channel, i % 125, 100);
+    }
+    auto chord = loadBytes("chord.mid", Smf(0, 96, {track.end(960)}));
+    fluid_synth_t* synth = performance_->synthesizer().synth();
+    fluid_synth_set_polyphony(synth, 4 * kNotes);
+    performance_->playSegment(*chord);
+    std::vector<int> voices;
+    for (int block = 0; block < 5; ++block) {
+        render(engine::kBlockFrames / 44100.0);
+        voices.push_back(fluid_synth_get_active_voice_count(synth));
+    }
+    // Four blocks of 256 start them all, a quarter in each.
+    ASSERT_GE(voices.back(), kNotes);
+    EXPECT_LT(voices[0], voices.back() * 0.35);
+    EXPECT_LT(voices[0], voices[1]);
+    EXPECT_LT(voices[1], voices[2]);
+    EXPECT_LT(voices[2], voices[3]);
+    EXPECT_EQ(voices[3], voices[4]);
+}
+
 } // namespace
 } // namespace tunelet::testing
