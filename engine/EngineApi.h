@@ -55,6 +55,9 @@ public:
     virtual ReferenceTime duration() const = 0;
     // Where the next play of the segment starts, from the segment's beginning.
     virtual EngineResult setStartPoint(MusicTime startPoint) = 0;
+    // Where a play from the beginning has got after that long, through the song's tempo map;
+    // held within the segment.
+    virtual MusicTime musicTimeAt(ReferenceTime time) const = 0;
 };
 
 class IPerformance {

@@ -22,6 +22,7 @@ public:
     MusicTime length() const override { return song_->length(); }
     ReferenceTime duration() const override;
     EngineResult setStartPoint(MusicTime startPoint) override;
+    MusicTime musicTimeAt(ReferenceTime time) const override;
 
     const std::shared_ptr<const Song>& song() const { return song_; }
     MusicTime startPoint() const { return startPoint_; }

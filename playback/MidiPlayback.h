@@ -39,6 +39,10 @@ public:
     void play();
     void stop();
     void pause();
+    // Moves the play to that time of the track, held within it, with the programs, controllers
+    // and tempo that stand there; a paused track resumes there. Nothing while no track plays or
+    // pauses.
+    void seekTo(ReferenceTime time);
     // Within the engine's limits; nothing before the engine's objects exist.
     void setVolume(double decibels);
 
@@ -53,6 +57,8 @@ public:
 
 private:
     void stopPerformance();
+    // Starts the segment from its start point, the clocks' anchors taken from there.
+    void startSegment();
     // Drops the segment state, the segment (stopped and unloaded) and the clocks' anchors of the
     // track loaded before.
     void releasePrevious();

@@ -17,6 +17,7 @@ DesktopLinks::DesktopLinks(const ProgramWindows& windows, std::optional<Instance
     QObject::connect(session, &PlayerSession::lookChanged, mpris, &MprisService::playerChanged);
     QObject::connect(session, &PlayerSession::trackChanged, mpris, &MprisService::playerChanged);
     QObject::connect(session, &PlayerSession::statusChanged, mpris, &MprisService::playerChanged);
+    QObject::connect(session, &PlayerSession::seeked, mpris, &MprisService::positionJumped);
     if (bus.isConnected() && !mpris_.registerOn(bus)) {
         qWarning("Tunelet: the media controls could not be registered on the session bus");
     }

@@ -18,6 +18,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -122,6 +123,7 @@ MainWindow::MainWindow(PlayerSession& session, const MainWindowPlace& place,
     setMask(QRegion(QRect(1, 1, kFaceSize - 1, kFaceSize - 1), QRegion::Ellipse));
     setAttribute(Qt::WA_NoSystemBackground);
     setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus);
 
     renderer_ = std::make_unique<SkinRenderer>(skin::SkinStrip());
     hitMap_ = skin::HitMap();
@@ -195,6 +197,26 @@ void MainWindow::dropEvent(QDropEvent* event) {
         session_.openDroppedPlaylist(entries);
     } else {
         session_.openDroppedTracks(entries);
+    }
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    constexpr std::int64_t kSeekStepMs = 5000;
+    if (session_.busy()) {
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left:
+        session_.seekBy(-kSeekStepMs);
+        break;
+    case Qt::Key_Right:
+        session_.seekBy(kSeekStepMs);
+        break;
+    case Qt::Key_Space:
+        session_.playOrPause();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "playlist/TrackAdvance.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <sys/stat.h>
 
 namespace tunelet {
@@ -198,6 +200,32 @@ void PlayerSession::pause() {
     playback_.pause();
     endOfTrackTimer_.stop();
     Q_EMIT lookChanged(TransportLook::Ready, false);
+}
+
+void PlayerSession::playOrPause() {
+    if (playback_.state() == PlaybackState::Playing) {
+        pause();
+    } else {
+        play();
+    }
+}
+
+void PlayerSession::seekTo(std::int64_t milliseconds) {
+    const PlaybackState state = playback_.state();
+    if (state != PlaybackState::Playing && state != PlaybackState::Paused) {
+        return;
+    }
+    constexpr ReferenceTime kUnitsPerMillisecond = kReferenceUnitsPerSecond / 1000;
+    const std::int64_t longest = std::numeric_limits<ReferenceTime>::max() / kUnitsPerMillisecond;
+    playback_.seekTo(std::clamp<std::int64_t>(milliseconds, 0, longest) * kUnitsPerMillisecond);
+    statusTick();
+    Q_EMIT seeked();
+}
+
+void PlayerSession::seekBy(std::int64_t milliseconds) {
+    const std::int64_t now = playback_.playTime() / (kReferenceUnitsPerSecond / 1000);
+    const std::int64_t farthest = std::numeric_limits<std::int64_t>::max() - now;
+    seekTo(milliseconds > farthest ? std::numeric_limits<std::int64_t>::max() : now + milliseconds);
 }
 
 void PlayerSession::stepVolume(int steps) {

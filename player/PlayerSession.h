@@ -108,6 +108,12 @@ public:
     void play();
     void stop();
     void pause();
+    // Plays a paused or stopped track, pauses a playing one.
+    void playOrPause();
+    // Moves the track that plays or pauses to that place, held within the track, or that far
+    // from where it is; the gauges and the elapsed time follow at once.
+    void seekTo(std::int64_t milliseconds);
+    void seekBy(std::int64_t milliseconds);
     void switchLanguage();
 
     // Reports the status, the elapsed time and the gauges' level.
@@ -123,6 +129,8 @@ Q_SIGNALS:
     void progressChanged(int percent);
     void statusChanged(const QString& statusLine, const QString& elapsed);
     void languageChanged();
+    // The place within the track jumped, by a seek.
+    void seeked();
 
 private:
     friend class BusyScope;

@@ -41,6 +41,10 @@ public:
         engine_.lastStartPoint = startPoint;
         return record("setStartPoint " + std::to_string(startPoint));
     }
+    MusicTime musicTimeAt(ReferenceTime time) const override {
+        return static_cast<MusicTime>(
+            std::clamp<ReferenceTime>(time / engine_.referenceUnitsPerTick, 0, length_));
+    }
     const std::string& path() const { return path_; }
 
 private:

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -38,6 +39,9 @@ public:
     void setPosition(std::int64_t positionUs) override {
         calls << QStringLiteral("setPosition %1").arg(positionUs);
         position = positionUs;
+        if (seeked) {
+            seeked();
+        }
     }
     void raise() override { calls << QStringLiteral("raise"); }
     void quit() override { calls << QStringLiteral("quit"); }
@@ -48,6 +52,8 @@ public:
     QStringList calls;
     MprisPlayerState current;
     std::int64_t position = 0;
+    // What the player does after a seek, as the program's links wire it.
+    std::function<void()> seeked;
 };
 
 // Receives the service's signals on the client's connection.
@@ -98,6 +104,7 @@ protected:
                            false};
         player_.position = 2'000'000;
         service_ = std::make_unique<MprisService>(player_);
+        player_.seeked = [this] { service_->positionJumped(); };
         ASSERT_TRUE(service_->registerOn(serviceBus_));
     }
 
