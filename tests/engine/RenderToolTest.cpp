@@ -90,6 +90,24 @@ TEST(RenderToolTest, WaveHeaderCountsTheSongAndItsSecondOfTail) {
     EXPECT_EQ(littleEndian32(wave, 40), 12000u * 4u);
 }
 
+TEST(RenderToolTest, ARenderFromAPlaceCoversTheRestOfTheSong) {
+    TemporaryFolder folder;
+    ASSERT_TRUE(folder.valid());
+    TrackBuilder track;
+    track.note(0, 0, 60, 100).note(96, 0, 60, 0).end(); // half a second at 120 BPM
+    writeFile(folder / "song.mid", Smf(0, 96, {track}));
+    const std::string files =
+        (folder / "song.mid").string() + " " + (folder / "song.wav").string() + " --rate 8000";
+    const ToolRun run = runTool(files + " --start 0.25");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(R"("frames":10000,)"), std::string::npos) << run.output;
+    const ToolRun past = runTool(files + " --start 5");
+    EXPECT_NE(past.output.find(R"("frames":8000,)"), std::string::npos) << past.output;
+    for (const char* bad : {"-1", "x", "nan"}) {
+        EXPECT_EQ(runTool(files + " --start " + bad).status, 2) << bad;
+    }
+}
+
 TEST(RenderToolTest, TheSoundFontComesFromTheEnvironmentUnlessOneIsNamed) {
     TemporaryFolder folder;
     ASSERT_TRUE(folder.valid());
