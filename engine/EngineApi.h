@@ -44,6 +44,12 @@ public:
 
 class IPerformance;
 
+// A SoundFont read and ready to play, beside the one that plays.
+class ISoundFont {
+public:
+    virtual ~ISoundFont() = default;
+};
+
 class ISegment {
 public:
     virtual ~ISegment() = default;
@@ -78,6 +84,20 @@ public:
     virtual EngineResult closeDown() = 0;
     // Any thread, also while a song plays: the output volume, kept within the limits above.
     virtual EngineResult setVolume(double /*decibels*/) { return EngineResult::Failed; }
+    // Any thread, and slow: reads the SoundFont beside the one that plays. Null when it does not
+    // load; then `problem` says why.
+    virtual std::shared_ptr<ISoundFont> readSoundFont(const std::string& /*path*/,
+                                                      std::string& problem) {
+        problem = "the engine can't change its SoundFont";
+        return nullptr;
+    }
+    // The performance plays with the SoundFont from now on, what plays going on at its place
+    // with the new sounds. Failed, with the reason, when the audio output can't follow.
+    virtual EngineResult useSoundFont(const std::shared_ptr<ISoundFont>& /*soundFont*/,
+                                      std::string& problem) {
+        problem = "the engine can't change its SoundFont";
+        return EngineResult::Failed;
+    }
     // Why the last addDefaultPort failed, for the user: a line for each audio driver tried with
     // its reason. Empty when it did not fail.
     virtual std::string failureDetail() const { return {}; }

@@ -50,6 +50,10 @@ std::uint64_t Sequencer::postStop() {
     return post({CommandType::Stop, {}});
 }
 
+std::uint64_t Sequencer::postSoundFont(const LoadedSoundFont& soundFont) {
+    return post({CommandType::SoundFont, {}, &soundFont});
+}
+
 std::uint64_t Sequencer::post(const Command& command) {
     std::lock_guard lock(queueMutex_);
     queue_.push_back(command);
@@ -65,10 +69,19 @@ void Sequencer::applyCommands(std::int64_t frame) {
         std::swap(queue_, pending_);
     }
     taken_ += pending_.size();
-    // Each command silences and resets all there is, so the last one alone decides.
-    const Command& last = pending_.back();
-    if (last.type == CommandType::Play) {
-        start(last.play);
+    for (const Command& command : pending_) {
+        if (command.type == CommandType::SoundFont) {
+            synthesizer_.renderWith(*command.soundFont);
+        }
+    }
+    // A play or a stop silences and resets all there is, so the last one alone decides.
+    const auto last = std::find_if(pending_.rbegin(), pending_.rend(), [](const Command& command) {
+        return command.type != CommandType::SoundFont;
+    });
+    if (last == pending_.rend()) {
+        chaseUpTo(nextEvent_);
+    } else if (last->type == CommandType::Play) {
+        start(last->play);
     } else {
         stop(frame);
     }
@@ -84,7 +97,14 @@ void Sequencer::start(const PlayRequest& request) {
     play_ = request;
     startSeconds_ = song_->tempo().secondsAt(request.startTick);
     startMusicOfSong_ = song_->musicTimeOfTick(request.startTick);
-    nextEvent_ = song_->firstEventFrom(request.startTick);
+    chaseUpTo(song_->firstEventFrom(request.startTick));
+}
+
+void Sequencer::chaseUpTo(std::size_t event) {
+    nextEvent_ = event;
+    if (!song_) {
+        return;
+    }
     const auto events = song_->events();
     for (std::size_t i = 0; i < nextEvent_; ++i) {
         if (events[i].setsLastingState()) {

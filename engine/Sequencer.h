@@ -66,6 +66,9 @@ public:
     // thread has got.
     std::uint64_t postPlay(const PlayRequest& request);
     std::uint64_t postStop();
+    // The synthesizer renders with the SoundFont from the next block on, what plays going on at
+    // its place; the poster keeps the SoundFont alive until the command is applied.
+    std::uint64_t postSoundFont(const LoadedSoundFont& soundFont);
     std::uint64_t appliedCount() const { return applied_.load(std::memory_order_acquire); }
     ClockReading clock() const { return clock_.load(); }
     int sampleRate() const { return sampleRate_; }
@@ -77,10 +80,11 @@ public:
     void runUpTo(std::int64_t frame);
 
 private:
-    enum class CommandType { Play, Stop };
+    enum class CommandType { Play, Stop, SoundFont };
     struct Command {
         CommandType type;
         PlayRequest play;
+        const LoadedSoundFont* soundFont = nullptr;
     };
 
     std::uint64_t post(const Command& command);
@@ -89,6 +93,8 @@ private:
     // under way moot.
     bool overtaken() const { return posted_.load(std::memory_order_relaxed) > taken_; }
     void start(const PlayRequest& request);
+    // Sends what the song set up before the event, in its order.
+    void chaseUpTo(std::size_t event);
     void stop(std::int64_t frame);
     void dispatchDue(std::int64_t frame);
     MusicTime musicAt(std::int64_t frame) const;

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fluidsynth.h>
+#include <sys/stat.h>
+#include <thread>
 
 namespace tunelet::testing {
 namespace {
@@ -342,6 +344,66 @@ TEST_F(OfflineEngineTest, NotesDueAtOnceStartABlocksShareAtATime) {
     EXPECT_LT(voices[1], voices[2]);
     EXPECT_LT(voices[2], voices[3]);
     EXPECT_EQ(voices[3], voices[4]);
+}
+
+// The song goes on at its place, with the other SoundFont's sounds and the programs and
+// controllers that stand there; the first SoundFont's synthesizer is let go once it is left.
+TEST_F(OfflineEngineTest, AnotherSoundFontTakesOverWhatPlaysAtItsPlace) {
+    const std::string other = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!std::filesystem::exists(other)) {
+        GTEST_SKIP() << other << " is not installed";
+    }
+    TrackBuilder track = DrySetup();
+    track.event(0, {0xC0, 73}).event(0, {0xB0, 10, 0});
+    for (int i = 0; i < 8; ++i) {
+        track.note(0, 0, 72, 100).note(96, 0, 72, 0);
+    }
+    auto segment = loadBytes("flute.mid", Smf(0, 96, {track.end()}));
+    performance_->playSegment(*segment);
+    const Audio before = render(1.0);
+    std::string problem;
+    std::shared_ptr<ISoundFont> read;
+    std::thread([&] { read = performance_->readSoundFont(other, problem); }).join();
+    ASSERT_NE(read, nullptr) << problem;
+    ASSERT_EQ(performance_->useSoundFont(read, problem), EngineResult::Ok) << problem;
+    EXPECT_EQ(performance_->synthesizer().soundFontPath(), other);
+    const ReferenceTime swappedAt = referenceNow();
+    const Audio after = render(1.0);
+    EXPECT_EQ(referenceNow() - swappedAt, kSecond) << "the clock goes on";
+    EXPECT_TRUE(performance_->isPlaying(*segment));
+    ASSERT_GT(Peak(after.left), 0.01f);
+    int soundFont = 0, bank = 0, program = 0, pan = -1;
+    fluid_synth_get_program(performance_->synthesizer().synth(), 0, &soundFont, &bank, &program);
+    fluid_synth_get_cc(performance_->synthesizer().synth(), 0, 10, &pan);
+    EXPECT_EQ(program, 73);
+    EXPECT_EQ(pan, 0);
+    const int rate = performance_->sampleRate();
+    EXPECT_GT(EnvelopeDifference(Envelope(before.left, rate, 0.4), Envelope(after.left, rate, 0.4)),
+              0.1)
+        << "the notes sound as they did";
+}
+
+TEST_F(OfflineEngineTest, ASoundFontThatCannotBeReadLeavesTheOneThatPlays) {
+    const std::string fifo = (folder_ / "pipe.sf2").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    for (const Case& c :
+         {Case{writeFile("text.sf2", {'n', 'o'}), "Failed to load SoundFont"},
+          Case{fifo, "not a file"}, Case{(folder_ / "gone.sf2").string(), "not found"}}) {
+        std::string problem;
+        EXPECT_EQ(performance_->readSoundFont(c.path, problem), nullptr) << c.path;
+        EXPECT_NE(problem.find(c.reason), std::string::npos) << c.path << ": " << problem;
+    }
+    const std::string sparse = (folder_ / "huge.sf2").string();
+    std::filesystem::resize_file(writeFile("huge.sf2", {}), std::uintmax_t{3} << 30);
+    std::string problem;
+    EXPECT_EQ(performance_->readSoundFont(sparse, problem), nullptr);
+    EXPECT_EQ(problem, "larger than 2 GiB");
+    EXPECT_EQ(performance_->useSoundFont(nullptr, problem), EngineResult::Failed);
+    EXPECT_NE(performance_->synthesizer().soundFontPath().find("GM"), std::string::npos);
 }
 
 } // namespace
