@@ -96,6 +96,7 @@ ErrorTable makeRusErrors() {
         QStringLiteral("Возможна некорректная работа программы!"),
         QStringLiteral("Не могу удалить файл:"),
         QStringLiteral("Файл не найден:"),
+        QStringLiteral("SoundFont не был загружен: "),
     };
 }
 
@@ -110,6 +111,7 @@ ErrorTable makeEngErrors() {
         QStringLiteral("Program may work not correctly!"),
         QStringLiteral("Can't delete file:"),
         QStringLiteral("File not found:"),
+        QStringLiteral("SoundFont not loaded: "),
     };
 }
 

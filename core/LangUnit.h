@@ -55,6 +55,7 @@ enum class ErrorText : std::size_t {
     MayWorkIncorrectly,
     CannotDeleteFile,
     FileNotFound,
+    SoundFontNotLoaded,
     Count
 };
 

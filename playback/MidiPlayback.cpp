@@ -155,6 +155,29 @@ void MidiPlayback::pause() {
     state_ = PlaybackState::Paused;
 }
 
+SoundFontRead MidiPlayback::readSoundFont(const QString& path) const {
+    SoundFontRead read;
+    std::string problem = "the engine is not ready";
+    if (performance_) {
+        read.soundFont = performance_->readSoundFont(EncodePathBytes(path).toStdString(), problem);
+    }
+    if (!read.soundFont) {
+        read.problem = QString::fromStdString(problem);
+    }
+    return read;
+}
+
+bool MidiPlayback::useSoundFont(const SoundFontRead& read, const QString& displayName) {
+    std::string problem = read.problem.toStdString();
+    if (read.soundFont && performance_ &&
+        performance_->useSoundFont(read.soundFont, problem) == EngineResult::Ok) {
+        return true;
+    }
+    messages_.warning(texts_[ErrorText::SoundFontNotLoaded] + displayName,
+                      QString::fromStdString(problem));
+    return false;
+}
+
 void MidiPlayback::setVolume(double decibels) {
     if (performance_) {
         performance_->setVolume(decibels);

@@ -21,6 +21,12 @@ enum class PlaybackState : std::int32_t {
     Paused = 4,
 };
 
+// A SoundFont read for the playback, or why it could not be.
+struct SoundFontRead {
+    std::shared_ptr<ISoundFont> soundFont;
+    QString problem;
+};
+
 class MidiPlayback {
 public:
     // `engine` and `messages` must outlive the playback.
@@ -43,6 +49,12 @@ public:
     // and tempo that stand there; a paused track resumes there. Nothing while no track plays or
     // pauses.
     void seekTo(ReferenceTime time);
+    // Any thread, and slow, while the engine's objects exist: reads the SoundFont beside the one
+    // that plays.
+    SoundFontRead readSoundFont(const QString& path) const;
+    // What plays goes on at its place with the SoundFont read; when it can't, the warning names
+    // `displayName` with the reason as its detail, and the SoundFont that played stays.
+    bool useSoundFont(const SoundFontRead& read, const QString& displayName);
     // Within the engine's limits; nothing before the engine's objects exist.
     void setVolume(double decibels);
 

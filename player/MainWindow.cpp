@@ -181,11 +181,20 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    const QStringList files = DroppedFilePaths(*event->mimeData());
+    QStringList files = DroppedFilePaths(*event->mimeData());
     if (session_.busy() || files.isEmpty()) {
         return;
     }
     event->acceptProposedAction();
+    // A SoundFont among them becomes the SoundFont; the other files go their usual way.
+    if (const auto soundFont = std::ranges::find_if(files, IsSoundFontPath);
+        soundFont != files.end()) {
+        session_.changeSoundFont(*soundFont);
+        files.removeIf(IsSoundFontPath);
+        if (files.isEmpty()) {
+            return;
+        }
+    }
     QStringList entries;
     try {
         entries = DroppedEntries(files);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <sys/stat.h>
+#include <utility>
 
 namespace tunelet {
 
@@ -44,6 +45,12 @@ PlayerSession::PlayerSession(IEngineFactory& engine, MessageBoxPresenter& presen
     texts_.select(options.languageNumber);
     endOfTrackTimer_.setInterval(kEndOfTrackIntervalMs);
     connect(&endOfTrackTimer_, &QTimer::timeout, this, &PlayerSession::endOfTrackStep);
+}
+
+PlayerSession::~PlayerSession() {
+    if (soundFontReader_) {
+        soundFontReader_->wait();
+    }
 }
 
 void PlayerSession::startEngine() {
@@ -235,6 +242,36 @@ void PlayerSession::stepVolume(int steps) {
     if (volume != sound_.Volume) {
         sound_.Volume = volume;
         playback_.setVolume(volume);
+    }
+}
+
+void PlayerSession::changeSoundFont(const QString& path) {
+    if (soundFontReader_) {
+        waitingSoundFont_ = path;
+        return;
+    }
+    soundFontReader_.reset(
+        QThread::create([this, path] { soundFontRead_ = playback_.readSoundFont(path); }));
+    connect(soundFontReader_.get(), &QThread::finished, this,
+            [this, path] { finishSoundFontChange(path); });
+    soundFontReader_->start();
+}
+
+void PlayerSession::finishSoundFontChange(const QString& path) {
+    soundFontReader_->wait();
+    soundFontReader_.reset();
+    const SoundFontRead read = std::exchange(soundFontRead_, {});
+    bool changed = false;
+    {
+        const BusyScope busy = holdBusy();
+        changed = playback_.useSoundFont(read, path);
+    }
+    if (changed) {
+        sound_.SoundFont = EncodePathBytes(path);
+    }
+    Q_EMIT soundFontChangeEnded(changed);
+    if (!waitingSoundFont_.isEmpty()) {
+        changeSoundFont(std::exchange(waitingSoundFont_, {}));
     }
 }
 

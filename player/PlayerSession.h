@@ -15,8 +15,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 #include <cstdint>
+#include <memory>
 
 namespace tunelet {
 
@@ -49,6 +51,8 @@ public:
     // `engine` and `presenter` must outlive the session.
     PlayerSession(IEngineFactory& engine, MessageBoxPresenter& presenter,
                   const SessionOptions& options);
+    // Waits for a SoundFont that is being read.
+    ~PlayerSession() override;
 
     // Creates the engine's objects; a failure shows the fatal box.
     void startEngine();
@@ -75,6 +79,10 @@ public:
     const SoundConfig& sound() const { return sound_; }
     // Turns the volume up (positive) or down by that many steps, within the engine's limits.
     void stepVolume(int steps);
+    // The SoundFont is read on a thread of its own while what plays goes on; then the song goes
+    // on at its place with its sounds and the close keeps the choice. One that can't be read
+    // leaves the SoundFont that played and says why. One chosen while another is read follows it.
+    void changeSoundFont(const QString& path);
 
     // The tray's events are ignored while busy.
     bool busy() const { return busy_; }
@@ -131,6 +139,8 @@ Q_SIGNALS:
     void languageChanged();
     // The place within the track jumped, by a seek.
     void seeked();
+    // A SoundFont change has ended, the new one playing or not.
+    void soundFontChangeEnded(bool changed);
 
 private:
     friend class BusyScope;
@@ -140,6 +150,7 @@ private:
     void playEntry(std::int32_t index);
     void leaveBusy();
     void playWaitingTracks();
+    void finishSoundFontChange(const QString& path);
 
     InterfaceTexts texts_;
     MessageBoxes messages_;
@@ -153,6 +164,9 @@ private:
     bool busy_ = false;
     QStringList waitingTracks_;
     QTimer endOfTrackTimer_;
+    std::unique_ptr<QThread> soundFontReader_;
+    SoundFontRead soundFontRead_; // the reader's until it has finished
+    QString waitingSoundFont_;
 };
 
 } // namespace tunelet

@@ -51,6 +51,11 @@ bool IsPlaylistPath(const QString& path) {
     return path.endsWith(QStringLiteral(".m3u"), Qt::CaseInsensitive);
 }
 
+bool IsSoundFontPath(const QString& path) {
+    return path.endsWith(QStringLiteral(".sf2"), Qt::CaseInsensitive) ||
+           path.endsWith(QStringLiteral(".sf3"), Qt::CaseInsensitive);
+}
+
 QStringList DroppedEntries(const QStringList& files) {
     QStringList entries;
     for (const QString& file : files) {

@@ -58,6 +58,13 @@ private:
     MusicTime length_;
 };
 
+// A file holding "fake-soundfont" reads as a SoundFont.
+class FakeSoundFont final : public ISoundFont {
+public:
+    explicit FakeSoundFont(std::string path) : path(std::move(path)) {}
+    std::string path;
+};
+
 class FakePerformance final : public IPerformance {
 public:
     explicit FakePerformance(FakeEngine& engine) : engine_(engine) {}
@@ -98,6 +105,22 @@ public:
     }
     std::string failureDetail() const override {
         return engine_.failPort ? engine_.failureReason : "";
+    }
+    // Called on a thread of its own: it touches nothing of the engine's.
+    std::shared_ptr<ISoundFont> readSoundFont(const std::string& path,
+                                              std::string& problem) override {
+        std::ifstream file(path);
+        std::string text;
+        file >> text;
+        if (text != "fake-soundfont") {
+            problem = "not a SoundFont";
+            return nullptr;
+        }
+        return std::make_shared<FakeSoundFont>(path);
+    }
+    EngineResult useSoundFont(const std::shared_ptr<ISoundFont>& soundFont, std::string&) override {
+        const auto& fake = dynamic_cast<const FakeSoundFont&>(*soundFont);
+        return record("useSoundFont " + fake.path);
     }
 
 private:
