@@ -2,15 +2,18 @@
 // running status, all at one tick ("same tick"), or one tick apart at the fastest tempo, so that
 // millions fall due within the first blocks ("fastest tempo"). Each is played as the player
 // plays it, through the engine with the file driver, in a process of its own; the figures are
-// the time from the start of the load to the first sound in the WAV file, how long Stop and
-// then Exit take, and the peak memory. The goals: first sound within 2 s, Stop and Exit within
-// 100 ms, at most 300 MB. usage: engine_burst_figures [SOUNDFONT]
+// the time from the start of the load to the first sound in the WAV file, how long the WAV
+// goes on sounding after a Stop in the middle of the burst, how long Exit takes there, and the
+// peak memory. The goals:
+// first sound within 2 s, Stop and Exit within 100 ms, at most 300 MB. usage: engine_burst_figures
+// [SOUNDFONT]
 
 #include "engine/FluidEngine.h"
 #include "engine/Loader.h"
 #include "engine/MidiFile.h"
 #include "tests/engine/MidiBuilder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -59,19 +62,46 @@ double secondsSince(Clock::time_point begin) {
     return std::chrono::duration<double>(Clock::now() - begin).count();
 }
 
-// Whether the WAV file holds a sample above silence yet.
-bool soundIn(const std::string& wave) {
+// The WAV file's samples as far as they have been written, both channels.
+std::vector<std::int16_t> samplesIn(const std::string& wave) {
     std::ifstream in(wave, std::ios::binary);
     in.seekg(44);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> samples;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto sample = static_cast<std::int16_t>(
-            static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
-        if (std::abs(sample) > 16) {
-            return true;
-        }
+        samples.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                    static_cast<unsigned char>(bytes[i + 1]) << 8));
     }
-    return false;
+    return samples;
+}
+
+bool loud(std::int16_t sample) {
+    return std::abs(sample) > 16;
+}
+
+bool soundIn(const std::string& wave) {
+    const std::vector<std::int16_t> samples = samplesIn(wave);
+    return std::any_of(samples.begin(), samples.end(), loud);
+}
+
+// Waits until the WAV file holds 50 ms of silence after the frame; the seconds that took.
+double secondsToSilenceAfter(const std::string& wave, std::size_t frame, int rate) {
+    const auto begin = Clock::now();
+    const std::size_t wanted = static_cast<std::size_t>(rate) / 20;
+    for (;;) {
+        const std::vector<std::int16_t> samples = samplesIn(wave);
+        std::size_t quiet = 0;
+        for (std::size_t i = 2 * frame; i < samples.size(); i += 2) {
+            quiet = loud(samples[i]) || loud(samples[i + 1]) ? 0 : quiet + 1;
+            if (quiet == wanted) {
+                return std::max(secondsSince(begin) - static_cast<double>(wanted) / rate, 0.0);
+            }
+        }
+        if (secondsSince(begin) > 120) {
+            return secondsSince(begin);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void play(const char* name, const std::string& path, const std::string& soundFont) {
@@ -99,15 +129,19 @@ void play(const char* name, const std::string& path, const std::string& soundFon
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const double firstSound = secondsSince(begin);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto stopping = Clock::now();
+    // The burst again, and Stop while the synthesizer is busiest with it; then again, and Exit.
+    performance->playSegment(*segment);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::size_t stopFrame = samplesIn(wave).size() / 2;
     performance->stop();
-    const double stop = secondsSince(stopping);
+    const double stop = secondsToSilenceAfter(wave, stopFrame, kDefaultSampleRate);
+    performance->playSegment(*segment);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto closing = Clock::now();
     performance->closeDown();
     const double exit = secondsSince(closing);
-    std::printf("%-14s loaded in %.2f s, first sound at %.2f s, Stop %.1f ms, Exit %.1f ms, "
-                "peak %.0f MB\n",
+    std::printf("%-14s loaded in %.2f s, first sound at %.2f s, Stop during the burst silent "
+                "after %.0f ms, Exit during the burst %.0f ms, peak %.0f MB\n",
                 name, loaded, firstSound, stop * 1000, exit * 1000, peakMegabytes());
     std::remove(wave.c_str());
 }
