@@ -79,7 +79,7 @@ void Sequencer::applyCommands(std::int64_t frame) {
         return command.type != CommandType::SoundFont;
     });
     if (last == pending_.rend()) {
-        chaseUpTo(nextEvent_);
+        chaseUpTo(nextEvent_, HeldNotes::Strike);
     } else if (last->type == CommandType::Play) {
         start(last->play);
     } else {
@@ -97,22 +97,45 @@ void Sequencer::start(const PlayRequest& request) {
     play_ = request;
     startSeconds_ = song_->tempo().secondsAt(request.startTick);
     startMusicOfSong_ = song_->musicTimeOfTick(request.startTick);
-    chaseUpTo(song_->firstEventFrom(request.startTick));
+    chaseUpTo(song_->firstEventFrom(request.startTick), HeldNotes::Leave);
 }
 
-void Sequencer::chaseUpTo(std::size_t event) {
+void Sequencer::chaseUpTo(std::size_t event, HeldNotes held) {
     nextEvent_ = event;
     if (!song_) {
         return;
     }
+    // The velocity of each key's note still held at the event, 0 for none.
+    std::array<std::array<std::uint8_t, 128>, 16> holding{};
     const auto events = song_->events();
     for (std::size_t i = 0; i < nextEvent_; ++i) {
-        if (events[i].setsLastingState()) {
-            synthesizer_.send(events[i], song_->payloadOf(events[i]));
+        const SongEvent& e = events[i];
+        if (e.setsLastingState()) {
+            synthesizer_.send(e, song_->payloadOf(e));
+        } else if (const std::uint8_t type = e.status & 0xF0u; type == 0x80 || type == 0x90) {
+            holding[e.status & 0x0F][e.data1] = e.isNoteOn() ? e.data2 : 0;
         }
         // A long chase gives way to the command that replaces it.
         if (i % 1024 == 0 && overtaken()) {
             return;
+        }
+    }
+    if (held == HeldNotes::Strike) {
+        strikeHeldNotes(holding);
+    }
+}
+
+void Sequencer::strikeHeldNotes(const std::array<std::array<std::uint8_t, 128>, 16>& holding) {
+    BlockLoad load;
+    for (std::size_t channel = 0; channel < holding.size(); ++channel) {
+        for (std::size_t key = 0; key < holding[channel].size(); ++key) {
+            SongEvent note;
+            note.status = static_cast<std::uint8_t>(0x90 | channel);
+            note.data1 = static_cast<std::uint8_t>(key);
+            note.data2 = holding[channel][key];
+            if (note.data2 > 0 && load.take(note)) {
+                synthesizer_.send(note, {});
+            }
         }
     }
 }

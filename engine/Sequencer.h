@@ -93,8 +93,11 @@ private:
     // under way moot.
     bool overtaken() const { return posted_.load(std::memory_order_relaxed) > taken_; }
     void start(const PlayRequest& request);
-    // Sends what the song set up before the event, in its order.
-    void chaseUpTo(std::size_t event);
+    // Sends what the song set up before the event, in its order; with Strike the notes still
+    // held there sound again, as a new SoundFont takes over in the middle of them.
+    enum class HeldNotes { Leave, Strike };
+    void chaseUpTo(std::size_t event, HeldNotes held);
+    void strikeHeldNotes(const std::array<std::array<std::uint8_t, 128>, 16>& holding);
     void stop(std::int64_t frame);
     void dispatchDue(std::int64_t frame);
     MusicTime musicAt(std::int64_t frame) const;

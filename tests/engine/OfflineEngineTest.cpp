@@ -383,6 +383,27 @@ TEST_F(OfflineEngineTest, AnotherSoundFontTakesOverWhatPlaysAtItsPlace) {
         << "the notes sound as they did";
 }
 
+TEST_F(OfflineEngineTest, NotesHeldAtASoundFontChangeSoundOnWithTheNewSounds) {
+    const std::string other = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!std::filesystem::exists(other)) {
+        GTEST_SKIP() << other << " is not installed";
+    }
+    TrackBuilder track = DrySetup();
+    track.event(0, {0xC0, 19}).note(0, 0, 60, 100).note(0, 0, 67, 100);
+    track.note(576, 0, 60, 0).note(0, 0, 67, 0); // an organ chord for 3 s
+    auto chord = loadBytes("chord.mid", Smf(0, 96, {track.end()}));
+    performance_->playSegment(*chord);
+    render(1.0);
+    std::string problem;
+    ASSERT_EQ(performance_->useSoundFont(performance_->readSoundFont(other, problem), problem),
+              EngineResult::Ok)
+        << problem;
+    render(0.05);
+    EXPECT_GT(Peak(render(0.5).left), 0.02f) << "the chord fell silent";
+    render(2.0);
+    EXPECT_LT(Peak(render(0.5).left), 1e-3f) << "the chord hangs past its end";
+}
+
 TEST_F(OfflineEngineTest, ASoundFontThatCannotBeReadLeavesTheOneThatPlays) {
     const std::string fifo = (folder_ / "pipe.sf2").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
