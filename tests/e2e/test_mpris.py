@@ -194,6 +194,34 @@ def test_playerctl_position_moves_the_song_there(binary):
         assert app.wait_exit() == 0
 
 
+def position_s(bus):
+    answer = bus.player_property("Position")  # "(<int64 12345>,)"
+    return int(answer.split("int64")[1].split(">")[0]) / 1e6
+
+
+def test_the_faces_keys_seek_and_pause(binary):
+    with harness.Session(binary) as session:
+        bus = Bus(session)
+        app = session.start_tunelet(
+            harness.DEMO_SONG, env={"DBUS_SESSION_BUS_ADDRESS": bus.address}
+        )
+        window = app.wait_for_window(TITLE)
+        harness.wait_until(bus.tunelet_on_the_bus, f"{SERVICE} on the bus")
+        bus.wait_for_status("Playing")
+        session.key("space", window=window)
+        bus.wait_for_status("Paused")
+        paused_at = position_s(bus)
+        session.key("Right", "Right", window=window)
+        harness.wait_until(lambda: position_s(bus) >= paused_at + 9.99, "two seeks of 5 s")
+        session.key("Left", window=window)
+        assert abs(position_s(bus) - (paused_at + 5)) < 0.01, position_s(bus)
+        session.key("space", window=window)
+        bus.wait_for_status("Playing")
+        assert position_s(bus) >= paused_at + 5
+        bus.call("org.mpris.MediaPlayer2.Quit")
+        assert app.wait_exit() == 0
+
+
 def test_without_a_session_bus_tunelet_plays_as_before(binary):
     with harness.Session(binary) as session:
         app = session.start_tunelet(
@@ -209,5 +237,6 @@ if __name__ == "__main__":
     harness.main([
         test_gdbus_pauses_plays_and_reads_what_plays,
         test_playerctl_position_moves_the_song_there,
+        test_the_faces_keys_seek_and_pause,
         test_without_a_session_bus_tunelet_plays_as_before,
     ])
