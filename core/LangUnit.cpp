@@ -73,6 +73,7 @@ constexpr TextRow<ErrorText> kErrorRows[] = {
      u"Возможна некорректная работа программы!"},
     {ErrorText::CannotDeleteFile, u"Can't delete file:", u"Не могу удалить файл:"},
     {ErrorText::FileNotFound, u"File not found:", u"Файл не найден:"},
+    {ErrorText::SoundFontNotLoaded, u"SoundFont not loaded: ", u"SoundFont не был загружен: "},
 };
 
 // Every id has exactly one row.

@@ -54,6 +54,7 @@ enum class ErrorText : std::size_t {
     MayWorkIncorrectly,
     CannotDeleteFile,
     FileNotFound,
+    SoundFontNotLoaded,
     Count
 };
 

@@ -75,7 +75,7 @@ std::optional<QString> LocalPathOfUri(const QString& uri) {
 MprisService::MprisService(MprisPlayerPort& player, QObject* parent)
     : QObject(parent), player_(player) {
     new MprisRootAdaptor(*this);
-    new MprisPlayerAdaptor(*this);
+    playerAdaptor_ = new MprisPlayerAdaptor(*this);
 }
 
 MprisService::~MprisService() {
@@ -121,6 +121,10 @@ void MprisService::playerChanged() {
         QLatin1String(kMprisObjectPath), kPropertiesInterface, QStringLiteral("PropertiesChanged"));
     signal << QLatin1String(kMprisPlayerInterface) << changed << QStringList();
     connection_->send(signal);
+}
+
+void MprisService::positionJumped() {
+    Q_EMIT playerAdaptor_->Seeked(player_.positionUs());
 }
 
 QVariantMap MprisService::announcedProperties() const {
@@ -294,9 +298,9 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong P
     seekTo(Position);
 }
 
+// The player's seek announces itself (MprisService::positionJumped).
 void MprisPlayerAdaptor::seekTo(qlonglong positionUs) {
     service_.player().setPosition(positionUs);
-    Q_EMIT Seeked(service_.player().positionUs());
 }
 
 } // namespace tunelet

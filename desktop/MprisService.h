@@ -21,6 +21,8 @@ inline constexpr char kMprisObjectPath[] = "/org/mpris/MediaPlayer2";
 inline constexpr char kMprisRootInterface[] = "org.mpris.MediaPlayer2";
 inline constexpr char kMprisPlayerInterface[] = "org.mpris.MediaPlayer2.Player";
 
+class MprisPlayerAdaptor;
+
 // The methods answer at once and act after the reply: what they start may show a box, and a
 // caller must not wait for the user.
 class MprisService final : public QObject, protected QDBusContext {
@@ -38,6 +40,8 @@ public:
     // To be called after every change of the player's state: sends PropertiesChanged for
     // what differs from what the bus was last told.
     void playerChanged();
+    // To be called after every seek, whoever asked for it: sends Seeked with the new place.
+    void positionJumped();
 
     MprisPlayerPort& player() const { return player_; }
     // The Player interface's properties that announce their changes, as the bus sees them.
@@ -52,6 +56,7 @@ public:
 
 private:
     MprisPlayerPort& player_;
+    MprisPlayerAdaptor* playerAdaptor_; // owned by this object, as Qt's adaptors are
     std::optional<QDBusConnection> connection_;
     QString serviceName_;
     QVariantMap announced_;

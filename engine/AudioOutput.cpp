@@ -161,6 +161,7 @@ public:
         }
     }
     std::int64_t leadFrames() const override { return 1024; }
+    bool rendersThroughSequencer() const override { return false; }
 
 private:
     Sdl2Output(Synthesizer& synthesizer, Sequencer& sequencer)

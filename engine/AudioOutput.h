@@ -30,6 +30,9 @@ public:
     // command of that post number has been applied. Past both, an output that can rest stops
     // rendering and feeding the device, and the clock stands still, until it is told again.
     virtual void soundUntil(std::int64_t /*frame*/, std::uint64_t /*post*/) {}
+    // False where the driver renders the synthesizer it started with itself, so that another
+    // SoundFont can't take over while it runs.
+    virtual bool rendersThroughSequencer() const { return true; }
 };
 
 // The drivers tried when none is named, in order.

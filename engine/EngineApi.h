@@ -55,6 +55,12 @@ struct SongTexts {
 
 class IPerformance;
 
+// A SoundFont read and ready to play, beside the one that plays.
+class ISoundFont {
+public:
+    virtual ~ISoundFont() = default;
+};
+
 class ISegment {
 public:
     virtual ~ISegment() = default;
@@ -67,6 +73,9 @@ public:
     // Where the next play of the segment starts, from the segment's beginning.
     virtual EngineResult setStartPoint(MusicTime startPoint) = 0;
     virtual SongTexts texts() const { return {}; }
+    // Where a play from the beginning has got after that long, through the song's tempo map;
+    // held within the segment.
+    virtual MusicTime musicTimeAt(ReferenceTime time) const = 0;
 };
 
 class IPerformance {
@@ -87,6 +96,20 @@ public:
     virtual EngineResult closeDown() = 0;
     // Any thread, also while a song plays: the output volume, kept within the limits above.
     virtual EngineResult setVolume(double /*decibels*/) { return EngineResult::Failed; }
+    // Any thread, and slow: reads the SoundFont beside the one that plays. Null when it does not
+    // load; then `problem` says why.
+    virtual std::shared_ptr<ISoundFont> readSoundFont(const std::string& /*path*/,
+                                                      std::string& problem) {
+        problem = "the engine can't change its SoundFont";
+        return nullptr;
+    }
+    // The performance plays with the SoundFont from now on, what plays going on at its place
+    // with the new sounds. Failed, with the reason, when the audio output can't follow.
+    virtual EngineResult useSoundFont(const std::shared_ptr<ISoundFont>& /*soundFont*/,
+                                      std::string& problem) {
+        problem = "the engine can't change its SoundFont";
+        return EngineResult::Failed;
+    }
     // Why the last addDefaultPort failed, for the user: a line for each audio driver tried with
     // its reason. Empty when it did not fail.
     virtual std::string failureDetail() const { return {}; }

@@ -33,7 +33,9 @@ std::unique_ptr<IEngineFactory> CreateEngineFactory(const EngineSettings& settin
 struct OfflineSettings {
     std::string soundFont; // "" = as for the real engine
     int sampleRate = kDefaultSampleRate;
-    SampleLoading sampleLoading = SampleLoading::Dynamic; // quick to start, for tests and tools
+    // As the player loads the samples, so that a render sounds as the player does; Dynamic
+    // starts quicker, for tests that only need some sound.
+    SampleLoading sampleLoading = SampleLoading::Automatic;
 };
 
 // Its performances have no audio output: they render only when told to (Performance::render),

@@ -17,6 +17,12 @@ std::int64_t ClampedInteger(double value, std::int64_t low, std::int64_t high) {
     return static_cast<std::int64_t>(value);
 }
 
+std::int64_t SaturatedSum(std::int64_t a, std::int64_t b) {
+    return a > std::numeric_limits<std::int64_t>::max() - b
+               ? std::numeric_limits<std::int64_t>::max()
+               : a + b;
+}
+
 MusicTime MusicTimeOfLength(double musicTicks) {
     return static_cast<MusicTime>(
         ClampedInteger(std::round(musicTicks), 0, std::numeric_limits<MusicTime>::max()));

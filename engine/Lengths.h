@@ -13,6 +13,9 @@ namespace tunelet::engine {
 // The whole number `value` (already rounded), held within [low, high]; NaN gives low.
 std::int64_t ClampedInteger(double value, std::int64_t low, std::int64_t high);
 
+// a + b, held at the largest int64 where it would pass it; b >= 0.
+std::int64_t SaturatedSum(std::int64_t a, std::int64_t b);
+
 // A song's length in music ticks, rounded, at most the longest a MusicTime holds.
 MusicTime MusicTimeOfLength(double musicTicks);
 

@@ -80,9 +80,7 @@ std::shared_ptr<ISegmentState> Performance::playSegment(ISegment& segment) {
         sequencer_.postPlay({&song, play.startTick, play.startFrame, play.startMusic});
     retire(post);
     play_ = play;
-    if (output_) {
-        output_->soundUntil(play.endFrame + kTailSeconds * sampleRate(), post);
-    }
+    soundUntil(SaturatedSum(play.endFrame, kTailSeconds * sampleRate()), post);
     return std::make_shared<SegmentState>(play.startMusic);
 }
 
@@ -111,8 +109,52 @@ EngineResult Performance::stop() {
     retire(post);
     play_.reset();
     if (output_) {
-        output_->soundUntil(sequencer_.clock().frames + 3 * output_->leadFrames(), post);
+        soundUntil(sequencer_.clock().frames + 3 * output_->leadFrames(), post);
     }
+    return EngineResult::Ok;
+}
+
+void Performance::soundUntil(std::int64_t frame, std::uint64_t post) {
+    soundUntilFrame_ = frame;
+    if (output_) {
+        output_->soundUntil(frame, post);
+    }
+}
+
+namespace {
+
+class ReadSoundFont final : public ISoundFont {
+public:
+    explicit ReadSoundFont(std::unique_ptr<LoadedSoundFont> loaded) : loaded(std::move(loaded)) {}
+    std::unique_ptr<LoadedSoundFont> loaded;
+};
+
+} // namespace
+
+std::shared_ptr<ISoundFont> Performance::readSoundFont(const std::string& path,
+                                                       std::string& problem) {
+    auto loaded = synthesizer_->readSoundFont(path, problem);
+    return loaded ? std::make_shared<ReadSoundFont>(std::move(loaded)) : nullptr;
+}
+
+// The SoundFont replaced stays until the audio thread has gone over to the new one.
+EngineResult Performance::useSoundFont(const std::shared_ptr<ISoundFont>& soundFont,
+                                       std::string& problem) {
+    auto* read = dynamic_cast<ReadSoundFont*>(soundFont.get());
+    if (!read || !read->loaded) {
+        problem = "not a SoundFont this engine read";
+        return EngineResult::Failed;
+    }
+    if (output_ && !output_->rendersThroughSequencer()) {
+        problem = "the sdl2 audio output keeps its SoundFont until Tunelet starts again";
+        return EngineResult::Failed;
+    }
+    dropRetired();
+    const LoadedSoundFont& chosen = *read->loaded;
+    auto replaced = synthesizer_->choose(std::move(read->loaded));
+    const std::uint64_t post = sequencer_.postSoundFont(chosen);
+    retired_.push_back({post, nullptr, std::move(replaced)});
+    soundUntil(std::max(soundUntilFrame_, sequencer_.clock().frames), post);
     return EngineResult::Ok;
 }
 
@@ -122,6 +164,7 @@ EngineResult Performance::setVolume(double decibels) {
 }
 
 EngineResult Performance::getTime(ReferenceTime* referenceNow, MusicTime* musicNow) {
+    dropRetired();
     const ClockReading now = sequencer_.clock();
     if (referenceNow) {
         *referenceNow = referenceTimeOfFrames(now.frames);
@@ -153,7 +196,7 @@ void Performance::render(std::size_t frames, std::span<float> left, std::span<fl
 // The song that played stays alive until the audio thread has taken the command replacing it.
 void Performance::retire(std::uint64_t postNumber) {
     if (play_) {
-        retired_.push_back({postNumber, play_->song});
+        retired_.push_back({postNumber, play_->song, nullptr});
     }
 }
 

@@ -35,6 +35,10 @@ public:
     bool isPlaying(const ISegment& segment) override;
     EngineResult closeDown() override;
     EngineResult setVolume(double decibels) override;
+    std::shared_ptr<ISoundFont> readSoundFont(const std::string& path,
+                                              std::string& problem) override;
+    EngineResult useSoundFont(const std::shared_ptr<ISoundFont>& soundFont,
+                              std::string& problem) override;
     std::string failureDetail() const override { return failureDetail_; }
 
     Synthesizer& synthesizer() { return *synthesizer_; }
@@ -59,10 +63,13 @@ private:
     struct Retired {
         std::uint64_t untilApplied;
         std::shared_ptr<const Song> song;
+        std::unique_ptr<LoadedSoundFont> soundFont;
     };
 
     void retire(std::uint64_t postNumber);
     void dropRetired();
+    // Lets the output sound until the frame (and the command) are reached.
+    void soundUntil(std::int64_t frame, std::uint64_t post);
 
     std::unique_ptr<Synthesizer> synthesizer_;
     Sequencer sequencer_;
@@ -72,6 +79,7 @@ private:
     std::string failureDetail_;
     std::optional<Play> play_;
     std::deque<Retired> retired_;
+    std::int64_t soundUntilFrame_ = 0;
 };
 
 } // namespace tunelet::engine

@@ -39,6 +39,12 @@ EngineResult Segment::unload(IPerformance& performance) {
     return EngineResult::Ok;
 }
 
+MusicTime Segment::musicTimeAt(ReferenceTime time) const {
+    const double seconds = static_cast<double>(time) / kReferenceUnitsPerSecond;
+    const double music = song_->musicTimeOfTick(song_->tempo().tickAt(seconds));
+    return static_cast<MusicTime>(ClampedInteger(std::round(music), 0, song_->length()));
+}
+
 EngineResult Segment::setStartPoint(MusicTime startPoint) {
     startPoint_ = startPoint < 0 ? 0 : startPoint;
     return EngineResult::Ok;

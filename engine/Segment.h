@@ -23,6 +23,7 @@ public:
     ReferenceTime duration() const override;
     EngineResult setStartPoint(MusicTime startPoint) override;
     SongTexts texts() const override { return song_->texts(); }
+    MusicTime musicTimeAt(ReferenceTime time) const override;
 
     const std::shared_ptr<const Song>& song() const { return song_; }
     MusicTime startPoint() const { return startPoint_; }

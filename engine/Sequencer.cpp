@@ -27,6 +27,15 @@ ClockReading SharedClock::load() const {
     }
 }
 
+bool BlockLoad::take(const SongEvent& event) {
+    if (events == kMostEventsPerBlock || (event.isNoteOn() && noteOns == kMostNoteOnsPerBlock)) {
+        return false;
+    }
+    ++events;
+    noteOns += event.isNoteOn() ? 1 : 0;
+    return true;
+}
+
 Sequencer::Sequencer(Synthesizer& synthesizer)
     : synthesizer_(synthesizer), sampleRate_(synthesizer.sampleRate()) {
     queue_.reserve(64);
@@ -41,10 +50,14 @@ std::uint64_t Sequencer::postStop() {
     return post({CommandType::Stop, {}});
 }
 
+std::uint64_t Sequencer::postSoundFont(const LoadedSoundFont& soundFont) {
+    return post({CommandType::SoundFont, {}, &soundFont});
+}
+
 std::uint64_t Sequencer::post(const Command& command) {
     std::lock_guard lock(queueMutex_);
     queue_.push_back(command);
-    return ++posted_;
+    return posted_.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void Sequencer::applyCommands(std::int64_t frame) {
@@ -55,12 +68,22 @@ void Sequencer::applyCommands(std::int64_t frame) {
         }
         std::swap(queue_, pending_);
     }
+    taken_ += pending_.size();
     for (const Command& command : pending_) {
-        if (command.type == CommandType::Play) {
-            start(command.play);
-        } else {
-            stop(frame);
+        if (command.type == CommandType::SoundFont) {
+            synthesizer_.renderWith(*command.soundFont);
         }
+    }
+    // A play or a stop silences and resets all there is, so the last one alone decides.
+    const auto last = std::find_if(pending_.rbegin(), pending_.rend(), [](const Command& command) {
+        return command.type != CommandType::SoundFont;
+    });
+    if (last == pending_.rend()) {
+        chaseUpTo(nextEvent_, HeldNotes::Strike);
+    } else if (last->type == CommandType::Play) {
+        start(last->play);
+    } else {
+        stop(frame);
     }
     applied_.fetch_add(pending_.size(), std::memory_order_release);
     pending_.clear();
@@ -74,11 +97,45 @@ void Sequencer::start(const PlayRequest& request) {
     play_ = request;
     startSeconds_ = song_->tempo().secondsAt(request.startTick);
     startMusicOfSong_ = song_->musicTimeOfTick(request.startTick);
-    nextEvent_ = song_->firstEventFrom(request.startTick);
+    chaseUpTo(song_->firstEventFrom(request.startTick), HeldNotes::Leave);
+}
+
+void Sequencer::chaseUpTo(std::size_t event, HeldNotes held) {
+    nextEvent_ = event;
+    if (!song_) {
+        return;
+    }
+    // The velocity of each key's note still held at the event, 0 for none.
+    std::array<std::array<std::uint8_t, 128>, 16> holding{};
     const auto events = song_->events();
     for (std::size_t i = 0; i < nextEvent_; ++i) {
-        if (events[i].setsLastingState()) {
-            synthesizer_.send(events[i], song_->payloadOf(events[i]));
+        const SongEvent& e = events[i];
+        if (e.setsLastingState()) {
+            synthesizer_.send(e, song_->payloadOf(e));
+        } else if (const std::uint8_t type = e.status & 0xF0u; type == 0x80 || type == 0x90) {
+            holding[e.status & 0x0F][e.data1] = e.isNoteOn() ? e.data2 : 0;
+        }
+        // A long chase gives way to the command that replaces it.
+        if (i % 1024 == 0 && overtaken()) {
+            return;
+        }
+    }
+    if (held == HeldNotes::Strike) {
+        strikeHeldNotes(holding);
+    }
+}
+
+void Sequencer::strikeHeldNotes(const std::array<std::array<std::uint8_t, 128>, 16>& holding) {
+    BlockLoad load;
+    for (std::size_t channel = 0; channel < holding.size(); ++channel) {
+        for (std::size_t key = 0; key < holding[channel].size(); ++key) {
+            SongEvent note;
+            note.status = static_cast<std::uint8_t>(0x90 | channel);
+            note.data1 = static_cast<std::uint8_t>(key);
+            note.data2 = holding[channel][key];
+            if (note.data2 > 0 && load.take(note)) {
+                synthesizer_.send(note, {});
+            }
         }
     }
 }
@@ -96,9 +153,11 @@ void Sequencer::dispatchDue(std::int64_t frame) {
     }
     const auto events = song_->events();
     const double dueBefore = static_cast<double>(frame + kBlockFrames / 2 - play_.startFrame);
-    while (nextEvent_ < events.size()) {
+    BlockLoad load;
+    while (nextEvent_ < events.size() && !overtaken()) {
         const SongEvent& event = events[nextEvent_];
-        if ((song_->secondsOf(event) - startSeconds_) * sampleRate_ >= dueBefore) {
+        if ((song_->secondsOf(event) - startSeconds_) * sampleRate_ >= dueBefore ||
+            !load.take(event)) {
             break;
         }
         synthesizer_.send(event, song_->payloadOf(event));

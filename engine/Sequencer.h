@@ -37,6 +37,20 @@ private:
     std::atomic<MusicTime> music_{0};
 };
 
+// A hostile file can have millions of events due at one instant. The synthesizer takes at most
+// this many in a block, the rest in the blocks after, so every block ends soon and a stop or a
+// close never waits on a queue of notes; no real song comes near either figure.
+inline constexpr int kMostNoteOnsPerBlock = 256;
+inline constexpr int kMostEventsPerBlock = 4096;
+
+// What a block has sent so far, against the limits above.
+struct BlockLoad {
+    int noteOns = 0;
+    int events = 0;
+    // Whether the event still fits in the block; counts it when it does.
+    bool take(const SongEvent& event);
+};
+
 struct PlayRequest {
     const Song* song = nullptr; // kept alive by the poster until the command is applied
     double startTick = 0;       // where in the song to start, in the file's ticks
@@ -52,6 +66,9 @@ public:
     // thread has got.
     std::uint64_t postPlay(const PlayRequest& request);
     std::uint64_t postStop();
+    // The synthesizer renders with the SoundFont from the next block on, what plays going on at
+    // its place; the poster keeps the SoundFont alive until the command is applied.
+    std::uint64_t postSoundFont(const LoadedSoundFont& soundFont);
     std::uint64_t appliedCount() const { return applied_.load(std::memory_order_acquire); }
     ClockReading clock() const { return clock_.load(); }
     int sampleRate() const { return sampleRate_; }
@@ -63,15 +80,24 @@ public:
     void runUpTo(std::int64_t frame);
 
 private:
-    enum class CommandType { Play, Stop };
+    enum class CommandType { Play, Stop, SoundFont };
     struct Command {
         CommandType type;
         PlayRequest play;
+        const LoadedSoundFont* soundFont = nullptr;
     };
 
     std::uint64_t post(const Command& command);
     void applyCommands(std::int64_t frame);
+    // Audio thread: a command has been posted since the last one taken, which makes the work
+    // under way moot.
+    bool overtaken() const { return posted_.load(std::memory_order_relaxed) > taken_; }
     void start(const PlayRequest& request);
+    // Sends what the song set up before the event, in its order; with Strike the notes still
+    // held there sound again, as a new SoundFont takes over in the middle of them.
+    enum class HeldNotes { Leave, Strike };
+    void chaseUpTo(std::size_t event, HeldNotes held);
+    void strikeHeldNotes(const std::array<std::array<std::uint8_t, 128>, 16>& holding);
     void stop(std::int64_t frame);
     void dispatchDue(std::int64_t frame);
     MusicTime musicAt(std::int64_t frame) const;
@@ -82,12 +108,13 @@ private:
     SharedClock clock_;
 
     std::mutex queueMutex_;
-    std::vector<Command> queue_;   // guarded by queueMutex_
-    std::uint64_t posted_ = 0;     // guarded by queueMutex_
-    std::vector<Command> pending_; // audio thread
+    std::vector<Command> queue_;           // guarded by queueMutex_
+    std::atomic<std::uint64_t> posted_{0}; // written under queueMutex_
+    std::vector<Command> pending_;         // audio thread
     std::atomic<std::uint64_t> applied_{0};
 
     // Audio thread only.
+    std::uint64_t taken_ = 0;
     const Song* song_ = nullptr;
     PlayRequest play_;
     double startSeconds_ = 0;

@@ -84,6 +84,122 @@ std::string FirstTrackText(const MidiFile& file, std::uint8_t type) {
     }
     return {};
 }
+// Strikes of one key of one channel at one tick are one strike: the loudest of them, released
+// when the last of them is a release. A file that piles millions of notes on one instant then
+// costs what its distinct notes cost, and every note that can be heard still sounds, a drum's
+// zero-length one included. Anything else the channel gets between two strikes keeps them apart.
+class StrikeMerger {
+public:
+    StrikeMerger(std::vector<SongEvent>& events, std::vector<IndexedPayload>& payloads)
+        : events_(events), payloads_(payloads) {}
+
+    void beginEventAt(std::uint64_t tick) {
+        if (tick != tick_ || events_.empty()) {
+            closeTick();
+            tick_ = tick;
+            tickStart_ = events_.size();
+        }
+    }
+    void addNote(const SongEvent& note) {
+        const int channel = note.status & 0x0F;
+        Slot& slot = slots_[channel][note.data1];
+        if (slot.untouched()) {
+            touched_[channel].push_back(note.data1);
+        }
+        if (note.isNoteOn()) {
+            strike(slot, note);
+        } else {
+            release(slot, note);
+        }
+    }
+    // Something other than a note on the channel, or on every channel (-1).
+    void separate(int channel) {
+        for (int c = 0; c < kChannels; ++c) {
+            if (channel < 0 || c == channel) {
+                forget(c);
+            }
+        }
+    }
+    // Drops the events merged away from the tick's part of the list.
+    void closeTick() {
+        separate(-1);
+        if (dropped_ == 0) {
+            return;
+        }
+        auto payload = std::lower_bound(
+            payloads_.begin(), payloads_.end(), tickStart_,
+            [](const IndexedPayload& p, std::size_t index) { return p.event < index; });
+        std::size_t kept = tickStart_;
+        for (std::size_t i = tickStart_; i < events_.size(); ++i) {
+            if (events_[i].kind == kDropped) {
+                continue;
+            }
+            if (payload != payloads_.end() && payload->event == i) {
+                payload++->event = static_cast<std::uint32_t>(kept);
+            }
+            events_[kept++] = events_[i];
+        }
+        events_.resize(kept);
+        dropped_ = 0;
+    }
+
+private:
+    static constexpr int kChannels = 16;
+    // A song holds no meta events, so the kind marks a merged event until the tick closes.
+    static constexpr EventKind kDropped = EventKind::Meta;
+
+    struct Slot {
+        std::int64_t on = -1;    // the tick's strike of the key
+        std::int64_t off = -1;   // its release, when it is the key's last event so far
+        std::int64_t spare = -1; // a release undone by a later strike, to be reused
+        bool untouched() const { return on < 0 && off < 0 && spare < 0; }
+    };
+
+    void strike(Slot& slot, const SongEvent& note) {
+        if (slot.on < 0) {
+            slot.on = append(note);
+        } else {
+            events_[slot.on].data2 = std::max(events_[slot.on].data2, note.data2);
+        }
+        if (slot.off > slot.on) {
+            events_[slot.off].kind = kDropped;
+            ++dropped_;
+            slot.spare = slot.off;
+            slot.off = -1;
+        }
+    }
+    void release(Slot& slot, const SongEvent& note) {
+        if (slot.off > slot.on) {
+            return;
+        }
+        if (slot.spare > slot.on) {
+            events_[slot.spare] = note;
+            --dropped_;
+            slot.off = slot.spare;
+            slot.spare = -1;
+        } else {
+            slot.off = append(note);
+        }
+    }
+    std::int64_t append(const SongEvent& note) {
+        events_.push_back(note);
+        return static_cast<std::int64_t>(events_.size() - 1);
+    }
+    void forget(int channel) {
+        for (const std::uint8_t key : touched_[channel]) {
+            slots_[channel][key] = Slot{};
+        }
+        touched_[channel].clear();
+    }
+
+    std::vector<SongEvent>& events_;
+    std::vector<IndexedPayload>& payloads_;
+    std::uint64_t tick_ = 0;
+    std::size_t tickStart_ = 0;
+    std::size_t dropped_ = 0;
+    std::array<std::array<Slot, 128>, kChannels> slots_{};
+    std::array<std::vector<std::uint8_t>, kChannels> touched_;
+};
 
 std::size_t playableEventCount(const MidiFile& file) {
     std::size_t count = 0;
@@ -93,6 +209,11 @@ std::size_t playableEventCount(const MidiFile& file) {
                           [](const MidiEvent& event) { return event.kind != EventKind::Meta; }));
     }
     return count;
+}
+
+bool isNoteEvent(const MidiEvent& event) {
+    const std::uint8_t type = event.status & 0xF0u;
+    return event.kind == EventKind::Channel && (type == 0x80 || type == 0x90);
 }
 
 } // namespace
@@ -125,16 +246,28 @@ Song::Song(const MidiFile& file) : tempo_(ticksPerQuarterOf(file.division)) {
             }
         });
     }
+    // Reserved pages that the merge leaves untouched cost no memory, and shrink_to_fit returns
+    // them.
     events_.reserve(playableEventCount(file));
-    forEachInTimeOrder(file,
-                       [&](std::uint64_t tick, const MidiTrack& track, const MidiEvent& event) {
-                           ++stats_.events;
-                           if (event.kind == EventKind::SysEx) {
-                               addEvent(tick, file.payloadOf(track, event), event);
-                           } else if (event.kind == EventKind::Channel) {
-                               addEvent(tick, {}, event);
-                           }
-                       });
+    StrikeMerger merger(events_, payloads_);
+    forEachInTimeOrder(
+        file, [&](std::uint64_t tick, const MidiTrack& track, const MidiEvent& event) {
+            ++stats_.events;
+            if (event.kind == EventKind::Meta) {
+                return;
+            }
+            merger.beginEventAt(tick);
+            const SongEvent songEvent = songEventOf(tick, event);
+            stats_.notes += songEvent.isNoteOn() ? 1 : 0;
+            if (isNoteEvent(event)) {
+                merger.addNote(songEvent);
+            } else {
+                merger.separate(event.kind == EventKind::SysEx ? -1 : event.status & 0x0F);
+                addEvent(songEvent, file.payloadOf(track, event));
+            }
+        });
+    merger.closeTick();
+    events_.shrink_to_fit();
     const std::vector<std::uint64_t> offsets = trackOffsets(file);
     for (std::size_t t = 0; t < file.tracks.size(); ++t) {
         endTick_ = std::max(endTick_, static_cast<double>(offsets[t] + file.tracks[t].endTick));
@@ -145,22 +278,24 @@ Song::Song(const MidiFile& file) : tempo_(ticksPerQuarterOf(file.division)) {
     collectPresets();
 }
 
-void Song::addEvent(std::uint64_t tick, std::span<const std::uint8_t> sysex,
-                    const MidiEvent& event) {
+SongEvent Song::songEventOf(std::uint64_t tick, const MidiEvent& event) {
     SongEvent songEvent;
     songEvent.tick = tick;
     songEvent.kind = event.kind;
     songEvent.status = event.status;
     songEvent.data1 = event.data1;
     songEvent.data2 = event.data2;
+    return songEvent;
+}
+
+void Song::addEvent(const SongEvent& event, std::span<const std::uint8_t> sysex) {
     if (event.kind == EventKind::SysEx) {
         payloads_.push_back({static_cast<std::uint32_t>(events_.size()),
                              {static_cast<std::uint32_t>(payload_.size()),
                               static_cast<std::uint32_t>(sysex.size())}});
         payload_.insert(payload_.end(), sysex.begin(), sysex.end());
     }
-    stats_.notes += songEvent.isNoteOn() ? 1 : 0;
-    events_.push_back(songEvent);
+    events_.push_back(event);
 }
 
 std::span<const std::uint8_t> Song::payloadOf(const SongEvent& event) const {

@@ -81,7 +81,8 @@ public:
     const SongTexts& texts() const { return texts_; }
 
 private:
-    void addEvent(std::uint64_t tick, std::span<const std::uint8_t> sysex, const MidiEvent& event);
+    static SongEvent songEventOf(std::uint64_t tick, const MidiEvent& event);
+    void addEvent(const SongEvent& event, std::span<const std::uint8_t> sysex);
     void collectPresets();
 
     TempoMap tempo_;

@@ -35,6 +35,9 @@ std::string whyNotLoadable(const std::string& path) {
     if (!std::filesystem::is_regular_file(status)) {
         return "not a file";
     }
+    if (std::filesystem::file_size(path, error) > kMaxSoundFontBytes) {
+        return "larger than 2 GiB";
+    }
     return {};
 }
 
@@ -130,13 +133,18 @@ std::unique_ptr<Synthesizer> Synthesizer::Create(const SynthesizerOptions& optio
     RouteFluidSynthLog();
     std::unique_ptr<Synthesizer> synthesizer(new Synthesizer);
     synthesizer->sampleRate_ = options.sampleRate;
+    synthesizer->requestedLoading_ = options.sampleLoading;
     synthesizer->limiter_ = PeakLimiter(options.sampleRate);
     synthesizer->setVolume(options.volumeDecibels);
     std::string reasons;
     for (const std::string& path : SoundFontCandidates(options)) {
-        std::string reason = whyNotLoadable(path);
-        if (reason.empty() &&
-            synthesizer->open(path, resolvedLoading(options.sampleLoading, path), reason)) {
+        std::string reason;
+        if (auto loaded = synthesizer->readSoundFont(path, reason)) {
+            synthesizer->outputSettings_ = loaded->settings();
+            synthesizer->rendering_ = loaded->synth();
+            synthesizer->current_ = std::move(loaded);
+            // Every reset selects these on the audio thread, so they stay loaded for good.
+            synthesizer->pin(kResetPresets);
             synthesizer->applyVolume();
             return synthesizer;
         }
@@ -149,49 +157,66 @@ std::unique_ptr<Synthesizer> Synthesizer::Create(const SynthesizerOptions& optio
     return nullptr;
 }
 
-// The loading mode is a setting of the synthesizer, so each SoundFont tried gets a fresh one.
-bool Synthesizer::open(const std::string& path, SampleLoading loading, std::string& failure) {
-    close();
+// The loading mode is a setting of the synthesizer, so each SoundFont gets a fresh one.
+std::unique_ptr<LoadedSoundFont> LoadedSoundFont::Load(const std::string& path,
+                                                       SampleLoading loading, int sampleRate,
+                                                       std::string& failure) {
     FluidSynthErrorCapture errors;
-    settings_ = new_fluid_settings();
-    if (!settings_) {
+    std::unique_ptr<LoadedSoundFont> loaded(new LoadedSoundFont);
+    loaded->settings_.reset(new_fluid_settings(), delete_fluid_settings);
+    if (!loaded->settings_) {
         failure = "FluidSynth could not create its settings";
-        return false;
+        return nullptr;
     }
-    fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate_);
-    fluid_settings_setint(settings_, "synth.dynamic-sample-loading",
+    fluid_settings_t* settings = loaded->settings_.get();
+    fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
+    fluid_settings_setint(settings, "synth.dynamic-sample-loading",
                           loading == SampleLoading::Dynamic ? 1 : 0);
     // Events reach the synthesizer from the audio thread only, between its blocks.
-    fluid_settings_setint(settings_, "synth.cpu-cores", 1);
-    synth_ = new_fluid_synth(settings_);
-    soundFontId_ = synth_ ? fluid_synth_sfload(synth_, path.c_str(), 1) : FLUID_FAILED;
-    if (soundFontId_ == FLUID_FAILED) {
+    fluid_settings_setint(settings, "synth.cpu-cores", 1);
+    loaded->synth_ = new_fluid_synth(settings);
+    loaded->id_ =
+        loaded->synth_ ? fluid_synth_sfload(loaded->synth_, path.c_str(), 1) : FLUID_FAILED;
+    if (loaded->id_ == FLUID_FAILED) {
         failure = errors.text().empty() ? "FluidSynth could not load it" : errors.text();
-        close();
-        return false;
+        return nullptr;
     }
-    soundFontPath_ = path;
-    sampleLoading_ = loading;
-    // Every reset selects these on the audio thread, so they stay loaded for good.
-    pin(kResetPresets);
-    return true;
+    loaded->path_ = path;
+    loaded->loading_ = loading;
+    return loaded;
 }
 
-void Synthesizer::close() {
+LoadedSoundFont::~LoadedSoundFont() {
     if (synth_) {
         delete_fluid_synth(synth_);
-        synth_ = nullptr;
     }
-    if (settings_) {
-        delete_fluid_settings(settings_);
-        settings_ = nullptr;
-    }
-    pinCounts_.clear();
 }
 
-Synthesizer::~Synthesizer() {
-    close();
+std::unique_ptr<LoadedSoundFont> Synthesizer::readSoundFont(const std::string& path,
+                                                            std::string& failure) const {
+    failure = whyNotLoadable(path);
+    if (!failure.empty()) {
+        return nullptr;
+    }
+    return LoadedSoundFont::Load(path, resolvedLoading(requestedLoading_, path), sampleRate_,
+                                 failure);
 }
+
+std::unique_ptr<LoadedSoundFont> Synthesizer::choose(std::unique_ptr<LoadedSoundFont> soundFont) {
+    for (const auto& [preset, count] : pinCounts_) {
+        fluid_synth_pin_preset(soundFont->synth(), soundFont->id(), preset.bank, preset.program);
+    }
+    std::swap(current_, soundFont);
+    return soundFont;
+}
+
+void Synthesizer::renderWith(const LoadedSoundFont& soundFont) {
+    rendering_ = soundFont.synth();
+    appliedVolume_ = std::numeric_limits<double>::quiet_NaN();
+    silenceAndReset();
+}
+
+Synthesizer::~Synthesizer() = default;
 
 void Synthesizer::setVolume(double decibels) {
     volumeDecibels_.store(std::clamp(decibels, kMinVolumeDecibels, kMaxVolumeDecibels),
@@ -201,7 +226,7 @@ void Synthesizer::setVolume(double decibels) {
 void Synthesizer::applyVolume() {
     const double wanted = volume();
     if (wanted != appliedVolume_) {
-        fluid_synth_set_gain(synth_, gainOfVolume(wanted));
+        fluid_synth_set_gain(rendering_, gainOfVolume(wanted));
         appliedVolume_ = wanted;
     }
 }
@@ -209,7 +234,7 @@ void Synthesizer::applyVolume() {
 void Synthesizer::pin(const std::vector<PresetRef>& presets) {
     for (const PresetRef& preset : presets) {
         if (pinCounts_[preset]++ == 0) {
-            fluid_synth_pin_preset(synth_, soundFontId_, preset.bank, preset.program);
+            fluid_synth_pin_preset(current_->synth(), current_->id(), preset.bank, preset.program);
         }
     }
 }
@@ -221,7 +246,8 @@ void Synthesizer::unpin(const std::vector<PresetRef>& presets) {
             continue;
         }
         if (--it->second == 0) {
-            fluid_synth_unpin_preset(synth_, soundFontId_, preset.bank, preset.program);
+            fluid_synth_unpin_preset(current_->synth(), current_->id(), preset.bank,
+                                     preset.program);
             pinCounts_.erase(it);
         }
     }
@@ -229,7 +255,7 @@ void Synthesizer::unpin(const std::vector<PresetRef>& presets) {
 
 void Synthesizer::send(const SongEvent& event, std::span<const std::uint8_t> payload) {
     if (event.kind == EventKind::SysEx) {
-        fluid_synth_sysex(synth_, reinterpret_cast<const char*>(payload.data()),
+        fluid_synth_sysex(rendering_, reinterpret_cast<const char*>(payload.data()),
                           static_cast<int>(payload.size()), nullptr, nullptr, nullptr, 0);
         if (const auto change = GsDrumPartChange(payload)) {
             applyDrumPartChange(change->channel, change->drums);
@@ -239,25 +265,25 @@ void Synthesizer::send(const SongEvent& event, std::span<const std::uint8_t> pay
     const int channel = event.status & 0x0F;
     switch (event.status & 0xF0) {
     case 0x80:
-        fluid_synth_noteoff(synth_, channel, event.data1);
+        fluid_synth_noteoff(rendering_, channel, event.data1);
         break;
     case 0x90:
-        fluid_synth_noteon(synth_, channel, event.data1, event.data2);
+        fluid_synth_noteon(rendering_, channel, event.data1, event.data2);
         break;
     case 0xA0:
-        fluid_synth_key_pressure(synth_, channel, event.data1, event.data2);
+        fluid_synth_key_pressure(rendering_, channel, event.data1, event.data2);
         break;
     case 0xB0:
-        fluid_synth_cc(synth_, channel, event.data1, event.data2);
+        fluid_synth_cc(rendering_, channel, event.data1, event.data2);
         break;
     case 0xC0:
-        fluid_synth_program_change(synth_, channel, event.data1);
+        fluid_synth_program_change(rendering_, channel, event.data1);
         break;
     case 0xD0:
-        fluid_synth_channel_pressure(synth_, channel, event.data1);
+        fluid_synth_channel_pressure(rendering_, channel, event.data1);
         break;
     case 0xE0:
-        fluid_synth_pitch_bend(synth_, channel, event.data1 | (event.data2 << 7));
+        fluid_synth_pitch_bend(rendering_, channel, event.data1 | (event.data2 << 7));
         break;
     default:
         break;
@@ -269,36 +295,37 @@ void Synthesizer::applyDrumPartChange(int channel, bool drums) {
     int soundFont = 0;
     int bank = 0;
     int program = 0;
-    fluid_synth_get_program(synth_, channel, &soundFont, &bank, &program);
-    fluid_synth_set_channel_type(synth_, channel, drums ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
-    fluid_synth_bank_select(synth_, channel, drums ? kDrumBank : 0);
-    fluid_synth_program_change(synth_, channel, program);
+    fluid_synth_get_program(rendering_, channel, &soundFont, &bank, &program);
+    fluid_synth_set_channel_type(rendering_, channel,
+                                 drums ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
+    fluid_synth_bank_select(rendering_, channel, drums ? kDrumBank : 0);
+    fluid_synth_program_change(rendering_, channel, program);
 }
 
 void Synthesizer::silenceAndReset() {
     // A GS drum part change outlives the reset, so the channel types go back first; the reset
     // then selects each channel's power-on preset and clears controllers, reverb and chorus.
     // Sounds go off after the reset, which would otherwise keep them.
-    const int channels = fluid_synth_count_midi_channels(synth_);
+    const int channels = fluid_synth_count_midi_channels(rendering_);
     for (int channel = 0; channel < channels; ++channel) {
-        fluid_synth_set_channel_type(synth_, channel,
+        fluid_synth_set_channel_type(rendering_, channel,
                                      channel % 16 == kDrumChannel ? CHANNEL_TYPE_DRUM
                                                                   : CHANNEL_TYPE_MELODIC);
-        fluid_synth_deactivate_tuning(synth_, channel, 0);
+        fluid_synth_deactivate_tuning(rendering_, channel, 0);
     }
-    fluid_synth_system_reset(synth_);
-    fluid_synth_all_sounds_off(synth_, -1);
+    fluid_synth_system_reset(rendering_);
+    fluid_synth_all_sounds_off(rendering_, -1);
     // The synthesizer carries out the reset as it renders: a few blocks let the ended voices
     // and the emptied reverb settle, so the next song starts from silence.
     float scratch[kBlockFrames];
     for (int i = 0; i < kSettleBlocks; ++i) {
-        fluid_synth_write_float(synth_, kBlockFrames, scratch, 0, 1, scratch, 0, 1);
+        fluid_synth_write_float(rendering_, kBlockFrames, scratch, 0, 1, scratch, 0, 1);
     }
 }
 
 void Synthesizer::renderBlock(float* left, float* right) {
     applyVolume();
-    fluid_synth_write_float(synth_, kBlockFrames, left, 0, 1, right, 0, 1);
+    fluid_synth_write_float(rendering_, kBlockFrames, left, 0, 1, right, 0, 1);
     limiter_.process(left, right, kBlockFrames);
 }
 

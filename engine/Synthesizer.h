@@ -96,6 +96,36 @@ private:
 // Sends FluidSynth's log to standard error, errors only, marked as ours.
 void RouteFluidSynthLog();
 
+// The largest SoundFont read: the biggest General MIDI ones are about a gigabyte.
+inline constexpr std::uintmax_t kMaxSoundFontBytes = std::uintmax_t{2} << 30;
+
+// One SoundFont loaded into a FluidSynth synthesizer of its own, with that synthesizer's
+// settings, which the audio drivers started with it may share.
+class LoadedSoundFont {
+public:
+    // Null when it does not load; then `failure` says why.
+    static std::unique_ptr<LoadedSoundFont> Load(const std::string& path, SampleLoading loading,
+                                                 int sampleRate, std::string& failure);
+    ~LoadedSoundFont();
+    LoadedSoundFont(const LoadedSoundFont&) = delete;
+    LoadedSoundFont& operator=(const LoadedSoundFont&) = delete;
+
+    const std::shared_ptr<fluid_settings_t>& settings() const { return settings_; }
+    fluid_synth_t* synth() const { return synth_; }
+    int id() const { return id_; }
+    const std::string& path() const { return path_; }
+    SampleLoading loading() const { return loading_; }
+
+private:
+    LoadedSoundFont() = default;
+
+    std::shared_ptr<fluid_settings_t> settings_; // outlives the synthesizer made from it
+    fluid_synth_t* synth_ = nullptr;
+    int id_ = -1;
+    std::string path_;
+    SampleLoading loading_ = SampleLoading::Dynamic;
+};
+
 class Synthesizer {
 public:
     // Null when no SoundFont loads; then the failure, when given, gets one line for each path
@@ -106,11 +136,24 @@ public:
     Synthesizer(const Synthesizer&) = delete;
     Synthesizer& operator=(const Synthesizer&) = delete;
 
-    fluid_settings_t* settings() const { return settings_; }
-    fluid_synth_t* synth() const { return synth_; }
+    // The settings the audio drivers start with: those of the first SoundFont, kept for good.
+    fluid_settings_t* settings() const { return outputSettings_.get(); }
+    // Interface thread: the synthesizer of the SoundFont chosen last.
+    fluid_synth_t* synth() const { return current_->synth(); }
     int sampleRate() const { return sampleRate_; }
-    const std::string& soundFontPath() const { return soundFontPath_; }
-    SampleLoading sampleLoading() const { return sampleLoading_; }
+    const std::string& soundFontPath() const { return current_->path(); }
+    SampleLoading sampleLoading() const { return current_->loading(); }
+
+    // Any thread, and slow: the SoundFont loaded beside the one that plays, its samples read
+    // as the first SoundFont's were chosen to be. Null when it can't be; then `failure` says why.
+    std::unique_ptr<LoadedSoundFont> readSoundFont(const std::string& path,
+                                                   std::string& failure) const;
+    // Interface thread: the SoundFont becomes the one the presets are pinned on, each preset
+    // pinned now pinned there too. Returns the one it replaces, to be kept until the audio
+    // thread has gone over (renderWith).
+    std::unique_ptr<LoadedSoundFont> choose(std::unique_ptr<LoadedSoundFont> soundFont);
+    // Audio thread: renders with that SoundFont from now on, its channels reset.
+    void renderWith(const LoadedSoundFont& soundFont);
 
     // Any thread: the level, in dB against the normal one and kept within the limits, that the
     // audio thread takes up before its next block. FluidSynth ramps each voice to the new gain.
@@ -132,16 +175,13 @@ public:
 
 private:
     Synthesizer() = default;
-    bool open(const std::string& path, SampleLoading loading, std::string& failure);
-    void close();
     void applyDrumPartChange(int channel, bool drums);
 
-    fluid_settings_t* settings_ = nullptr;
-    fluid_synth_t* synth_ = nullptr;
-    int soundFontId_ = -1;
     int sampleRate_ = kDefaultSampleRate;
-    std::string soundFontPath_;
-    SampleLoading sampleLoading_ = SampleLoading::Dynamic;
+    SampleLoading requestedLoading_ = SampleLoading::Automatic;
+    std::shared_ptr<fluid_settings_t> outputSettings_;
+    std::unique_ptr<LoadedSoundFont> current_; // interface thread
+    fluid_synth_t* rendering_ = nullptr;       // audio thread
     std::map<PresetRef, int> pinCounts_;
     std::atomic<double> volumeDecibels_{0};
     double appliedVolume_ = std::numeric_limits<double>::quiet_NaN(); // audio thread

@@ -1,7 +1,8 @@
 #pragma once
 
-// Why a track did not load, in the words of the reader that refused it: the file check, the
-// temporary copy or the engine's MIDI reader. It becomes the detail of the warning.
+// Why a track or a SoundFont did not load, in the words of the reader that refused it: the file
+// check, the temporary copy, the engine's MIDI reader or its SoundFont reader. It becomes the
+// detail of the warning.
 
 #include <QString>
 

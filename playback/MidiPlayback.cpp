@@ -2,6 +2,8 @@
 
 #include "core/PathBytes.h"
 
+#include <algorithm>
+
 namespace tunelet {
 
 namespace {
@@ -92,14 +94,35 @@ void MidiPlayback::play() {
     if (state_ == PlaybackState::NotReady || !segment_) {
         return;
     }
+    startSegment();
+    if (segmentState_) {
+        state_ = PlaybackState::Playing;
+    }
+}
+
+void MidiPlayback::startSegment() {
     segmentState_.reset();
     segmentState_ = performance_->playSegment(*segment_);
-    if (!segmentState_) {
+    if (segmentState_) {
+        segmentStartTime_ = segmentState_->startTime();
+        startReferenceTime_ = performance_->musicToReferenceTime(segmentStartTime_);
+    }
+}
+
+// The new play replaces the one under way at once: it silences every note, so none hangs.
+void MidiPlayback::seekTo(ReferenceTime time) {
+    if (state_ != PlaybackState::Playing && state_ != PlaybackState::Paused) {
         return;
     }
-    segmentStartTime_ = segmentState_->startTime();
-    startReferenceTime_ = performance_->musicToReferenceTime(segmentStartTime_);
-    state_ = PlaybackState::Playing;
+    playedTime_ = std::clamp<ReferenceTime>(time, 0, duration());
+    startPoint_ = segment_->musicTimeAt(playedTime_);
+    segment_->setStartPoint(startPoint_);
+    if (state_ == PlaybackState::Playing) {
+        startSegment();
+        if (!segmentState_) {
+            state_ = PlaybackState::Paused;
+        }
+    }
 }
 
 void MidiPlayback::stop() {
@@ -121,14 +144,32 @@ void MidiPlayback::pause() {
         return;
     }
     stopPerformance();
-    ReferenceTime referenceNow = 0;
-    MusicTime musicNow = 0;
-    performance_->getTime(&referenceNow, &musicNow);
-    playedTime_ += referenceNow - startReferenceTime_;
-    startPoint_ = WrappedMusicTime(std::int64_t{startPoint_} + musicNow - segmentStartTime_);
+    playedTime_ = playTime();
+    startPoint_ = position();
     segment_->setStartPoint(startPoint_);
     segmentState_.reset();
     state_ = PlaybackState::Paused;
+}
+
+SoundFontRead MidiPlayback::readSoundFont(const QString& path) const {
+    SoundFontRead read;
+    std::string problem = "the engine is not ready";
+    if (performance_) {
+        read.soundFont = performance_->readSoundFont(EncodePathBytes(path).toStdString(), problem);
+    }
+    if (!read.soundFont) {
+        read.problem = QString::fromStdString(problem);
+    }
+    return read;
+}
+
+std::optional<LoadFailure> MidiPlayback::useSoundFont(const SoundFontRead& read) {
+    std::string problem = read.problem.toStdString();
+    if (read.soundFont && performance_ &&
+        performance_->useSoundFont(read.soundFont, problem) == EngineResult::Ok) {
+        return std::nullopt;
+    }
+    return LoadFailure{QString::fromStdString(problem)};
 }
 
 void MidiPlayback::setVolume(double decibels) {
@@ -141,7 +182,8 @@ MusicTime MidiPlayback::position() const {
     if (state_ == PlaybackState::Playing) {
         MusicTime musicNow = 0;
         performance_->getTime(nullptr, &musicNow);
-        return WrappedMusicTime(std::int64_t{musicNow} - segmentStartTime_ + startPoint_);
+        const MusicTime intoPlay = WrappedMusicTime(std::int64_t{musicNow} - segmentStartTime_);
+        return WrappedMusicTime(std::int64_t{std::max<MusicTime>(intoPlay, 0)} + startPoint_);
     }
     if (state_ == PlaybackState::Paused) {
         return startPoint_;
@@ -153,7 +195,8 @@ ReferenceTime MidiPlayback::playTime() const {
     if (state_ == PlaybackState::Playing) {
         ReferenceTime referenceNow = 0;
         performance_->getTime(&referenceNow, nullptr);
-        return referenceNow - startReferenceTime_ + playedTime_;
+        // The play starts a little ahead of the clock; until then it stands where it starts.
+        return std::max<ReferenceTime>(referenceNow - startReferenceTime_, 0) + playedTime_;
     }
     if (state_ == PlaybackState::Paused) {
         return playedTime_;

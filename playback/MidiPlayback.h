@@ -31,6 +31,12 @@ struct EngineFailure {
     QString detail;
 };
 
+// A SoundFont read for the playback, or why it could not be.
+struct SoundFontRead {
+    std::shared_ptr<ISoundFont> soundFont;
+    QString problem;
+};
+
 class MidiPlayback {
 public:
     // `engine` must outlive the playback.
@@ -50,6 +56,16 @@ public:
     void play();
     void stop();
     void pause();
+    // Moves the play to that time of the track, held within it, with the programs, controllers
+    // and tempo that stand there; a paused track resumes there. Nothing while no track plays or
+    // pauses.
+    void seekTo(ReferenceTime time);
+    // Any thread, and slow, while the engine's objects exist: reads the SoundFont beside the one
+    // that plays.
+    SoundFontRead readSoundFont(const QString& path) const;
+    // What plays goes on at its place with the SoundFont read; when it can't, the SoundFont that
+    // played stays, and the answer says why.
+    [[nodiscard]] std::optional<LoadFailure> useSoundFont(const SoundFontRead& read);
     // Within the engine's limits; nothing before the engine's objects exist.
     void setVolume(double decibels);
 
@@ -66,6 +82,8 @@ public:
 
 private:
     void stopPerformance();
+    // Starts the segment from its start point, the clocks' anchors taken from there.
+    void startSegment();
     // Drops the segment state, the segment (stopped and unloaded) and the clocks' anchors of the
     // track loaded before.
     void releasePrevious();

@@ -22,6 +22,7 @@ DesktopLinks::DesktopLinks(const ProgramWindows& windows, std::optional<Instance
     QObject::connect(list, &PlaylistModel::rowsInserted, mpris, &MprisService::playerChanged);
     QObject::connect(list, &PlaylistModel::rowsRemoved, mpris, &MprisService::playerChanged);
     QObject::connect(list, &PlaylistModel::modelReset, mpris, &MprisService::playerChanged);
+    QObject::connect(session, &PlayerSession::seeked, mpris, &MprisService::positionJumped);
     if (bus.isConnected() && !mpris_.registerOn(bus)) {
         qWarning("Tunelet: the media controls could not be registered on the session bus");
     }

@@ -17,6 +17,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -43,6 +44,7 @@ MainWindow::MainWindow(PlayerSession& session, const MainWindowPlace& place) : s
     setMask(FaceWidget::Shape());
     setAttribute(Qt::WA_NoSystemBackground);
     setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus);
 
     createFace();
     createLoadingNotice();
@@ -87,11 +89,20 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    const QStringList files = DroppedFilePaths(*event->mimeData());
+    QStringList files = DroppedFilePaths(*event->mimeData());
     if (session_.busy() || files.isEmpty()) {
         return;
     }
     event->acceptProposedAction();
+    // A SoundFont among them becomes the SoundFont; the other files go their usual way.
+    if (const auto soundFont = std::ranges::find_if(files, IsSoundFontPath);
+        soundFont != files.end()) {
+        session_.changeSoundFont(*soundFont);
+        files.removeIf(IsSoundFontPath);
+        if (files.isEmpty()) {
+            return;
+        }
+    }
     AdmittedPaths entries;
     if (!RunShowingPlaylistFileError(session_.messages(),
                                      [&] { entries = DroppedEntries(files); })) {
@@ -102,6 +113,26 @@ void MainWindow::dropEvent(QDropEvent* event) {
         session_.openDroppedPlaylist(entries.paths);
     } else {
         session_.openDroppedTracks(entries.paths);
+    }
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    constexpr std::int64_t kSeekStepMs = 5000;
+    if (session_.busy()) {
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left:
+        session_.seekBy(-kSeekStepMs);
+        break;
+    case Qt::Key_Right:
+        session_.seekBy(kSeekStepMs);
+        break;
+    case Qt::Key_Space:
+        session_.playOrPause();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
     }
 }
 

@@ -92,6 +92,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     // Files go in after the current entry; a playlist file among them replaces the list.
     void dropEvent(QDropEvent* event) override;
+    // Left and Right seek 5 s back and on, Space plays or pauses.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void createFace();

@@ -6,6 +6,7 @@
 #include "player/PlayerSession.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <string>
 
 namespace tunelet {
@@ -56,11 +57,7 @@ void PlayerMprisPort::pause() {
 }
 
 void PlayerMprisPort::playPause() {
-    if (session_.state() == PlaybackState::Playing) {
-        pause();
-    } else {
-        play();
-    }
+    session_.playOrPause();
 }
 
 void PlayerMprisPort::stop() {
@@ -85,8 +82,9 @@ void PlayerMprisPort::openFile(const QString& path) {
     session_.openOutsideTracks({path});
 }
 
-// The state never offers seeking, so the service never calls this.
-void PlayerMprisPort::setPosition(std::int64_t) {}
+void PlayerMprisPort::setPosition(std::int64_t positionUs) {
+    session_.seekTo(positionUs / 1000);
+}
 
 void PlayerMprisPort::raise() {
     window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
@@ -113,11 +111,13 @@ MprisPlayerState PlayerMprisPort::state() const {
     }
     state.canGoNext = session_.hasNeighbour(TrackStep::Forward);
     state.canGoPrevious = session_.hasNeighbour(TrackStep::Back);
+    state.canSeek = playback == PlaybackState::Playing || playback == PlaybackState::Paused;
     return state;
 }
 
 std::int64_t PlayerMprisPort::positionUs() const {
-    return session_.playback().playTime() / kReferenceUnitsPerMicrosecond;
+    return std::max<ReferenceTime>(session_.playback().playTime(), 0) /
+           kReferenceUnitsPerMicrosecond;
 }
 
 } // namespace tunelet

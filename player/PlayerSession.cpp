@@ -8,7 +8,10 @@
 #include "playlist/TrackAdvance.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <sys/stat.h>
+#include <utility>
 
 namespace tunelet {
 
@@ -62,6 +65,9 @@ PlayerSession::PlayerSession(IEngineFactory& engine, MessageBoxPresenter& presen
 }
 
 PlayerSession::~PlayerSession() {
+    if (soundFontReader_) {
+        soundFontReader_->wait();
+    }
     waitingTracks_.clear();
     startingUp_.reset();
 }
@@ -290,6 +296,32 @@ void PlayerSession::pause() {
     announceState();
 }
 
+void PlayerSession::playOrPause() {
+    if (playback_.state() == PlaybackState::Playing) {
+        pause();
+    } else {
+        play();
+    }
+}
+
+void PlayerSession::seekTo(std::int64_t milliseconds) {
+    const PlaybackState state = playback_.state();
+    if (state != PlaybackState::Playing && state != PlaybackState::Paused) {
+        return;
+    }
+    constexpr ReferenceTime kUnitsPerMillisecond = kReferenceUnitsPerSecond / 1000;
+    const std::int64_t longest = std::numeric_limits<ReferenceTime>::max() / kUnitsPerMillisecond;
+    playback_.seekTo(std::clamp<std::int64_t>(milliseconds, 0, longest) * kUnitsPerMillisecond);
+    statusTick();
+    Q_EMIT seeked();
+}
+
+void PlayerSession::seekBy(std::int64_t milliseconds) {
+    const std::int64_t now = playback_.playTime() / (kReferenceUnitsPerSecond / 1000);
+    const std::int64_t farthest = std::numeric_limits<std::int64_t>::max() - now;
+    seekTo(milliseconds > farthest ? std::numeric_limits<std::int64_t>::max() : now + milliseconds);
+}
+
 void PlayerSession::stepVolume(int steps) {
     const auto volume = static_cast<std::int32_t>(
         std::clamp(sound_.volume + steps * kVolumeStepDecibels,
@@ -298,6 +330,36 @@ void PlayerSession::stepVolume(int steps) {
         sound_.volume = volume;
         playback_.setVolume(volume);
         Q_EMIT volumeChanged(volume);
+    }
+}
+
+void PlayerSession::changeSoundFont(const QString& path) {
+    if (soundFontReader_) {
+        waitingSoundFont_ = path;
+        return;
+    }
+    soundFontReader_.reset(
+        QThread::create([this, path] { soundFontRead_ = playback_.readSoundFont(path); }));
+    connect(soundFontReader_.get(), &QThread::finished, this,
+            [this, path] { finishSoundFontChange(path); });
+    soundFontReader_->start();
+}
+
+void PlayerSession::finishSoundFontChange(const QString& path) {
+    soundFontReader_->wait();
+    soundFontReader_.reset();
+    const SoundFontRead read = std::exchange(soundFontRead_, {});
+    const BusyScope busy = holdBusy();
+    const std::optional<LoadFailure> failure = playback_.useSoundFont(read);
+    const bool changed = !failure;
+    if (changed) {
+        sound_.soundFont = EncodePathBytes(path);
+    } else {
+        messages_.warning(texts_[ErrorText::SoundFontNotLoaded] + path, failure->reason);
+    }
+    Q_EMIT soundFontChangeEnded(changed);
+    if (!waitingSoundFont_.isEmpty()) {
+        changeSoundFont(std::exchange(waitingSoundFont_, {}));
     }
 }
 

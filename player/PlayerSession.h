@@ -14,8 +14,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace tunelet {
@@ -50,6 +52,7 @@ public:
     // `engine` and `presenter` must outlive the session. It is busy until start() has run.
     PlayerSession(IEngineFactory& engine, MessageBoxPresenter& presenter,
                   const SessionOptions& options);
+    // Waits for a SoundFont that is being read.
     ~PlayerSession() override;
 
     // Creates the engine's objects, starts the status tick and plays the files to play (the
@@ -79,6 +82,10 @@ public:
     const SoundConfig& sound() const { return sound_; }
     // Turns the volume up (positive) or down by that many steps, within the engine's limits.
     void stepVolume(int steps);
+    // The SoundFont is read on a thread of its own while what plays goes on; then the song goes
+    // on at its place with its sounds and the close keeps the choice. One that can't be read
+    // leaves the SoundFont that played and says why. One chosen while another is read follows it.
+    void changeSoundFont(const QString& path);
 
     // The tray's events are ignored while busy.
     bool busy() const { return busyDepth_ > 0; }
@@ -113,6 +120,12 @@ public:
     void play();
     void stop();
     void pause();
+    // Plays a paused or stopped track, pauses a playing one.
+    void playOrPause();
+    // Moves the track that plays or pauses to that place, held within the track, or that far
+    // from where it is; the gauges and the elapsed time follow at once.
+    void seekTo(std::int64_t milliseconds);
+    void seekBy(std::int64_t milliseconds);
     void switchLanguage();
 
     // Reports the status, the elapsed time and the gauges' level.
@@ -135,6 +148,10 @@ Q_SIGNALS:
     void languageChanged();
     // The engine could not be made; the fatal box follows at once.
     void engineFailed();
+    // The place within the track jumped, by a seek.
+    void seeked();
+    // A SoundFont change has ended, the new one playing or not.
+    void soundFontChangeEnded(bool changed);
 
 private:
     friend class BusyScope;
@@ -149,6 +166,7 @@ private:
     void enterBusy();
     void leaveBusy();
     void playWaitingTracks();
+    void finishSoundFontChange(const QString& path);
 
     InterfaceTexts texts_;
     MessageBoxes messages_;
@@ -166,6 +184,9 @@ private:
     PlaybackState announcedState_;
     QTimer statusTimer_;
     QTimer endOfTrackTimer_;
+    std::unique_ptr<QThread> soundFontReader_;
+    SoundFontRead soundFontRead_; // the reader's until it has finished
+    QString waitingSoundFont_;
 };
 
 } // namespace tunelet

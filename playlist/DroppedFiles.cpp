@@ -34,6 +34,11 @@ bool IsPlaylistPath(const QString& path) {
     return path.endsWith(QStringLiteral(".m3u"), Qt::CaseInsensitive);
 }
 
+bool IsSoundFontPath(const QString& path) {
+    return path.endsWith(QStringLiteral(".sf2"), Qt::CaseInsensitive) ||
+           path.endsWith(QStringLiteral(".sf3"), Qt::CaseInsensitive);
+}
+
 AdmittedPaths DroppedEntries(const QStringList& files) {
     AdmittedPaths entries;
     for (const QString& file : files) {

@@ -18,6 +18,9 @@ QStringList DroppedFilePaths(const QMimeData& data);
 // Whether the file is a playlist file (".m3u", in any letter case).
 bool IsPlaylistPath(const QString& path);
 
+// Whether the file is a SoundFont (".sf2" or ".sf3", in any letter case).
+bool IsSoundFontPath(const QString& path);
+
 // The entries the files make: a playlist file's entries in its place, any other file itself;
 // and what was refused among them. Throws PlaylistFileError when a playlist file can't be read.
 AdmittedPaths DroppedEntries(const QStringList& files);

@@ -1,8 +1,11 @@
 """The media controls: gdbus, as the desktop's media keys do, drives the real binary on a bus of
 the session's own, reads what plays, and the sound follows."""
 
+import math
 import os
 import subprocess
+import tempfile
+import time
 import urllib.parse
 
 import harness
@@ -60,6 +63,15 @@ class Bus:
         )
 
 
+def playerctl(bus, *arguments):
+    result = subprocess.run(
+        ["playerctl", "-p", "tunelet", *arguments], env=bus.env, capture_output=True,
+        timeout=harness.COMMAND_TIMEOUT_S,
+    )
+    assert result.returncode == 0, f"playerctl {arguments}: {result.stderr.decode()}"
+    return result.stdout.decode().strip()
+
+
 def sounds_after(app, mark):
     """Whether the WAV has sound past mark (seconds) once it has run OBSERVED_S further."""
     wave = harness.wait_until(
@@ -106,6 +118,110 @@ def test_gdbus_pauses_plays_and_reads_what_plays(binary):
         assert app.wait_exit() == 0
 
 
+SEEK_TARGET_S = 30.0
+QUIET = 33  # -60 dBFS, in 16-bit samples
+SEEK_SILENCE_LIMIT_S = 0.05
+COMPARED_S = 4.0
+
+
+def render_from(binary, seconds, out):
+    """tunelet-render's WAV of the demo from that place on, as a seek there plays it."""
+    build = os.path.dirname(os.path.dirname(os.path.abspath(binary)))
+    tool = os.path.join(build, "tools", "render", "tunelet-render")
+    subprocess.run(
+        [tool, harness.DEMO_SONG, out, "--start", str(seconds)], check=True, capture_output=True,
+        timeout=harness.COMMAND_TIMEOUT_S,
+    )
+    return harness.Wave.read(out)
+
+
+def first_window(peaks, from_index, test):
+    return next((i for i in range(from_index, len(peaks)) if test(peaks[i])), None)
+
+
+def levels_db(wave, from_s):
+    return [
+        20 * math.log10(max(rms, 1.0) / 32768)
+        for rms in wave.rms_windows(50, from_s=from_s, to_s=from_s + COMPARED_S)
+    ]
+
+
+def test_playerctl_position_moves_the_song_there(binary):
+    with harness.Session(binary) as session, tempfile.TemporaryDirectory() as folder:
+        reference = render_from(binary, SEEK_TARGET_S, os.path.join(folder, "from.wav"))
+        bus = Bus(session)
+        app = session.start_tunelet(
+            harness.DEMO_SONG, env={"DBUS_SESSION_BUS_ADDRESS": bus.address}
+        )
+        app.wait_for_window(TITLE)
+        harness.wait_until(bus.tunelet_on_the_bus, f"{SERVICE} on the bus")
+        bus.wait_for_status("Playing")
+        harness.wait_until(lambda: app.wave().seconds > 3.0, "three seconds of the song")
+        assert "<true>" in bus.player_property("CanSeek")
+
+        before = app.wave().seconds
+        asked = time.monotonic()
+        playerctl(bus, "position", str(SEEK_TARGET_S))
+        position = float(playerctl(bus, "position"))
+        answered = time.monotonic()
+        assert SEEK_TARGET_S - 0.1 <= position <= SEEK_TARGET_S + 0.1 + (answered - asked), position
+
+        wave = harness.wait_until(
+            lambda: (lambda w: w if w.seconds > before + COMPARED_S + 1.0 else None)(app.wave()),
+            "the WAV file to run on past the seek",
+        )
+        # The old place falls silent once the seek is taken, and the new one sounds soon after.
+        peaks = wave.peak_windows(5)
+        start = round(before / 0.005) - 10
+        quiet = first_window(peaks, start, lambda peak: peak <= QUIET)
+        assert quiet is not None, "the sound never fell silent"
+        assert quiet * 0.005 <= before + (answered - asked) + 0.05, (quiet * 0.005, before)
+        sounding = first_window(peaks, quiet, lambda peak: peak > QUIET)
+        expected = first_window(reference.peak_windows(5), 0, lambda peak: peak > QUIET)
+        silence = (sounding - quiet - expected) * 0.005
+        assert silence <= SEEK_SILENCE_LIMIT_S, f"{silence * 1000:.0f} ms of silence"
+
+        # What follows is the song from there on, as the offline render plays it: nothing hangs
+        # over from before.
+        played = levels_db(wave, sounding * 0.005)
+        rendered = levels_db(reference, expected * 0.005)
+        differences = sorted(abs(a - b) for a, b in zip(played, rendered) if b > -50)
+        assert len(differences) > 0.8 * len(rendered), "the render from there is mostly silent"
+        assert differences[len(differences) // 2] < 1.0, differences
+        assert differences[int(0.95 * len(differences))] < 3.0, differences
+
+        bus.call("org.mpris.MediaPlayer2.Quit")
+        assert app.wait_exit() == 0
+
+
+def position_s(bus):
+    answer = bus.player_property("Position")  # "(<int64 12345>,)"
+    return int(answer.split("int64")[1].split(">")[0]) / 1e6
+
+
+def test_the_faces_keys_seek_and_pause(binary):
+    with harness.Session(binary) as session:
+        bus = Bus(session)
+        app = session.start_tunelet(
+            harness.DEMO_SONG, env={"DBUS_SESSION_BUS_ADDRESS": bus.address}
+        )
+        window = app.wait_for_window(TITLE)
+        harness.wait_until(bus.tunelet_on_the_bus, f"{SERVICE} on the bus")
+        bus.wait_for_status("Playing")
+        session.key("space", window=window)
+        bus.wait_for_status("Paused")
+        paused_at = position_s(bus)
+        session.key("Right", "Right", window=window)
+        harness.wait_until(lambda: position_s(bus) >= paused_at + 9.99, "two seeks of 5 s")
+        session.key("Left", window=window)
+        assert abs(position_s(bus) - (paused_at + 5)) < 0.01, position_s(bus)
+        session.key("space", window=window)
+        bus.wait_for_status("Playing")
+        assert position_s(bus) >= paused_at + 5
+        bus.call("org.mpris.MediaPlayer2.Quit")
+        assert app.wait_exit() == 0
+
+
 def test_without_a_session_bus_tunelet_plays_as_before(binary):
     with harness.Session(binary) as session:
         app = session.start_tunelet(
@@ -120,5 +236,7 @@ def test_without_a_session_bus_tunelet_plays_as_before(binary):
 if __name__ == "__main__":
     harness.main([
         test_gdbus_pauses_plays_and_reads_what_plays,
+        test_playerctl_position_moves_the_song_there,
+        test_the_faces_keys_seek_and_pause,
         test_without_a_session_bus_tunelet_plays_as_before,
     ])

@@ -182,6 +182,34 @@ TEST_F(AudioOutputTest, RenderCallbackDriverRestsWhileNothingSoundsAndWakesForAP
     unsetenv("ALSA_CONFIG_PATH");
 }
 
+// One tick per quarter at the slowest tempo and 50,000 of the largest deltas: the song lasts
+// longer than the frame counter holds, so its end and the tail after it wait at the limit.
+TEST_F(AudioOutputTest, ASongLongerThanTheFrameClockKeepsTheOutputAwake) {
+    setenv("ALSA_CONFIG_PATH", TUNELET_FIXTURES_DIR "/engine/asound-null.conf", 1);
+    auto factory = engine::CreateEngineFactory(outputSettings("alsa"));
+    auto performance = factory->createPerformance();
+    ASSERT_NE(performance, nullptr);
+    ASSERT_EQ(performance->addDefaultPort(), EngineResult::Ok);
+    TrackBuilder track;
+    track.tempo(0, 0xFFFFFF).note(0, 0, 60, 100);
+    for (int i = 0; i < 50'000; ++i) {
+        track.event(0x0FFFFFFF, {0xB0, 1, 0});
+    }
+    const Bytes bytes = Smf(0, 1, {track.end()});
+    const std::string path = (folder_ / "endless.mid").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    std::shared_ptr<ISegment> segment;
+    ASSERT_EQ(factory->createLoader()->getObject(path, segment), EngineResult::Ok);
+    segment->download(*performance);
+    ASSERT_NE(performance->playSegment(*segment), nullptr);
+    EXPECT_FALSE(restsWithin(*performance, std::chrono::milliseconds(600)));
+    EXPECT_TRUE(performance->isPlaying(*segment));
+    performance->closeDown();
+    unsetenv("ALSA_CONFIG_PATH");
+}
+
 TEST_F(AudioOutputTest, Sdl2DriverPlaysTheSongThroughFluidSynthsSequencer) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     playsThrough("sdl2");
@@ -246,6 +274,74 @@ TEST_F(AudioOutputTest, ABoundedWaveFileStartsOverOnceItIsFull) {
     EXPECT_GT(largest, 44u + 2u * 44100u);
     EXPECT_LE(largest, 44u + 4u * 44100u);
     EXPECT_EQ(waveDataBytes(wave) + 44u, std::filesystem::file_size(wave));
+}
+
+std::vector<std::int16_t> waveSamples(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const Bytes wave((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> samples;
+    for (std::size_t at = 44; at + 1 < wave.size(); at += 4) {
+        samples.push_back(static_cast<std::int16_t>(wave[at] | wave[at + 1] << 8)); // left
+    }
+    return samples;
+}
+
+// A note every 100 ms, and after a second the other SoundFont read and taken over while the
+// file is written in real time: the sound changes and never stops for more than 200 ms.
+TEST_F(AudioOutputTest, ASoundFontChangeDuringPlayLeavesNoLongSilence) {
+    const std::string other = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!std::filesystem::exists(other)) {
+        GTEST_SKIP() << other << " is not installed";
+    }
+    const std::string wave = (folder_ / "out.wav").string();
+    auto factory = engine::CreateEngineFactory(outputSettings("file", wave));
+    auto performance = factory->createPerformance();
+    ASSERT_NE(performance, nullptr);
+    ASSERT_EQ(performance->addDefaultPort(), EngineResult::Ok);
+    TrackBuilder track;
+    track.event(0, {0xC0, 0});
+    for (int i = 0; i < 40; ++i) {
+        track.note(0, 0, 60 + i % 5, 100).note(19, 0, 60 + i % 5, 0); // 19 ticks: 0.1 s
+    }
+    const Bytes bytes = Smf(0, 96, {track.end()});
+    const std::string path = (folder_ / "steady.mid").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    std::shared_ptr<ISegment> segment;
+    ASSERT_EQ(factory->createLoader()->getObject(path, segment), EngineResult::Ok);
+    segment->download(*performance);
+    ASSERT_NE(performance->playSegment(*segment), nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    std::string problem;
+    std::shared_ptr<ISoundFont> read;
+    std::thread([&] { read = performance->readSoundFont(other, problem); }).join();
+    ASSERT_NE(read, nullptr) << problem;
+    const ReferenceTime changedAt = framesNow(*performance);
+    ASSERT_EQ(performance->useSoundFont(read, problem), EngineResult::Ok) << problem;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    performance->closeDown();
+
+    const std::vector<std::int16_t> left = waveSamples(wave);
+    const auto first = std::find_if(left.begin(), left.end(), [](auto s) { return s != 0; });
+    ASSERT_NE(first, left.end());
+    std::size_t quiet = 0;
+    std::size_t longestQuiet = 0;
+    for (auto it = first; it != left.end() - 4410; ++it) { // the last 100 ms may be cut short
+        quiet = std::abs(*it) < 33 ? quiet + 1 : 0;
+        longestQuiet = std::max(longestQuiet, quiet);
+    }
+    EXPECT_LT(longestQuiet, 44100u / 5) << longestQuiet * 1000 / 44100 << " ms of silence";
+    // Half a second of either SoundFont, each after its first note.
+    const auto at = [&](ReferenceTime time) {
+        return static_cast<std::size_t>(time * 44100 / kSecond);
+    };
+    const std::vector<float> before(left.begin() + at(changedAt) - 22050,
+                                    left.begin() + at(changedAt));
+    const std::vector<float> after(left.begin() + at(changedAt) + 11025,
+                                   left.begin() + at(changedAt) + 33075);
+    EXPECT_GT(EnvelopeDifference(Envelope(before, 44100, 0.3), Envelope(after, 44100, 0.3)), 0.1)
+        << "the sound did not change";
 }
 
 TEST(EngineSettingsTest, ComeFromTheEnvironment) {

@@ -149,7 +149,11 @@ protected:
         return now;
     }
 
-    engine::OfflineEngineFactory factory_{engine::OfflineSettings{}};
+    // Samples load as the songs need them: a quick start for every test.
+    static engine::OfflineSettings quickStartSettings() {
+        return {{}, engine::kDefaultSampleRate, engine::SampleLoading::Dynamic};
+    }
+    engine::OfflineEngineFactory factory_{quickStartSettings()};
     std::shared_ptr<engine::Performance> performance_;
     std::shared_ptr<ILoader> loader_;
     TemporaryFolder folder_;

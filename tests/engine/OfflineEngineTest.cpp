@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fluidsynth.h>
+#include <sys/stat.h>
+#include <thread>
 
 namespace tunelet::testing {
 namespace {
@@ -288,6 +290,141 @@ TEST_F(OfflineEngineTest, OutsideSuiteRendersFromTheStartAndFromNearTheEnd) {
         performance_->stop();
         segment->unload(*performance_);
     }
+}
+
+// 100,000 same-tick pairs of one drum sound play as the one zero-length stroke they amount to.
+TEST_F(OfflineEngineTest, APileOfStrikesAtOneInstantSoundsAsOne) {
+    auto strokes = [](int pairs) {
+        TrackBuilder track = DrySetup(9);
+        for (int i = 0; i < pairs; ++i) {
+            track.note(0, 9, 38, 100).note(0, 9, 38, 0);
+        }
+        return Smf(0, 96, {track.end(96)});
+    };
+    auto pile = loadBytes("pile.mid", strokes(100'000));
+    performance_->playSegment(*pile);
+    const Audio piled = render(0.5);
+    // The single stroke on a synthesizer as fresh as the first.
+    engine::OfflineEngineFactory fresh{quickStartSettings()};
+    auto performance = std::dynamic_pointer_cast<engine::Performance>(fresh.createPerformance());
+    std::shared_ptr<ISegment> one;
+    ASSERT_NE(fresh.createLoader()->getObject(writeFile("one.mid", strokes(1)), one),
+              EngineResult::Failed);
+    one->download(*performance);
+    performance->playSegment(*one);
+    Audio single{piled.left, piled.right};
+    performance->render(single.left.size(), single.left, single.right);
+    ASSERT_GT(Peak(single.left), 0.05f);
+    EXPECT_EQ(piled.left, single.left);
+    EXPECT_EQ(piled.right, single.right);
+}
+
+// A thousand notes due at once, each a key of its own: a block starts its share of them and the
+// blocks after start the rest, so no block waits on them all.
+TEST_F(OfflineEngineTest, NotesDueAtOnceStartABlocksShareAtATime) {
+    TrackBuilder track = DrySetup();
+    constexpr int kNotes = 1000;
+    for (int i = 0; i < kNotes; ++i) {
+        const int channel = i / 125 == engine::kDrumChannel ? 15 : i / 125;
+        track.note(0, channel, i % 125, 100);
+    }
+    auto chord = loadBytes("chord.mid", Smf(0, 96, {track.end(960)}));
+    fluid_synth_t* synth = performance_->synthesizer().synth();
+    fluid_synth_set_polyphony(synth, 4 * kNotes);
+    performance_->playSegment(*chord);
+    std::vector<int> voices;
+    for (int block = 0; block < 5; ++block) {
+        render(engine::kBlockFrames / 44100.0);
+        voices.push_back(fluid_synth_get_active_voice_count(synth));
+    }
+    // Four blocks of 256 start them all, a quarter in each.
+    ASSERT_GE(voices.back(), kNotes);
+    EXPECT_LT(voices[0], voices.back() * 0.35);
+    EXPECT_LT(voices[0], voices[1]);
+    EXPECT_LT(voices[1], voices[2]);
+    EXPECT_LT(voices[2], voices[3]);
+    EXPECT_EQ(voices[3], voices[4]);
+}
+
+// The song goes on at its place, with the other SoundFont's sounds and the programs and
+// controllers that stand there; the first SoundFont's synthesizer is let go once it is left.
+TEST_F(OfflineEngineTest, AnotherSoundFontTakesOverWhatPlaysAtItsPlace) {
+    const std::string other = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!std::filesystem::exists(other)) {
+        GTEST_SKIP() << other << " is not installed";
+    }
+    TrackBuilder track = DrySetup();
+    track.event(0, {0xC0, 73}).event(0, {0xB0, 10, 0});
+    for (int i = 0; i < 8; ++i) {
+        track.note(0, 0, 72, 100).note(96, 0, 72, 0);
+    }
+    auto segment = loadBytes("flute.mid", Smf(0, 96, {track.end()}));
+    performance_->playSegment(*segment);
+    const Audio before = render(1.0);
+    std::string problem;
+    std::shared_ptr<ISoundFont> read;
+    std::thread([&] { read = performance_->readSoundFont(other, problem); }).join();
+    ASSERT_NE(read, nullptr) << problem;
+    ASSERT_EQ(performance_->useSoundFont(read, problem), EngineResult::Ok) << problem;
+    EXPECT_EQ(performance_->synthesizer().soundFontPath(), other);
+    const ReferenceTime swappedAt = referenceNow();
+    const Audio after = render(1.0);
+    EXPECT_EQ(referenceNow() - swappedAt, kSecond) << "the clock goes on";
+    EXPECT_TRUE(performance_->isPlaying(*segment));
+    ASSERT_GT(Peak(after.left), 0.01f);
+    int soundFont = 0, bank = 0, program = 0, pan = -1;
+    fluid_synth_get_program(performance_->synthesizer().synth(), 0, &soundFont, &bank, &program);
+    fluid_synth_get_cc(performance_->synthesizer().synth(), 0, 10, &pan);
+    EXPECT_EQ(program, 73);
+    EXPECT_EQ(pan, 0);
+    const int rate = performance_->sampleRate();
+    EXPECT_GT(EnvelopeDifference(Envelope(before.left, rate, 0.4), Envelope(after.left, rate, 0.4)),
+              0.1)
+        << "the notes sound as they did";
+}
+
+TEST_F(OfflineEngineTest, NotesHeldAtASoundFontChangeSoundOnWithTheNewSounds) {
+    const std::string other = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!std::filesystem::exists(other)) {
+        GTEST_SKIP() << other << " is not installed";
+    }
+    TrackBuilder track = DrySetup();
+    track.event(0, {0xC0, 19}).note(0, 0, 60, 100).note(0, 0, 67, 100);
+    track.note(576, 0, 60, 0).note(0, 0, 67, 0); // an organ chord for 3 s
+    auto chord = loadBytes("chord.mid", Smf(0, 96, {track.end()}));
+    performance_->playSegment(*chord);
+    render(1.0);
+    std::string problem;
+    ASSERT_EQ(performance_->useSoundFont(performance_->readSoundFont(other, problem), problem),
+              EngineResult::Ok)
+        << problem;
+    render(0.05);
+    EXPECT_GT(Peak(render(0.5).left), 0.02f) << "the chord fell silent";
+    render(2.0);
+    EXPECT_LT(Peak(render(0.5).left), 1e-3f) << "the chord hangs past its end";
+}
+
+TEST_F(OfflineEngineTest, ASoundFontThatCannotBeReadLeavesTheOneThatPlays) {
+    const std::string fifo = (folder_ / "pipe.sf2").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    for (const Case& c :
+         {Case{writeFile("text.sf2", {'n', 'o'}), "Failed to load SoundFont"},
+          Case{fifo, "not a file"}, Case{(folder_ / "gone.sf2").string(), "not found"}}) {
+        std::string problem;
+        EXPECT_EQ(performance_->readSoundFont(c.path, problem), nullptr) << c.path;
+        EXPECT_NE(problem.find(c.reason), std::string::npos) << c.path << ": " << problem;
+    }
+    const std::string sparse = (folder_ / "huge.sf2").string();
+    std::filesystem::resize_file(writeFile("huge.sf2", {}), std::uintmax_t{3} << 30);
+    std::string problem;
+    EXPECT_EQ(performance_->readSoundFont(sparse, problem), nullptr);
+    EXPECT_EQ(problem, "larger than 2 GiB");
+    EXPECT_EQ(performance_->useSoundFont(nullptr, problem), EngineResult::Failed);
+    EXPECT_NE(performance_->synthesizer().soundFontPath().find("GM"), std::string::npos);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/engine/EngineTestSupport.h"
 
 #include <QString>
+#include <fluidsynth.h>
 #include <optional>
 
 namespace tunelet {
@@ -85,6 +86,69 @@ TEST_F(PlaybackRealEngineTest, PlayPauseResumeAndStop) {
     play(1.0);
     EXPECT_NEAR(playback->position(), 1280, 2); // from the beginning again
     EXPECT_FALSE(failure);
+}
+
+// An organ chord held for the first 4 s, 60 BPM from 2 s on (120 before), then silence, then a
+// flute from 7 s to 8 s, its program and volume set while the chord plays.
+testing::Bytes seekSong() {
+    TrackBuilder track = testing::DrySetup();
+    track.event(0, {0xC0, 19}).note(0, 0, 60, 110).note(0, 0, 64, 110);
+    track.tempo(384, 1'000'000).event(0, {0xC0, 73}).event(0, {0xB0, 7, 90});
+    track.note(192, 0, 60, 0).note(0, 0, 64, 0);
+    track.note(288, 0, 67, 100).note(96, 0, 67, 0);
+    return Smf(0, 96, {track.end()});
+}
+
+TEST_F(PlaybackRealEngineTest, SeekingGoesToThePlaceWithWhatStandsThereAndNoNoteHangs) {
+    loadSong(seekSong());
+    playback->play();
+    const float chord = testing::Peak(play(1.0).left);
+    ASSERT_GT(chord, 0.05f);
+    playback->seekTo(5 * kSecond);
+    EXPECT_EQ(playback->playTime(), 5 * kSecond);
+    // 2 s at 120 BPM and 3 at 60: 4 + 3 beats.
+    EXPECT_EQ(playback->position(), 7 * kTicksPerQuarter);
+    const testing::Audio after = play(1.9);
+    // Past the block under way only the reverb's last trace, and then nothing: no note hangs.
+    EXPECT_LT(testing::Peak(after.left, frames(0.05)), 0.01f * chord);
+    EXPECT_LT(testing::Peak(after.left, frames(1.0)), 1e-5f) << "the chord went on";
+    const testing::Audio flute = play(1.0);
+    EXPECT_EQ(playback->playTime(), 7900 * kSecond / 1000);
+
+    // The same second played from a start there, the way a resume starts.
+    playback->stop();
+    play(0.1);
+    playback->play();
+    playback->seekTo(6900 * kSecond / 1000);
+    play(0.1);
+    const testing::Audio fromThere = play(1.0);
+    ASSERT_GT(testing::Peak(fromThere.left), 0.05f);
+    EXPECT_NEAR(testing::Peak(flute.left), testing::Peak(fromThere.left),
+                0.05 * testing::Peak(fromThere.left));
+    int soundFont = 0, bank = 0, program = 0;
+    fluid_synth_get_program(offline_->synthesizer().synth(), 0, &soundFont, &bank, &program);
+    EXPECT_EQ(program, 73);
+}
+
+TEST_F(PlaybackRealEngineTest, SeekingIsHeldWithinTheTrackAndAPausedTrackResumesThere) {
+    loadSong(seekSong()); // 8 s
+    playback->seekTo(3 * kSecond);
+    EXPECT_EQ(playback->playTime(), 0) << "a stopped track stays at its beginning";
+    playback->play();
+    play(1.0);
+    playback->pause();
+    playback->seekTo(-kSecond);
+    EXPECT_EQ(playback->playTime(), 0);
+    EXPECT_EQ(playback->position(), 0);
+    playback->seekTo(60 * kSecond);
+    EXPECT_EQ(playback->playTime(), playback->duration());
+    EXPECT_EQ(playback->position(), playback->length());
+    playback->seekTo(6 * kSecond);
+    EXPECT_EQ(playback->state(), PlaybackState::Paused);
+    EXPECT_EQ(testing::Peak(play(0.5).left, frames(0.01)), 0.0f);
+    playback->play();
+    play(1.5);
+    EXPECT_EQ(playback->playTime(), 7500 * kSecond / 1000);
 }
 
 TEST_F(PlaybackRealEngineTest, EndOfSongIsSeenButThePositionGoesOn) {

@@ -1,11 +1,15 @@
 // tunelet-render as a script uses it: its line of JSON names what went wrong, and the WAV file's
 // header describes exactly the frames written.
 
+#include "engine/FluidEngine.h"
 #include "tests/engine/EngineTestSupport.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 
 namespace tunelet::testing {
 namespace {
@@ -84,6 +88,123 @@ TEST(RenderToolTest, WaveHeaderCountsTheSongAndItsSecondOfTail) {
     ASSERT_EQ(wave.size(), 44u + 12000u * 4u);
     EXPECT_EQ(littleEndian32(wave, 4), wave.size() - 8);
     EXPECT_EQ(littleEndian32(wave, 40), 12000u * 4u);
+}
+
+TEST(RenderToolTest, ARenderFromAPlaceCoversTheRestOfTheSong) {
+    TemporaryFolder folder;
+    ASSERT_TRUE(folder.valid());
+    TrackBuilder track;
+    track.note(0, 0, 60, 100).note(96, 0, 60, 0).end(); // half a second at 120 BPM
+    writeFile(folder / "song.mid", Smf(0, 96, {track}));
+    const std::string files =
+        (folder / "song.mid").string() + " " + (folder / "song.wav").string() + " --rate 8000";
+    const ToolRun run = runTool(files + " --start 0.25");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(R"("frames":10000,)"), std::string::npos) << run.output;
+    const ToolRun past = runTool(files + " --start 5");
+    EXPECT_NE(past.output.find(R"("frames":8000,)"), std::string::npos) << past.output;
+    for (const char* bad : {"-1", "x", "nan"}) {
+        EXPECT_EQ(runTool(files + " --start " + bad).status, 2) << bad;
+    }
+}
+
+TEST(RenderToolTest, TheSoundFontComesFromTheEnvironmentUnlessOneIsNamed) {
+    TemporaryFolder folder;
+    ASSERT_TRUE(folder.valid());
+    TrackBuilder track;
+    track.note(0, 0, 60, 100).note(96, 0, 60, 0).end();
+    writeFile(folder / "song.mid", Smf(0, 96, {track}));
+    const std::string files =
+        (folder / "song.mid").string() + " " + (folder / "song.wav").string() + " --rate 8000";
+    setenv("TUNELET_SOUNDFONT", "/nonexistent/chosen.sf2", 1);
+    const ToolRun chosen = runTool(files);
+    EXPECT_EQ(chosen.status, 1) << chosen.output;
+    EXPECT_NE(chosen.output.find(R"("problem":"no SoundFont loads")"), std::string::npos)
+        << chosen.output;
+    const ToolRun named = runTool(files + " --soundfont /usr/share/sounds/sf2/default-GM.sf2");
+    EXPECT_EQ(named.status, 0) << named.output;
+    unsetenv("TUNELET_SOUNDFONT");
+}
+
+std::vector<std::int16_t> waveSamples(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const Bytes wave((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> samples;
+    for (std::size_t at = 44; at + 1 < wave.size(); at += 2) {
+        samples.push_back(static_cast<std::int16_t>(wave[at] | wave[at + 1] << 8));
+    }
+    return samples;
+}
+
+// The player's sound: the engine the program makes, with the file driver, for the song's
+// second and a second more.
+std::vector<std::int16_t> playedThroughFileDriver(const std::filesystem::path& song,
+                                                  const std::filesystem::path& wave,
+                                                  const std::string& soundFont) {
+    engine::EngineSettings settings;
+    settings.audioDriver = "file";
+    settings.audioFile = wave.string();
+    settings.soundFont = soundFont;
+    auto factory = engine::CreateEngineFactory(settings);
+    auto performance = factory->createPerformance();
+    if (!performance || performance->addDefaultPort() != EngineResult::Ok) {
+        ADD_FAILURE() << "the file driver did not start";
+        return {};
+    }
+    std::shared_ptr<ISegment> segment;
+    EXPECT_EQ(factory->createLoader()->getObject(song.string(), segment), EngineResult::Ok);
+    segment->download(*performance);
+    performance->playSegment(*segment);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    performance->closeDown();
+    return waveSamples(wave);
+}
+
+std::size_t onset(const std::vector<std::int16_t>& samples) {
+    const auto loud = std::find_if(samples.begin(), samples.end(),
+                                   [](std::int16_t s) { return std::abs(s) > 64; });
+    return static_cast<std::size_t>(loud - samples.begin()) & ~std::size_t{1};
+}
+
+// A side stick on TimGM6mb, whose short drum samples are not padded with silence: loaded on
+// demand they click some 160 ms after the stroke, loaded whole they do not.
+TEST(RenderToolTest, TheRenderSoundsAsThePlayerPlays) {
+    const std::string soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!std::filesystem::exists(soundFont)) {
+        GTEST_SKIP() << soundFont << " is not installed";
+    }
+    TemporaryFolder folder;
+    ASSERT_TRUE(folder.valid());
+    TrackBuilder track = DrySetup(9);
+    track.note(0, 9, 37, 110).note(0, 9, 37, 0).end(192);
+    writeFile(folder / "stick.mid", Smf(0, 96, {track}));
+    const ToolRun run = runTool((folder / "stick.mid").string() + " " +
+                                (folder / "render.wav").string() + " --soundfont " + soundFont);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<std::int16_t> rendered = waveSamples(folder / "render.wav");
+    const std::vector<std::int16_t> played =
+        playedThroughFileDriver(folder / "stick.mid", folder / "played.wav", soundFont);
+    const std::size_t renderedOnset = onset(rendered);
+    const std::size_t playedOnset = onset(played);
+    ASSERT_LT(renderedOnset, rendered.size());
+    ASSERT_LT(playedOnset, played.size());
+    const std::size_t length =
+        std::min(rendered.size() - renderedOnset, played.size() - playedOnset);
+    ASSERT_GT(length, 2u * 44100u / 2u); // half a second at least, both channels
+    int peak = 0;
+    int worst = 0;
+    std::size_t worstAt = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        peak = std::max<int>(peak, std::abs(rendered[renderedOnset + i]));
+        const int difference = std::abs(rendered[renderedOnset + i] - played[playedOnset + i]);
+        if (difference > worst) {
+            worst = difference;
+            worstAt = i / 2;
+        }
+    }
+    // Sample for sample but for the reverb's slow modulation, which runs on from the moment the
+    // synthesizer first rendered: the player renders a few blocks before the song starts.
+    EXPECT_LT(worst, peak / 100) << "at " << worstAt * 1000.0 / 44100 << " ms after the stroke";
 }
 
 } // namespace

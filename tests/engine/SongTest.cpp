@@ -3,7 +3,11 @@
 #include "engine/TempoMap.h"
 #include "tests/engine/MidiBuilder.h"
 
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace tunelet::engine {
 namespace {
@@ -115,6 +119,82 @@ TEST(SongTest, PresetsFollowBankSelectProgramChangesAndDrumParts) {
     const Song song = songOf(0, 96, {track});
     const std::vector<PresetRef> expected{{0, 0}, {0, 25}, {8, 25}, {128, 0}, {128, 5}};
     EXPECT_EQ(song.presets(), expected);
+}
+
+// Each event as "status data1 data2" in hex, a sysex as its bytes; at every tick in order.
+std::vector<std::string> eventsOf(const Song& song) {
+    std::vector<std::string> shown;
+    for (const SongEvent& event : song.events()) {
+        char text[16];
+        if (event.kind == EventKind::SysEx) {
+            std::string bytes = "sysex";
+            for (const std::uint8_t byte : song.payloadOf(event)) {
+                std::snprintf(text, sizeof text, " %02X", byte);
+                bytes += text;
+            }
+            shown.push_back(std::to_string(static_cast<std::uint64_t>(event.tick)) + ": " + bytes);
+            continue;
+        }
+        std::snprintf(text, sizeof text, "%02X %02X %02X", event.status, event.data1, event.data2);
+        shown.push_back(std::to_string(static_cast<std::uint64_t>(event.tick)) + ": " + text);
+    }
+    return shown;
+}
+
+TEST(SongTest, StrikesOfOneKeyAtOneTickAreOneStrike) {
+    using Events = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        std::function<void(TrackBuilder&)> events;
+        Events expected;
+    };
+    const auto repeat = [](int times, std::function<void(TrackBuilder&)> events) {
+        return [=](TrackBuilder& track) {
+            for (int i = 0; i < times; ++i) {
+                events(track);
+            }
+        };
+    };
+    const std::vector<Case> cases = {
+        {"a zero-length drum note sounds",
+         [](TrackBuilder& t) { t.note(0, 9, 37, 100).note(0, 9, 37, 0); },
+         {"0: 99 25 64", "0: 99 25 00"}},
+        {"a pile of pairs is one pair, at the loudest velocity",
+         repeat(5000, [](TrackBuilder& t) { t.note(0, 0, 60, 50).note(0, 0, 60, 0); }),
+         {"0: 90 3C 32", "0: 90 3C 00"}},
+        {"the last event decides whether the note is held",
+         [](TrackBuilder& t) {
+             t.note(0, 0, 60, 50).event(0, {0x80, 60, 0}).note(0, 0, 60, 90);
+         },
+         {"0: 90 3C 5A"}},
+        {"a release before the strike ends an earlier note",
+         [](TrackBuilder& t) {
+             t.note(0, 0, 60, 50).note(10, 0, 60, 0).note(0, 0, 60, 70).note(0, 0, 60, 0);
+         },
+         {"0: 90 3C 32", "10: 90 3C 00", "10: 90 3C 46", "10: 90 3C 00"}},
+        {"keys, channels and ticks stay apart",
+         [](TrackBuilder& t) {
+             t.note(0, 0, 60, 50).note(0, 0, 61, 50).note(0, 1, 60, 50).note(1, 0, 60, 50);
+         },
+         {"0: 90 3C 32", "0: 90 3D 32", "0: 91 3C 32", "1: 90 3C 32"}},
+        {"another event of the channel keeps the strikes apart, another channel's does not",
+         [](TrackBuilder& t) {
+             t.note(0, 0, 60, 50).event(0, {0xC0, 5}).note(0, 0, 60, 50);
+             t.note(0, 0, 62, 50).event(0, {0xC1, 5}).note(0, 0, 62, 50);
+         },
+         {"0: 90 3C 32", "0: C0 05 00", "0: 90 3C 32", "0: 90 3E 32", "0: C1 05 00"}},
+        {"a sysex after merged events keeps its bytes",
+         [](TrackBuilder& t) {
+             t.note(0, 0, 60, 50).note(0, 0, 60, 0).note(0, 0, 60, 50);
+             t.event(0, {0xF0, 0x03, 0x7E, 0x7F, 0xF7});
+         },
+         {"0: 90 3C 32", "0: sysex 7E 7F"}},
+    };
+    for (const Case& c : cases) {
+        TrackBuilder track;
+        c.events(track);
+        EXPECT_EQ(eventsOf(songOf(0, 96, {track.end()})), c.expected) << c.what;
+    }
 }
 
 } // namespace

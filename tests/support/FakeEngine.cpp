@@ -41,6 +41,10 @@ public:
         engine_.lastStartPoint = startPoint;
         return record("setStartPoint " + std::to_string(startPoint));
     }
+    MusicTime musicTimeAt(ReferenceTime time) const override {
+        return static_cast<MusicTime>(
+            std::clamp<ReferenceTime>(time / engine_.referenceUnitsPerTick, 0, length_));
+    }
     const std::string& path() const { return path_; }
 
 private:
@@ -52,6 +56,13 @@ private:
     FakeEngine& engine_;
     std::string path_;
     MusicTime length_;
+};
+
+// A file holding "fake-soundfont" reads as a SoundFont.
+class FakeSoundFont final : public ISoundFont {
+public:
+    explicit FakeSoundFont(std::string path) : path(std::move(path)) {}
+    std::string path;
 };
 
 class FakePerformance final : public IPerformance {
@@ -94,6 +105,22 @@ public:
     }
     std::string failureDetail() const override {
         return engine_.failPort ? engine_.failureReason : "";
+    }
+    // Called on a thread of its own: it touches nothing of the engine's.
+    std::shared_ptr<ISoundFont> readSoundFont(const std::string& path,
+                                              std::string& problem) override {
+        std::ifstream file(path);
+        std::string text;
+        file >> text;
+        if (text != "fake-soundfont") {
+            problem = "not a SoundFont";
+            return nullptr;
+        }
+        return std::make_shared<FakeSoundFont>(path);
+    }
+    EngineResult useSoundFont(const std::shared_ptr<ISoundFont>& soundFont, std::string&) override {
+        const auto& fake = dynamic_cast<const FakeSoundFont&>(*soundFont);
+        return record("useSoundFont " + fake.path);
     }
 
 private:

@@ -10,6 +10,7 @@
 #include "engine/WaveFile.h"
 #include "files/RegularFile.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,9 +29,11 @@ struct Arguments {
     std::string output;
     std::string soundFont;
     int sampleRate = kDefaultSampleRate;
+    double startSeconds = 0; // where in the song the render starts, as a seek there plays it
 };
 
-constexpr const char* kUsage = "usage: tunelet-render FILE OUT.wav [--soundfont SF2] [--rate HZ]\n"
+constexpr const char* kUsage = "usage: tunelet-render FILE OUT.wav [--soundfont SF2] [--rate HZ] "
+                               "[--start SECONDS]\n"
                                "       tunelet-render --info FILE\n";
 
 std::optional<Arguments> parseArguments(int argc, char** argv) {
@@ -49,6 +52,12 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
                 return std::nullopt;
             }
             arguments.sampleRate = static_cast<int>(rate);
+        } else if (arg == "--start" && i + 1 < argc) {
+            char* end = nullptr;
+            arguments.startSeconds = std::strtod(argv[++i], &end);
+            if (*end != '\0' || !(arguments.startSeconds >= 0 && arguments.startSeconds < 1e9)) {
+                return std::nullopt;
+            }
         } else if (!arg.empty() && arg[0] == '-') {
             return std::nullopt;
         } else {
@@ -121,7 +130,11 @@ void printFigures(const Outcome& outcome, const Song* song) {
 // Renders the song and one second of tail, so the last notes can fade, up to the most a WAV
 // file holds. False, with the problem noted, when it could not.
 bool render(const Arguments& arguments, Segment& segment, Outcome& outcome) {
-    OfflineEngineFactory factory({arguments.soundFont, arguments.sampleRate});
+    // The SoundFont as the player chooses it: TUNELET_SOUNDFONT unless one is named here.
+    const std::string soundFont = arguments.soundFont.empty()
+                                      ? EngineSettings::FromEnvironment().soundFont
+                                      : arguments.soundFont;
+    OfflineEngineFactory factory({soundFont, arguments.sampleRate});
     auto performance = factory.createPerformance();
     if (!performance) {
         outcome.problem = "no SoundFont loads";
@@ -135,11 +148,15 @@ bool render(const Arguments& arguments, Segment& segment, Outcome& outcome) {
     }
     Performance& offline = *factory.performance();
     const int rate = offline.sampleRate();
-    const RenderLength length = PlanRender(segment.song()->durationSeconds(), rate, kMaxWaveFrames);
+    const double songSeconds = segment.song()->durationSeconds();
+    const RenderLength length =
+        PlanRender(std::max(songSeconds - arguments.startSeconds, 0.0), rate, kMaxWaveFrames);
     WriteWaveHeader(file, rate, 0);
 
     const auto begin = std::chrono::steady_clock::now();
     segment.download(offline);
+    segment.setStartPoint(segment.musicTimeAt(static_cast<ReferenceTime>(
+        std::llround(arguments.startSeconds * kReferenceUnitsPerSecond))));
     offline.playSegment(segment);
     constexpr std::int64_t kChunk = 16384;
     std::vector<float> left(kChunk);

@@ -4,6 +4,7 @@
 #include "tests/support/DropFiles.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -133,6 +134,60 @@ TEST_F(SoundAndDrop, DroppedNamesThatCanNotBeKeptAreRefusedWithTheirReason) {
     EXPECT_EQ(session().playlist().paths(), (QStringList{a, b}));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_TRUE(boxes.shown[0].detail.contains(QStringLiteral("line break")));
+}
+
+// Drops the files and waits, at most a few seconds, for the SoundFont change to end; a load
+// of a song dropped beside it may let it end before the drop returns.
+bool DropAndWaitForTheSoundFont(QWidget& face, PlayerSession& session, const QByteArray& list) {
+    QSignalSpy ended(&session, &PlayerSession::soundFontChangeEnded);
+    return DropUriList(face, list) && (!ended.isEmpty() || ended.wait(5000));
+}
+
+TEST_F(SoundAndDrop, ASoundFontDroppedOnTheFaceTakesOverAndTheCloseKeepsIt) {
+    const QString a = track(QStringLiteral("a.mid"));
+    const QString b = track(QStringLiteral("b.mid"));
+    const QString font = media.filePath(QStringLiteral("Organ.SF2"));
+    QFile file(font);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("fake-soundfont");
+    file.close();
+    start({a});
+    const int loads = copyLoads();
+    ASSERT_TRUE(DropAndWaitForTheSoundFont(window(), session(), UriList({FileUrl(font)})));
+    EXPECT_TRUE(engine.log.contains("useSoundFont " + font.toStdString()));
+    EXPECT_EQ(session().sound().soundFont, font.toUtf8());
+    EXPECT_EQ(session().state(), PlaybackState::Playing) << "the song goes on";
+    EXPECT_EQ(copyLoads(), loads);
+    EXPECT_EQ(session().playlist().paths(), QStringList{a}) << "a SoundFont is no track";
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // With a song beside it, the song goes the way a dropped song goes.
+    ASSERT_TRUE(
+        DropAndWaitForTheSoundFont(window(), session(), UriList({FileUrl(font), FileUrl(b)})));
+    EXPECT_EQ(session().playlist().paths(), (QStringList{a, b}));
+
+    window().close();
+    EXPECT_EQ(ReadSoundConfig(settingsPath()).soundFont, font.toUtf8());
+}
+
+TEST_F(SoundAndDrop, ASoundFontThatFailsLeavesTheOldOneAndSaysWhy) {
+    const QString font = media.filePath(QStringLiteral("broken.sf3"));
+    QFile file(font);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not one");
+    file.close();
+    writeSettings("[Sound]\nSoundFont=/sf/mine.sf2\n");
+    start({track(QStringLiteral("a.mid"))});
+    ASSERT_TRUE(DropAndWaitForTheSoundFont(window(), session(), UriList({FileUrl(font)})));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].kind, MessageBoxKind::Warning);
+    EXPECT_TRUE(
+        boxes.shown[0].text.startsWith(session().texts()[ErrorText::SoundFontNotLoaded] + font))
+        << boxes.shown[0].text.toStdString();
+    EXPECT_EQ(boxes.shown[0].detail, QStringLiteral("not a SoundFont"));
+    EXPECT_EQ(session().sound().soundFont, QByteArray("/sf/mine.sf2"));
+    EXPECT_FALSE(engine.log.contains("useSoundFont " + font.toStdString()));
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
 }
 
 TEST_F(SoundAndDrop, TheEngineStartsAfterTheFirstPaintAndBeforeTheCommandLineFileLoads) {

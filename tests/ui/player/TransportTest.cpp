@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QTest>
 
 namespace tunelet::testing {
 namespace {
@@ -113,6 +114,29 @@ TEST_F(Transport, PauseKeepsTheGaugesAndStopEmptiesThem) {
     EXPECT_EQ(window().face().gaugeLevel(), 0);
     session().statusTick();
     EXPECT_EQ(window().face().gaugeLevel(), 0);
+}
+
+TEST_F(Transport, SpacePlaysOrPausesAndTheArrowsSeekFiveSeconds) {
+    start({track(QStringLiteral("song.mid"), 10'000)});
+    engine.referenceUnitsPerTick = 100'000; // a tick is 10 ms
+    engine.advance(1200);
+    engine.nextPlayStart = engine.clock.music;
+    ASSERT_EQ(session().state(), PlaybackState::Playing);
+    struct Key {
+        Qt::Key key;
+        PlaybackState state;
+        ReferenceTime playTime;
+    };
+    for (const Key& press :
+         {Key{Qt::Key_Left, PlaybackState::Playing, 7 * kReferenceUnitsPerSecond},
+          Key{Qt::Key_Space, PlaybackState::Paused, 7 * kReferenceUnitsPerSecond},
+          Key{Qt::Key_Right, PlaybackState::Paused, 12 * kReferenceUnitsPerSecond},
+          Key{Qt::Key_Space, PlaybackState::Playing, 12 * kReferenceUnitsPerSecond},
+          Key{Qt::Key_Left, PlaybackState::Playing, 7 * kReferenceUnitsPerSecond}}) {
+        QTest::keyClick(&window(), press.key);
+        EXPECT_EQ(session().state(), press.state) << press.key;
+        EXPECT_EQ(session().playback().playTime(), press.playTime) << press.key;
+    }
 }
 
 // Nothing loaded: before any file was found Play stays greyed; after a failed load it is live

@@ -44,6 +44,9 @@ public:
     void setPosition(std::int64_t positionUs) override {
         calls << QStringLiteral("setPosition %1").arg(positionUs);
         position = positionUs;
+        if (seeked) {
+            seeked();
+        }
     }
     void raise() override { act(QStringLiteral("raise")); }
     void quit() override { calls << QStringLiteral("quit"); }
@@ -63,6 +66,8 @@ public:
     std::function<void()> whileActing;
     MprisPlayerState current;
     std::int64_t position = 0;
+    // What the player does after a seek, as the program's links wire it.
+    std::function<void()> seeked;
 };
 
 // Receives the service's signals on the client's connection.
@@ -114,6 +119,7 @@ protected:
                            QStringLiteral("(C) 1824 L. v. B.")};
         player_.position = 2'000'000;
         service_ = std::make_unique<MprisService>(player_);
+        player_.seeked = [this] { service_->positionJumped(); };
         ASSERT_TRUE(service_->registerOn(serviceBus_));
     }
 

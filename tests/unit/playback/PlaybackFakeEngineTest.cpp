@@ -186,6 +186,30 @@ TEST_F(PlaybackTest, PauseAndResumeAddUpBothClocks) {
     EXPECT_EQ(engine.lastStartPoint, 0);
 }
 
+// An output starts a play a period ahead of its clock: until the clock gets there the play
+// stands at its start, also when it is paused there.
+TEST_F(PlaybackTest, APlayThatStartsAheadOfTheClockNeverReadsBeforeItsStart) {
+    initAndLoad();
+    engine.clock = {0, 0};
+    engine.nextPlayStart = 1024;
+    playback->play();
+    EXPECT_EQ(playback->playTime(), 0);
+    EXPECT_EQ(playback->position(), 0);
+    advance(1000);
+    EXPECT_EQ(playback->playTime(), 0);
+    playback->pause();
+    EXPECT_EQ(playback->playTime(), 0);
+    EXPECT_EQ(engine.lastStartPoint, 0);
+
+    engine.nextPlayStart = engine.clock.music + 24;
+    playback->play();
+    playback->seekTo(3000);
+    EXPECT_EQ(playback->playTime(), 3000) << "the place sought, not before it";
+    EXPECT_EQ(playback->position(), 300);
+    advance(24 + 100);
+    EXPECT_EQ(playback->playTime(), 4000);
+}
+
 TEST_F(PlaybackTest, StopDuringPauseDiscardsThePausedPosition) {
     initAndLoad();
     playback->play();

@@ -13,7 +13,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sys/stat.h>
 
 namespace tunelet::testing {
@@ -211,6 +213,44 @@ TEST_F(PlayerSessionTest, TheStatusTickRunsOnlyOnceTheEngineIsMadeAndReportsTheG
     session.switchLanguage();
     session.statusTick();
     EXPECT_EQ(status[1][0].toString(), QStringLiteral("Статус: Воспроизведение"));
+}
+
+TEST_F(PlayerSessionTest, ASeekMovesTheTrackWithinItselfAndTheGaugesAndTimeFollowAtOnce) {
+    start();
+    session.openTrack(track(QStringLiteral("song.mid"), 10'000));
+    engine.referenceUnitsPerTick = 100'000; // a tick is 10 ms: the song lasts 100 s
+    session.play();
+    engine.advance(200);
+    engine.nextPlayStart = engine.clock.music; // each new play starts now
+    QSignalSpy progress(&session, &PlayerSession::progressChanged);
+    QSignalSpy status(&session, &PlayerSession::statusChanged);
+    QSignalSpy seeked(&session, &PlayerSession::seeked);
+    struct Step {
+        std::function<void()> seek;
+        int percent;
+        const char* elapsed;
+    };
+    for (const Step& step : {
+             Step{[&] { session.seekBy(-5000); }, 0, "00:00:00"},
+             Step{[&] { session.seekBy(30'000); }, 30, "00:00:30"},
+             Step{[&] { session.seekTo(std::numeric_limits<std::int64_t>::max()); }, 100,
+                  "00:01:40"},
+             Step{[&] { session.seekTo(-1); }, 0, "00:00:00"},
+         }) {
+        step.seek();
+        EXPECT_EQ(progress.last()[0].toInt(), step.percent);
+        EXPECT_EQ(status.last()[1].toString(), QLatin1String(step.elapsed));
+    }
+    EXPECT_EQ(seeked.count(), 4);
+
+    session.pause();
+    session.seekBy(12'000);
+    EXPECT_EQ(session.state(), PlaybackState::Paused);
+    EXPECT_EQ(engine.lastStartPoint, 1200);
+    session.stop();
+    session.seekTo(10'000);
+    EXPECT_EQ(seeked.count(), 5) << "a stopped track is not sought";
+    EXPECT_EQ(session.playback().playTime(), 0);
 }
 
 struct FatalCase {
