@@ -15,8 +15,8 @@ MainWindowConfig GatherMainConfig(const PlayerSession& session, const MainWindow
         .AutoRepeat = session.autoRepeat(),
         .AutoPlay = session.autoPlay(),
         .ShowInfo = window.showsInfo(),
-        .Left = window.x(),
-        .Top = window.y(),
+        .Left = window.placeToSave().x(),
+        .Top = window.placeToSave().y(),
         .WorkDir = window.openDialogFolder(),
         .LangNumber = session.texts().languageNumber(),
     };

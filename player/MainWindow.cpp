@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
@@ -135,7 +136,7 @@ MainWindow::MainWindow(PlayerSession& session, const MainWindowPlace& place,
     menu_.autoRepeat->setChecked(session_.autoRepeat());
     menu_.autoPlay->setChecked(session_.autoPlay());
     menu_.information->setChecked(place.showInfo);
-    move(place.left, place.top);
+    place_.restore(*this, QPoint(place.left, place.top));
     openDialogFolder_ = place.openDialogFolder;
     loadingNotice_->setText(session_.texts()[Text::LoadingNotice]);
     statusTimer_->start();
@@ -296,7 +297,7 @@ void MainWindow::createTrayIcon() {
     trayIcon_->setIcon(skin::TrayIcon());
     trayIcon_->setToolTip(QLatin1String(kApplicationTitle));
     connect(trayIcon_, &TrayIcon::toggleRequested, this, &MainWindow::onTrayToggle);
-    connect(trayIcon_, &TrayIcon::menuRequested, this, &MainWindow::onTrayMenu);
+    trayIcon_->setContextMenu(popupMenu_);
     trayIcon_->setActive(true);
 }
 
@@ -467,6 +468,8 @@ void MainWindow::onLookChanged(TransportLook look, bool gaugesEmptied) {
 
 void MainWindow::onStatusTick() {
     session_.statusTick();
+    // The tray shows the menu by itself, so it is withdrawn while the tray is to be ignored.
+    trayIcon_->offerMenu(!session_.busy());
 }
 
 // ---- Menu, tray and window commands ---------------------------------------------------------
@@ -480,7 +483,8 @@ void MainWindow::updateMenuTexts() {
     menu_.pause->setText(texts[Text::PauseItem]);
     menu_.exit->setText(texts[Text::ExitItem]);
     menu_.information->setText(texts[Text::InformationItem]);
-    menu_.hideShow->setText(isVisible() ? texts[Text::HideItem] : texts[Text::ShowItem]);
+    menu_.hideShow->setText(isVisible() && !isMinimized() ? texts[Text::HideItem]
+                                                          : texts[Text::ShowItem]);
     menu_.playlist->setText(texts[Text::PlaylistItem]);
     menu_.switchLanguage->setText(texts[Text::SwitchLanguageItem]);
     menu_.autoPlay->setText(texts[Text::AutoPlayItem]);
@@ -492,20 +496,21 @@ void MainWindow::popupMenuAt(const QPoint& screenPoint) {
 }
 
 void MainWindow::hideOrShow() {
-    const bool hiding = isVisible();
-    setVisible(!hiding);
+    const bool hiding = isVisible() && !isMinimized();
+    if (!hiding) {
+        showNormal();
+    } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        hide();
+    } else {
+        // Hidden with no tray to bring it back, it would be out of reach: the task bar keeps it.
+        showMinimized();
+    }
     menu_.hideShow->setText(session_.texts()[hiding ? Text::ShowItem : Text::HideItem]);
 }
 
 void MainWindow::onTrayToggle() {
     if (!session_.busy()) {
         hideOrShow();
-    }
-}
-
-void MainWindow::onTrayMenu(const QPoint& screenPoint) {
-    if (!session_.busy()) {
-        popupMenuAt(screenPoint);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "settings/Config.h"
 #include "skin/SkinButtons.h"
 #include "skin/SkinRenderer.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QImage>
 #include <QString>
@@ -113,13 +114,13 @@ public:
     void hideOrShow();
     void switchLanguage();
     void onTrayToggle();
-    void onTrayMenu(const QPoint& screenPoint);
     void onOpenDialogFolderChange(const QString& folder);
 
     // What the close runs to write the settings; it throws ConfigWriteError when that fails.
     void setSettingsSaver(std::function<void()> save) { saveSettings_ = std::move(save); }
 
     const QString& openDialogFolder() const { return openDialogFolder_; }
+    QPoint placeToSave() const { return place_.toSave(*this); }
     bool showsInfo() const;
 
     const TSkinButtons& buttons() const { return buttons_; }
@@ -132,6 +133,7 @@ public:
     QMenu& popupMenu() const { return *popupMenu_; }
     const MenuItems& menuItems() const { return menu_; }
     const QTimer& statusTimer() const { return *statusTimer_; }
+    const TrayIcon& trayIcon() const { return *trayIcon_; }
 
 Q_SIGNALS:
     void infoWindowToggled(bool shown);
@@ -170,6 +172,7 @@ private:
     QFileDialog* openDialog_ = nullptr;
     QMenu* popupMenu_ = nullptr;
     MenuItems menu_;
+    RememberedPlace place_;
     QTimer* statusTimer_ = nullptr;
     TrayIcon* trayIcon_ = nullptr;
 

@@ -60,7 +60,10 @@ QRegion PlaylistEditorShape() {
 }
 
 PlaylistEditor::PlaylistEditor(const InterfaceTexts& texts, MessageBoxes& messages, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), texts_(texts), messages_(messages) {
+    // A window of its own, modal while it runs: a dialog would be transient for a window of
+    // the program, and a desktop that attaches modal dialogs (GNOME's) would centre it over
+    // that window and keep it from its own drag.
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), texts_(texts), messages_(messages) {
     createComponents();
     setAcceptDrops(true);
     dragger_ = new WindowDragger(this);
@@ -71,7 +74,7 @@ PlaylistEditor::PlaylistEditor(const InterfaceTexts& texts, MessageBoxes& messag
 
 void PlaylistEditor::loadSettings() {
     const PLEditorConfig config = ReadPLEditorConfig(SettingsFilePath());
-    move(config.Left, config.Top);
+    place_.restore(*this, QPoint(config.Left, config.Top));
     loadFolder_ = config.OpenDir;
     saveFolder_ = config.SaveDir;
     addFolder_ = config.AddDir;
@@ -79,8 +82,9 @@ void PlaylistEditor::loadSettings() {
 
 PLEditorConfig PlaylistEditor::currentConfig() const {
     PLEditorConfig config;
-    config.Left = x();
-    config.Top = y();
+    const QPoint place = place_.toSave(*this);
+    config.Left = place.x();
+    config.Top = place.y();
     config.OpenDir = loadFolder_;
     config.SaveDir = saveFolder_;
     config.AddDir = addFolder_;

@@ -5,6 +5,7 @@
 
 #include "playlist/PlaylistModel.h"
 #include "settings/Config.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QDialog>
 #include <QRegion>
@@ -105,6 +106,7 @@ private:
     QString loadFolder_;
     QString saveFolder_;
     WindowDragger* dragger_ = nullptr;
+    RememberedPlace place_;
 
     QLabel* skin_ = nullptr;
     QLabel* englishTitle_ = nullptr;
