@@ -120,7 +120,6 @@ MainWindow::MainWindow(PlayerSession& session, const MainWindowPlace& place,
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
-    setMask(QRegion(QRect(1, 1, kFaceSize - 1, kFaceSize - 1), QRegion::Ellipse));
     setAttribute(Qt::WA_NoSystemBackground);
     setAcceptDrops(true);
 
@@ -131,6 +130,7 @@ MainWindow::MainWindow(PlayerSession& session, const MainWindowPlace& place,
     createPopupMenu();
     createStatusTimer();
     createTrayIcon();
+    ShapeWindow(*this, QRegion(QRect(1, 1, kFaceSize - 1, kFaceSize - 1), QRegion::Ellipse));
     followSession();
 
     menu_.autoRepeat->setChecked(session_.autoRepeat());

@@ -27,6 +27,21 @@ bool WindowsPlaceThemselves() {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+void ShapeWindow(QWidget& window, const QRegion& shape) {
+    window.setMask(shape);
+    if (WindowsPlaceThemselves()) {
+        return;
+    }
+    window.setAttribute(Qt::WA_TranslucentBackground);
+    // A part that paints every pixel of its own is cut to the shape (Qt clips a child's painting
+    // to its mask); the pictures of the others leave their corners clear themselves.
+    for (QWidget* part : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (part->testAttribute(Qt::WA_OpaquePaintEvent)) {
+            part->setMask(shape.translated(-part->pos()));
+        }
+    }
+}
+
 QPoint WhollyInside(const QRect& frame, const QRect& area) {
     return {clampedInto(frame.x(), frame.width(), area.x(), area.width()),
             clampedInto(frame.y(), frame.height(), area.y(), area.height())};

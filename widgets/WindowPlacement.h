@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 
 class QWidget;
 
@@ -13,6 +14,11 @@ namespace tunelet {
 
 // X11 lets a program place and move its windows; on Wayland only the compositor does.
 bool WindowsPlaceThemselves();
+
+// Gives a frameless window its shape. Where the window system cuts windows to their masks (X11)
+// the mask does it; elsewhere (Wayland) the window is translucent and its parts paint only
+// inside the shape, so its corners show the desktop. Runs once its parts have been made.
+void ShapeWindow(QWidget& window, const QRegion& shape);
 
 // The top-left corner that puts `frame` wholly inside `area`, moved as little as can be; a frame
 // larger than the area keeps its top-left corner inside it.

@@ -73,7 +73,8 @@ InfoWindow::InfoWindow(const InterfaceTexts& texts, QWidget* mainWindow, bool sh
     setFixedSize(kClientWidth, kClientHeight);
     createComponents();
     dragger_ = new WindowDragger(this);
-    setMask(RoundRectRegion(0, 10, 150, 80, 10, 10) + RoundRectRegion(10, 0, 141, 21, 20, 20));
+    ShapeWindow(*this,
+                RoundRectRegion(0, 10, 150, 80, 10, 10) + RoundRectRegion(10, 0, 141, 21, 20, 20));
     followLanguage();
     setVisible(shown);
 }

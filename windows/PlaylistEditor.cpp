@@ -69,7 +69,7 @@ PlaylistEditor::PlaylistEditor(const InterfaceTexts& texts, MessageBoxes& messag
     dragger_ = new WindowDragger(this);
     loadSettings();
     followLanguage();
-    setMask(PlaylistEditorShape());
+    ShapeWindow(*this, PlaylistEditorShape());
 }
 
 void PlaylistEditor::loadSettings() {
