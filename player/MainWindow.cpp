@@ -64,7 +64,11 @@ FaceView::FaceView(MainWindow& window, QWidget* parent)
 void FaceView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect dirty = event->rect();
-    painter.drawImage(dirty, window_.renderer().face(), dirty);
+    const QImage& face = window_.renderer().face();
+    // The face may hold more device pixels than window pixels (a screen at scale 2).
+    const qreal scale = face.devicePixelRatio();
+    painter.drawImage(QRectF(dirty), face,
+                      QRectF(QPointF(dirty.topLeft()) * scale, QSizeF(dirty.size()) * scale));
     if (!painted_) {
         painted_ = true;
         window_.facePainted();

@@ -81,7 +81,8 @@ InfoWindow::InfoWindow(const InterfaceTexts& texts, QWidget* mainWindow, bool sh
 
 void InfoWindow::createComponents() {
     const QPixmap background = skin::InfoBackground();
-    background_ = picture(this, background, QRect(QPoint(0, 0), background.size()));
+    background_ =
+        picture(this, background, QRect(QPoint(0, 0), background.deviceIndependentSize().toSize()));
     englishTitle_ = picture(this, skin::InfoTitleEnglish(), QRect(0, 0, 150, 20));
     display_ = new QWidget(this);
     display_->setGeometry(11, 21, 128, 48);

@@ -58,8 +58,7 @@ int PictureScale() {
 }
 
 QImage NewPicture(int width, int height) {
-    QImage image(width * pictureScale, height * pictureScale,
-                 QImage::Format_ARGB32_Premultiplied);
+    QImage image(width * pictureScale, height * pictureScale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(pictureScale);
     image.fill(Qt::transparent);
     return image;

@@ -138,7 +138,8 @@ QImage DrawAboutBanner() {
     upright.rotate(-90);
     upright.translate(-box.center().x(), -box.center().y());
     const QPainterPath standing = upright.map(name);
-    painter.drawImage(0, 0, GlowLayer(standing, QColor(60, 255, 100, 190), 2, LogicalSize(picture)));
+    painter.drawImage(0, 0,
+                      GlowLayer(standing, QColor(60, 255, 100, 190), 2, LogicalSize(picture)));
     QLinearGradient core(0, 40, 0, 125);
     core.setColorAt(0, QColor(235, 255, 238));
     core.setColorAt(1, QColor(110, 255, 140));

@@ -37,7 +37,7 @@ def test_without_a_tray_hide_minimises_and_the_desktop_brings_the_face_back(bina
 
 
 def test_with_a_tray_hide_withdraws_the_face(binary):
-    with harness.Session(binary, window_manager=True) as session:
+    with harness.Session(binary) as session:
         session.start_tray_host()
         app = session.start_tunelet()
         window = app.wait_for_window("Tunelet 2.02")
