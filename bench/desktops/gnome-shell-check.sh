@@ -35,33 +35,25 @@ sleep 2
 export XAUTHORITY=$(ls "$work"/runtime/.mutter-Xwaylandauth.* | head -1)
 echo "GNOME Shell $(gnome-shell --version | grep -o '[0-9.]*$') on XWayland $DISPLAY"
 
-QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
-    TUNELET_AUDIO_DRIVER=file TUNELET_AUDIO_FILE="$work/out.wav" "$tunelet" >"$work/tunelet.log" 2>&1 &
-app=$!
-pids+=($app)
-face=""
-for _ in $(seq 100); do
-    face=$(xdotool search --onlyvisible --name '^Tunelet 2.02$' 2>/dev/null | head -1) && [[ -n $face ]] && break
-    sleep 0.1
-done
-sleep 1
-info=""
-for w in $(xdotool search --onlyvisible --pid $app); do
-    [[ $w == "$face" ]] || info=$w
-done
+start_tunelet() {
+    QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
+        TUNELET_AUDIO_DRIVER=file TUNELET_AUDIO_FILE="$work/out.wav" "$tunelet" >"$work/tunelet.log" 2>&1 &
+    app=$!
+    pids+=($app)
+    face=""
+    for _ in $(seq 100); do
+        face=$(xdotool search --onlyvisible --name '^Tunelet 2.02$' 2>/dev/null | head -1) && [[ -n $face ]] && break
+        sleep 0.1
+    done
+    sleep 1
+    info=""
+    for w in $(xdotool search --onlyvisible --pid $app); do
+        [[ $w == "$face" ]] || info=$w
+    done
+}
 state() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'; }
 mapstate() { xwininfo -id "$1" | sed -n 's/.*Map State: //p'; }
 position() { xdotool getwindowgeometry "$1" | sed -n 's/.*Position: \([0-9,-]*\).*/\1/p'; }
-
-echo "face at $(position $face), info window at $(position $info)"
-xmessage -geometry +700+500 other 2>/dev/null &
-other=$!
-pids+=($other)
-sleep 1
-xdotool windowactivate "$(xdotool search --onlyvisible --pid $other | head -1)" 2>/dev/null || true
-sleep 1
-echo "info window while another program has the focus: $(mapstate $info)"
-kill $other
 
 # The menu opens with nothing selected: Down reaches About, then Playlist..., Information, Hide.
 menu_item() {
@@ -72,6 +64,29 @@ menu_item() {
     xdotool key Return
     sleep 1
 }
+start_tunelet
+echo "face at $(position $face), info window at $(position $info)"
+xmessage -geometry +700+500 other 2>/dev/null &
+other=$!
+pids+=($other)
+sleep 1
+xdotool windowactivate "$(xdotool search --onlyvisible --pid $other | head -1)" 2>/dev/null || true
+sleep 1
+echo "info window while another program has the focus: $(mapstate $info)"
+kill $other
+
+menu_item 4
+echo "after Hide with no tray: face $(state $face), $(mapstate $face)"
+wmctrl -i -a "$face" || true
+sleep 1
+echo "after the pager activates it: face $(state $face)"
+xdotool windowmap "$face" || true
+sleep 1
+echo "after a map request: face $(state $face)"
+kill $app
+
+# A fresh start for the editor: the face is minimised now.
+start_tunelet
 known=$(xdotool search --onlyvisible --pid $app | sort)
 menu_item 2
 editor=$(comm -13 <(echo "$known") <(xdotool search --onlyvisible --pid $app | sort) | head -1)
@@ -81,14 +96,3 @@ xdotool mousemove --window "$editor" 5 300 mousedown 1 mousemove_relative 30 20 
     mousemove_relative 30 20 mouseup 1
 sleep 1
 echo "editor after a drag by (60, 40): $(position $editor), from $start"
-xdotool key Escape
-sleep 1
-menu_item 4
-echo "after Hide with no tray: face $(state $face), $(mapstate $face)"
-wmctrl -i -a "$face" || true
-sleep 1
-echo "after the pager activates it: face $(state $face)"
-xdotool windowmap "$face" || true
-sleep 1
-echo "after a map request: face $(state $face)"
-
