@@ -83,6 +83,10 @@ echo "after the pager activates it: face $(state $face)"
 xdotool windowmap "$face" || true
 sleep 1
 echo "after a map request: face $(state $face)"
+QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" "$tunelet" \
+    >/dev/null 2>&1 || true
+sleep 1
+echo "after a second start raised it: face $(state $face)"
 kill $app
 
 # A fresh start for the editor: the face is minimised now.
