@@ -8,10 +8,19 @@ set -euo pipefail
 tunelet=$(realpath "$1")
 work=$(mktemp -d)
 pids=()
+# Each helper runs in a process group of its own, so what the shell starts ends with it.
 cleanup() {
     for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
+        kill -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null || true
     done
+    # The accessibility bus the shell has started goes its own way: end what runs in this
+    # session's runtime folder.
+    for environ in /proc/[0-9]*/environ; do
+        if tr '\0' '\n' <"$environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$work/runtime"; then
+            pid=${environ#/proc/}
+            kill "${pid%/environ}" 2>/dev/null || true
+        fi
+    done 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -21,17 +30,18 @@ printf "[org/gnome/shell]\nenabled-extensions=['ubuntu-appindicators@ubuntu.com'
     >"$work/home/.config/glib-2.0/settings/keyfile"
 printf '[MainWindow]\nLeft=100\nTop=100\n' >"$work/config/tunelet.ini"
 
-bus() {
-    dbus-daemon --session --nofork --print-address=1 >"$work/$1" 2>/dev/null &
+start_bus() {
+    setsid dbus-daemon --session --nofork --print-address=1 >"$work/$1" 2>/dev/null &
     pids+=($!)
     for _ in $(seq 50); do [[ -s "$work/$1" ]] && break; sleep 0.1; done
-    head -1 "$work/$1"
 }
 # The shell asks the system bus for the login manager; a private bus without one will do.
-export DBUS_SYSTEM_BUS_ADDRESS=$(bus system-bus)
-export DBUS_SESSION_BUS_ADDRESS=$(bus session-bus)
+start_bus system-bus
+start_bus session-bus
+export DBUS_SYSTEM_BUS_ADDRESS=$(head -1 "$work/system-bus")
+export DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/session-bus")
 GSETTINGS_BACKEND=keyfile XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" \
-    gnome-shell --headless --wayland --virtual-monitor 1280x800 >"$work/shell.log" 2>&1 &
+    setsid gnome-shell --headless --wayland --virtual-monitor 1280x800 >"$work/shell.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do
     grep -q "Using public X11 display" "$work/shell.log" && break

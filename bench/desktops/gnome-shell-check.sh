@@ -7,10 +7,19 @@ set -euo pipefail
 tunelet=$(realpath "$1")
 work=$(mktemp -d)
 pids=()
+# Each helper runs in a process group of its own, so what the shell starts ends with it.
 cleanup() {
     for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
+        kill -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null || true
     done
+    # The accessibility bus the shell has started goes its own way: end what runs in this
+    # session's runtime folder.
+    for environ in /proc/[0-9]*/environ; do
+        if tr '\0' '\n' <"$environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$work/runtime"; then
+            pid=${environ#/proc/}
+            kill "${pid%/environ}" 2>/dev/null || true
+        fi
+    done 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -19,11 +28,11 @@ printf '[MainWindow]\nShowInfo=1\nLeft=100\nTop=100\n[PLEditor]\nLeft=600\nTop=1
     >"$work/config/tunelet.ini"
 
 # The shell asks the system bus for the login manager; a private bus without one will do.
-dbus-daemon --session --nofork --print-address=1 >"$work/system-bus" 2>/dev/null &
+setsid dbus-daemon --session --nofork --print-address=1 >"$work/system-bus" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 50); do [[ -s "$work/system-bus" ]] && break; sleep 0.1; done
 export DBUS_SYSTEM_BUS_ADDRESS=$(head -1 "$work/system-bus")
-XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" dbus-run-session -- \
+XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" setsid dbus-run-session -- \
     gnome-shell --headless --wayland --virtual-monitor 1280x800 >"$work/shell.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do
