@@ -133,7 +133,6 @@ public:
     QMenu& popupMenu() const { return *popupMenu_; }
     const MenuItems& menuItems() const { return menu_; }
     const QTimer& statusTimer() const { return *statusTimer_; }
-    const TrayIcon& trayIcon() const { return *trayIcon_; }
 
 Q_SIGNALS:
     void infoWindowToggled(bool shown);

@@ -43,7 +43,6 @@ public:
     QIcon icon() const { return icon_; }
     void setToolTip(const QString& tip);
     QString toolTip() const { return toolTip_; }
-    TrayHost host() const { return host_; }
 
     // The menu the tray shows at the icon on a right click, by itself, while it is offered; a
     // menu withdrawn is not shown at all.
