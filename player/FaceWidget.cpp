@@ -68,7 +68,11 @@ bool FaceWidget::isCaptionPoint(const QPoint& point) const {
 void FaceWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect dirty = event->rect();
-    painter.drawImage(dirty, renderer_.face(), dirty);
+    const QImage& face = renderer_.face();
+    // The face may hold more device pixels than window pixels (a screen at scale 2).
+    const qreal scale = face.devicePixelRatio();
+    painter.drawImage(QRectF(dirty), face,
+                      QRectF(QPointF(dirty.topLeft()) * scale, QSizeF(dirty.size()) * scale));
     if (!painted_) {
         painted_ = true;
         Q_EMIT firstPainted();

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QSystemTrayIcon>
 #include <QThread>
 #include <algorithm>
 
@@ -41,7 +42,6 @@ MainWindow::MainWindow(PlayerSession& session, const MainWindowPlace& place) : s
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
-    setMask(FaceWidget::Shape());
     setAttribute(Qt::WA_NoSystemBackground);
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -50,11 +50,12 @@ MainWindow::MainWindow(PlayerSession& session, const MainWindowPlace& place) : s
     createLoadingNotice();
     createPopupMenu();
     createTrayIcon();
+    ShapeWindow(*this, FaceWidget::Shape());
 
     showOptions();
     showState();
     menu_.information->setChecked(place.showInfo);
-    move(place.left, place.top);
+    place_.restore(*this, QPoint(place.left, place.top));
     openDialogFolder_ = place.openDialogFolder;
     followLanguage();
     setWindowTitle(QLatin1String(kVersionTitle));
@@ -63,7 +64,8 @@ MainWindow::MainWindow(PlayerSession& session, const MainWindowPlace& place) : s
 MainWindow::~MainWindow() = default;
 
 MainWindowPlace MainWindow::place() const {
-    return {x(), y(), menu_.information->isChecked(), openDialogFolder_};
+    const QPoint saved = place_.toSave(*this);
+    return {saved.x(), saved.y(), menu_.information->isChecked(), openDialogFolder_};
 }
 
 void MainWindow::createFace() {
@@ -227,7 +229,11 @@ void MainWindow::createTrayIcon() {
     trayIcon_->setIcon(skin::TrayIcon());
     trayIcon_->setToolTip(QLatin1String(kApplicationTitle));
     connect(trayIcon_, &TrayIcon::toggleRequested, this, &MainWindow::onTrayToggle);
-    connect(trayIcon_, &TrayIcon::menuRequested, this, &MainWindow::onTrayMenu);
+    trayIcon_->setContextMenu(popupMenu_);
+    // The tray shows the menu by itself, so it is withdrawn while the tray is to be ignored.
+    trayIcon_->offerMenu(!session_.busy());
+    connect(&session_, &PlayerSession::busyChanged, trayIcon_,
+            [this](bool busy) { trayIcon_->offerMenu(!busy); });
     trayIcon_->setActive(true);
 }
 
@@ -317,7 +323,8 @@ void MainWindow::updateMenuTexts() {
     menu_.pause->setText(texts[Text::PauseItem]);
     menu_.exit->setText(texts[Text::ExitItem]);
     menu_.information->setText(texts[Text::InformationItem]);
-    menu_.hideShow->setText(isVisible() ? texts[Text::HideItem] : texts[Text::ShowItem]);
+    menu_.hideShow->setText(isVisible() && !isMinimized() ? texts[Text::HideItem]
+                                                          : texts[Text::ShowItem]);
     menu_.playlist->setText(texts[Text::PlaylistItem]);
     menu_.switchLanguage->setText(texts[Text::SwitchLanguageItem]);
     menu_.autoPlay->setText(texts[Text::AutoPlayItem]);
@@ -329,20 +336,21 @@ void MainWindow::popupMenuAt(const QPoint& screenPoint) {
 }
 
 void MainWindow::hideOrShow() {
-    const bool hiding = isVisible();
-    setVisible(!hiding);
+    const bool hiding = isVisible() && !isMinimized();
+    if (!hiding) {
+        showNormal();
+    } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        hide();
+    } else {
+        // Hidden with no tray to bring it back, it would be out of reach: the task bar keeps it.
+        showMinimized();
+    }
     menu_.hideShow->setText(session_.texts()[hiding ? Text::ShowItem : Text::HideItem]);
 }
 
 void MainWindow::onTrayToggle() {
     if (!session_.busy()) {
         hideOrShow();
-    }
-}
-
-void MainWindow::onTrayMenu(const QPoint& screenPoint) {
-    if (!session_.busy()) {
-        popupMenuAt(screenPoint);
     }
 }
 

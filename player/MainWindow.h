@@ -7,6 +7,7 @@
 #include "core/ProgramIdentity.h"
 #include "player/FaceInput.h"
 #include "player/PlayerSession.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QString>
 #include <QWidget>
@@ -75,8 +76,6 @@ public:
     void hideOrShow();
     void switchLanguage();
     void onTrayToggle();
-    void onTrayMenu(const QPoint& screenPoint);
-
     // Made when first asked for.
     QFileDialog& openDialog();
     const MenuItems& menuItems() const { return menu_; }
@@ -110,6 +109,7 @@ private:
     QFileDialog* openDialog_ = nullptr;
     QMenu* popupMenu_ = nullptr;
     MenuItems menu_;
+    RememberedPlace place_;
     TrayIcon* trayIcon_ = nullptr;
     QString openDialogFolder_;
 };

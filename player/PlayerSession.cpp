@@ -161,13 +161,18 @@ bool PlayerSession::openTrack(const QString& path) {
 }
 
 void PlayerSession::enterBusy() {
-    ++busyDepth_;
+    if (busyDepth_++ == 0) {
+        Q_EMIT busyChanged(true);
+    }
 }
 
 void PlayerSession::leaveBusy() {
-    --busyDepth_;
+    if (--busyDepth_ != 0) {
+        return;
+    }
+    Q_EMIT busyChanged(false);
     // Not from here: the scope may end in the middle of a command that goes on after it.
-    if (!busy() && !waitingTracks_.isEmpty()) {
+    if (!waitingTracks_.isEmpty()) {
         QTimer::singleShot(0, this, &PlayerSession::playWaitingTracks);
     }
 }

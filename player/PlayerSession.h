@@ -146,6 +146,8 @@ Q_SIGNALS:
     void progressChanged(int percent);
     void statusChanged(const QString& statusLine, const QString& elapsed);
     void languageChanged();
+    // A load or a modal window began (true) or the last of them ended (false).
+    void busyChanged(bool busy);
     // The engine could not be made; the fatal box follows at once.
     void engineFailed();
     // The place within the track jumped, by a seek.

@@ -1,5 +1,6 @@
 #include "skin/SkinPictures.h"
 
+#include <QGuiApplication>
 #include <QString>
 
 namespace tunelet::skin {
@@ -14,34 +15,51 @@ QPixmap LoadPixmap(const char* name) {
     return QPixmap::fromImage(LoadImage(name));
 }
 
+// `base` + ".png", or its twice as fine "@2x" twin.
+QImage LoadScaledImage(const char* base, int scale) {
+    const bool fine = scale >= 2;
+    QImage image(QStringLiteral(":/skin/") + QLatin1String(base) +
+                 QLatin1String(fine ? "@2x.png" : ".png"));
+    image.setDevicePixelRatio(fine ? 2 : 1);
+    return image;
+}
+
+QPixmap LoadScaledPixmap(const char* base, int scale) {
+    return QPixmap::fromImage(LoadScaledImage(base, scale));
+}
+
 } // namespace
 
-QImage SkinStrip() {
-    return LoadImage("strip.png").convertToFormat(QImage::Format_RGB32);
+int ScreenPictureScale() {
+    return qGuiApp != nullptr && qGuiApp->devicePixelRatio() > 1.0 ? 2 : 1;
+}
+
+QImage SkinStrip(int scale) {
+    return LoadScaledImage("strip", scale).convertToFormat(QImage::Format_RGB32);
 }
 
 QImage HitMap() {
     return LoadImage("hitmap.png").convertToFormat(QImage::Format_RGB32);
 }
 
-QPixmap InfoBackground() {
-    return LoadPixmap("info_background.png");
+QPixmap InfoBackground(int scale) {
+    return LoadScaledPixmap("info_background", scale);
 }
 
-QPixmap InfoTitleEnglish() {
-    return LoadPixmap("info_title_en.png");
+QPixmap InfoTitleEnglish(int scale) {
+    return LoadScaledPixmap("info_title_en", scale);
 }
 
-QPixmap PlaylistEditorSkin() {
-    return LoadPixmap("pleditor_skin.png");
+QPixmap PlaylistEditorSkin(int scale) {
+    return LoadScaledPixmap("pleditor_skin", scale);
 }
 
-QPixmap PlaylistEditorTitleEnglish() {
-    return LoadPixmap("pleditor_title_en.png");
+QPixmap PlaylistEditorTitleEnglish(int scale) {
+    return LoadScaledPixmap("pleditor_title_en", scale);
 }
 
-QPixmap AboutBanner() {
-    return LoadPixmap("about_banner.png");
+QPixmap AboutBanner(int scale) {
+    return LoadScaledPixmap("about_banner", scale);
 }
 
 QIcon TrayIcon() {

@@ -8,14 +8,18 @@
 
 namespace tunelet::skin {
 
-QImage SkinStrip();                   // 450x150, Format_RGB32
-QImage HitMap();                      // 150x150, colours exactly as stored
-QPixmap InfoBackground();             // 150x80
-QPixmap InfoTitleEnglish();           // 150x20
-QPixmap PlaylistEditorSkin();         // 240x320
-QPixmap PlaylistEditorTitleEnglish(); // 240x20
-QPixmap AboutBanner();                // 41x128
-QIcon TrayIcon();                     // 16, 32 and 48 pixel images
-QPixmap ErrorIcon();                  // 32x32
+// The skinned windows' pictures come at 1 and 2 device pixels to a window pixel; a screen at a
+// higher ratio than 1 takes the finer ones. The sizes below are in window pixels.
+int ScreenPictureScale();
+
+QImage SkinStrip(int scale = ScreenPictureScale());                   // 450x150, Format_RGB32
+QImage HitMap();                                                      // 150x150, colours as stored
+QPixmap InfoBackground(int scale = ScreenPictureScale());             // 150x80
+QPixmap InfoTitleEnglish(int scale = ScreenPictureScale());           // 150x20
+QPixmap PlaylistEditorSkin(int scale = ScreenPictureScale());         // 240x320
+QPixmap PlaylistEditorTitleEnglish(int scale = ScreenPictureScale()); // 240x20
+QPixmap AboutBanner(int scale = ScreenPictureScale());                // 41x128
+QIcon TrayIcon();                                                     // 16, 32 and 48 pixel images
+QPixmap ErrorIcon();                                                  // 32x32
 
 } // namespace tunelet::skin

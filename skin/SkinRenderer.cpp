@@ -18,10 +18,18 @@ constexpr SkinRect kRightGauge{kFaceSize - 33, kGaugeTop, kFaceSize - 11, kGauge
 constexpr int kFrameLit = 0;
 constexpr int kFrameNormal = 1;
 
-QImage BlankFace() {
-    QImage image(kFaceSize, kFaceSize, QImage::Format_RGB32);
+const QRect kFaceRect(0, 0, kFaceSize, kFaceSize);
+
+// The face in device pixels, `scale` to a face pixel.
+QImage BlankFace(int scale) {
+    QImage image(kFaceSize * scale, kFaceSize * scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::black);
     return image;
+}
+
+SkinRect Scaled(const SkinRect& rect, int scale) {
+    return {rect.left * scale, rect.top * scale, rect.right * scale, rect.bottom * scale};
 }
 
 // Rows of a gauge from `top` down to just above `bottom`, in the columns of `gauge`.
@@ -33,9 +41,13 @@ QRect ToQRect(const SkinRect& rect) {
     return QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1));
 }
 
-// A plain copy of the source rectangle (left, top, size of `to`) onto `to` of the target;
-// whatever falls outside either image is left out.
-void CopyPixels(QImage& target, const SkinRect& to, const QImage& source, int left, int top) {
+// A plain copy of the source rectangle (left, top, size of `to`) onto `to` of the target, all in
+// face pixels, `scale` device pixels to one; whatever falls outside either image is left out.
+void CopyPixels(QImage& target, const SkinRect& faceTo, const QImage& source, int faceLeft,
+                int faceTop, int scale) {
+    const SkinRect to = Scaled(faceTo, scale);
+    const int left = faceLeft * scale;
+    const int top = faceTop * scale;
     const QRect wanted = ToQRect(to);
     const QRect clipped = wanted.intersected(target.rect())
                               .intersected(source.rect().translated(to.left - left, to.top - top));
@@ -60,11 +72,12 @@ std::int32_t GaugeLevelForPercent(std::int32_t percent) {
 }
 
 SkinRenderer::SkinRenderer(QImage strip)
-    : strip_(std::move(strip).convertToFormat(QImage::Format_RGB32)), face_(BlankFace()),
-      buffer_(BlankFace()) {}
+    : strip_(std::move(strip).convertToFormat(QImage::Format_RGB32)),
+      scale_(std::max(1, qRound(strip_.devicePixelRatio()))), face_(BlankFace(scale_)),
+      buffer_(BlankFace(scale_)) {}
 
 void SkinRenderer::copyFromFrame(QImage& target, const SkinRect& rect, int frame) {
-    CopyPixels(target, rect, strip_, rect.left + kFrameWidth * frame, rect.top);
+    CopyPixels(target, rect, strip_, rect.left + kFrameWidth * frame, rect.top, scale_);
 }
 
 void SkinRenderer::copyButtonLook(QImage& target, const SkinButton& button) {
@@ -72,8 +85,8 @@ void SkinRenderer::copyButtonLook(QImage& target, const SkinButton& button) {
 }
 
 void SkinRenderer::copyBufferToFace(const SkinRect& rect, QRegion& changed) {
-    CopyPixels(face_, rect, buffer_, rect.left, rect.top);
-    changed += ToQRect(rect).intersected(face_.rect());
+    CopyPixels(face_, rect, buffer_, rect.left, rect.top, scale_);
+    changed += ToQRect(rect).intersected(kFaceRect);
 }
 
 QRegion SkinRenderer::composeFace(const SkinButtons& buttons, std::int32_t gaugeLevel) {
@@ -96,7 +109,7 @@ QRegion SkinRenderer::drawButtons(const SkinButtons& buttons) {
     QRegion changed;
     for (const SkinButtonId id : kSkinButtonIds) {
         copyButtonLook(face_, buttons[id]);
-        changed += ToQRect(buttons[id].rect).intersected(face_.rect());
+        changed += ToQRect(buttons[id].rect).intersected(kFaceRect);
     }
     return changed;
 }

@@ -17,6 +17,8 @@ std::int32_t GaugeLevelForPercent(std::int32_t percent); // clamp 0..100, round(
 
 class SkinRenderer {
 public:
+    // The strip's device pixel ratio is the face's: the operations take and answer face pixels,
+    // and copy that many device pixels to each.
     explicit SkinRenderer(QImage strip);
 
     QRegion composeFace(const SkinButtons& buttons, std::int32_t gaugeLevel); // full repaint
@@ -37,6 +39,7 @@ private:
     std::array<SkinRect, 2> fallGauges(std::int32_t to);
 
     QImage strip_;
+    int scale_;
     QImage face_;
     QImage buffer_;
 };

@@ -1,7 +1,10 @@
 #include "widgets/TrayIcon.h"
 
 #include <QApplication>
-#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QMenu>
 
 namespace tunelet {
 
@@ -21,9 +24,25 @@ std::chrono::milliseconds steadyNow() {
         std::chrono::steady_clock::now().time_since_epoch());
 }
 
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+
 } // namespace
 
-TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
+// The same question Qt asks when it chooses how to serve the icon.
+TrayHost DesktopTrayHost() {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(kWatcherService)) {
+        return TrayHost::Embedded;
+    }
+    QDBusInterface watcher(kWatcherService, QStringLiteral("/StatusNotifierWatcher"),
+                           kWatcherService, bus);
+    return watcher.property("IsStatusNotifierHostRegistered").toBool() ? TrayHost::StatusNotifier
+                                                                       : TrayHost::Embedded;
+}
+
+TrayIcon::TrayIcon(QObject* parent) : TrayIcon(DesktopTrayHost(), parent) {}
+
+TrayIcon::TrayIcon(TrayHost host, QObject* parent) : QObject(parent), host_(host) {
     connect(&systemTrayIcon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { activate(reason, steadyNow()); });
 }
@@ -54,6 +73,22 @@ void TrayIcon::setToolTip(const QString& tip) {
     }
 }
 
+void TrayIcon::setContextMenu(QMenu* menu) {
+    menu_ = menu;
+    giveMenu();
+}
+
+void TrayIcon::offerMenu(bool offered) {
+    if (offered != menuOffered_) {
+        menuOffered_ = offered;
+        giveMenu();
+    }
+}
+
+void TrayIcon::giveMenu() {
+    systemTrayIcon_.setContextMenu(menuOffered_ ? menu_.data() : nullptr);
+}
+
 // The tray shows nothing sensible for an icon without a picture, so the icon waits for one.
 void TrayIcon::showCurrent() {
     systemTrayIcon_.setIcon(icon_);
@@ -67,7 +102,7 @@ void TrayIcon::activate(QSystemTrayIcon::ActivationReason reason, std::chrono::m
     }
     switch (reason) {
     case QSystemTrayIcon::Trigger:
-        if (completesDoubleClick(at)) {
+        if (host_ == TrayHost::StatusNotifier || completesDoubleClick(at)) {
             Q_EMIT toggleRequested();
         }
         break;
@@ -75,9 +110,8 @@ void TrayIcon::activate(QSystemTrayIcon::ActivationReason reason, std::chrono::m
         trayReportsDoubleClicks_ = true;
         Q_EMIT toggleRequested();
         break;
+    // The tray shows the menu it was given by itself.
     case QSystemTrayIcon::Context:
-        Q_EMIT menuRequested(QCursor::pos());
-        break;
     case QSystemTrayIcon::MiddleClick:
     case QSystemTrayIcon::Unknown:
         break;

@@ -1,8 +1,10 @@
 #include "widgets/WindowDragger.h"
 
-#include <QApplication>
+#include "widgets/WindowPlacement.h"
+
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace tunelet {
 
@@ -17,13 +19,20 @@ bool WindowDragger::isCaptionPress(const QMouseEvent& press) const {
 }
 
 void WindowDragger::begin(const QPoint& globalPress) {
-    stage_ = Stage::Pressed;
-    pressPoint_ = globalPress;
+    pressed_ = true;
     pressOffset_ = globalPress - grabber_->window()->pos();
 }
 
 void WindowDragger::follow(const QPoint& globalPointer) {
-    grabber_->window()->move(globalPointer - pressOffset_);
+    QWidget* window = grabber_->window();
+    if (WindowsPlaceThemselves()) {
+        window->move(globalPointer - pressOffset_);
+        return;
+    }
+    pressed_ = false;
+    if (QWindow* handle = window->windowHandle()) {
+        handle->startSystemMove();
+    }
 }
 
 bool WindowDragger::eventFilter(QObject* watched, QEvent* event) {
@@ -39,25 +48,22 @@ bool WindowDragger::eventFilter(QObject* watched, QEvent* event) {
         begin(press->globalPosition().toPoint());
         return true;
     }
-    if (stage_ == Stage::Idle) {
+    if (!pressed_) {
         return false;
     }
     switch (event->type()) {
     case QEvent::MouseMove: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint pointer = mouse->globalPosition().toPoint();
-        if (!mouse->buttons().testFlag(Qt::LeftButton)) {
-            stage_ = Stage::Idle;
-        } else if (stage_ == Stage::Following ||
-                   (pointer - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
-            stage_ = Stage::Following;
-            follow(pointer);
+        if (mouse->buttons().testFlag(Qt::LeftButton)) {
+            follow(mouse->globalPosition().toPoint());
+        } else {
+            pressed_ = false;
         }
         return true;
     }
     case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            stage_ = Stage::Idle;
+            pressed_ = false;
         }
         return true;
     default:

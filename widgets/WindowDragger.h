@@ -1,10 +1,11 @@
 #pragma once
 
-// Moves a frameless top-level window with the pointer once a left press has moved past the
-// drag distance with the button held, until the button is released. The window follows the
-// pointer itself, with or without a window manager: a window manager's own move, started on
-// the press, outlives a release that comes right after it (a touchpad tap) and drags the
-// window with no button held; started later, it loses the way the pointer came so far.
+// Moves a frameless top-level window with the pointer from the first pixel a left press moves
+// with the button held, until the button is released. On X11 the window follows the pointer
+// itself, with or without a window manager: a window manager's own move, started on the press,
+// outlives a release that comes right after it (a touchpad tap) and drags the window with no
+// button held. Wayland lets only the compositor move windows, so there the first move hands
+// the rest of the drag to it.
 
 #include <QObject>
 #include <QPoint>
@@ -31,8 +32,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Stage { Idle, Pressed, Following };
-
     // A left press at the global point that may become a move of the grabber's window.
     void begin(const QPoint& globalPress);
     void follow(const QPoint& globalPointer);
@@ -40,8 +39,7 @@ private:
 
     QPointer<QWidget> grabber_;
     CaptionTest isCaption_;
-    Stage stage_ = Stage::Idle;
-    QPoint pressPoint_;
+    bool pressed_ = false;
     QPoint pressOffset_;
 };
 

@@ -68,7 +68,7 @@ void AboutBox::createComponents() {
     banner_ = new QLabel(this);
     const QPixmap banner = skin::AboutBanner();
     banner_->setPixmap(banner);
-    banner_->setGeometry(QRect(QPoint(8, 8), banner.size()));
+    banner_->setGeometry(QRect(QPoint(8, 8), banner.deviceIndependentSize().toSize()));
 
     aboutText_ = new QLabel(this);
     aboutText_->setGeometry(56, 8, 177, 89);

@@ -3,7 +3,9 @@
 #include "core/LangUnit.h"
 #include "skin/SkinPictures.h"
 #include "skin/SkinText.h"
+#include "widgets/TaskBarEntry.h"
 #include "widgets/WindowDragger.h"
+#include "widgets/WindowPlacement.h"
 #include "windows/RoundRectRegion.h"
 
 #include <QFont>
@@ -57,21 +59,24 @@ QLabel* picture(QWidget* parent, const QPixmap& image, const QRect& place) {
 } // namespace
 
 InfoWindow::InfoWindow(const InterfaceTexts& texts, QWidget* mainWindow, bool shown)
-    // A tool window of the face: no task-bar entry of its own.
-    : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint), texts_(texts),
+    // A window of the face's own, not a utility window, which some desktops hide while another
+    // program is active: it is there to be glanced at while the user works elsewhere.
+    : QWidget(mainWindow, Qt::Window | Qt::FramelessWindowHint), texts_(texts),
       mainWindow_(mainWindow) {
     setFixedSize(kClientWidth, kClientHeight);
     createComponents();
     // A left press anywhere moves the window.
     new WindowDragger(this);
-    setMask(RoundRectRegion(0, 10, 150, 80, 10, 10) + RoundRectRegion(10, 0, 141, 21, 20, 20));
+    ShapeWindow(*this,
+                RoundRectRegion(0, 10, 150, 80, 10, 10) + RoundRectRegion(10, 0, 141, 21, 20, 20));
     followLanguage();
     setVisible(shown);
 }
 
 void InfoWindow::createComponents() {
     const QPixmap background = skin::InfoBackground();
-    background_ = picture(this, background, QRect(QPoint(0, 0), background.size()));
+    background_ =
+        picture(this, background, QRect(QPoint(0, 0), background.deviceIndependentSize().toSize()));
     englishTitle_ = picture(this, skin::InfoTitleEnglish(), QRect(0, 0, 150, 20));
     display_ = new QWidget(this);
     display_->setGeometry(11, 21, 128, 48);
@@ -111,22 +116,31 @@ void InfoWindow::showStatus(const QString& statusLine, const QString& elapsed) {
 void InfoWindow::showEvent(QShowEvent* event) {
     // A window coming back from the desktop (un-minimised, say) is not shown anew.
     if (!event->spontaneous()) {
-        placeBelowMainWindow();
+        KeepOutOfTaskBar(*this);
+        placeBesideMainWindow();
     }
     QWidget::showEvent(event);
 }
 
-void InfoWindow::placeBelowMainWindow() {
-    if (!mainWindow_) {
+void InfoWindow::placeBesideMainWindow() {
+    if (!mainWindow_ || !WindowsPlaceThemselves()) {
         return;
     }
-    QPoint place(mainWindow_->x(), mainWindow_->y() + kBelowMainWindow);
-    // Below a face near the screen's foot it would sink under a panel or off the screen.
-    if (const QScreen* screen = mainWindow_->screen()) {
-        const QRect available = screen->availableGeometry();
-        place.setY(std::min(place.y(), available.y() + available.height() - height()));
+    const QScreen* screen = mainWindow_->screen();
+    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
+    move(InfoWindowPlace(mainWindow_->geometry(), size(), available));
+}
+
+QPoint InfoWindowPlace(const QRect& face, const QSize& info, const QRect& available) {
+    const QRect below(QPoint(face.x(), face.y() + kBelowMainWindow), info);
+    if (available.isEmpty()) {
+        return below.topLeft();
     }
-    move(place);
+    // Near the screen's foot it would sink under a panel or off the screen, and pulled up it
+    // would cover the face: it goes above the face instead. Wherever it goes, it is whole.
+    const bool fitsBelow = below.bottom() <= available.bottom();
+    const QRect chosen = fitsBelow ? below : below.translated(0, -kBelowMainWindow - info.height());
+    return WhollyInside(chosen, available);
 }
 
 } // namespace tunelet

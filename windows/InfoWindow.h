@@ -12,6 +12,10 @@ namespace tunelet {
 
 class InterfaceTexts;
 
+// Where the info window of `info` goes for a face at `face`: below it, or above it where below
+// would leave the screen's available area; whole inside that area.
+QPoint InfoWindowPlace(const QRect& face, const QSize& info, const QRect& available);
+
 class InfoWindow : public QWidget {
 public:
     // Visible from the start exactly when `shown` (the main window's item is ticked).
@@ -30,7 +34,7 @@ protected:
 
 private:
     void createComponents();
-    void placeBelowMainWindow();
+    void placeBesideMainWindow();
 
     const InterfaceTexts& texts_;
     QPointer<QWidget> mainWindow_;

@@ -55,7 +55,10 @@ QRegion PlaylistEditorShape() {
 
 PlaylistEditor::PlaylistEditor(const InterfaceTexts& texts, MessageBoxes& messages,
                                const PlaylistEditorConfig& config, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), texts_(texts), messages_(messages) {
+    // A window of its own, modal while it runs: a dialog would be transient for a window of
+    // the program, and a desktop that attaches modal dialogs (GNOME's) would centre it over
+    // that window and keep it from its own drag.
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), texts_(texts), messages_(messages) {
     createComponents();
     setAcceptDrops(true);
     // The window has no cancel button: Escape closes nothing.
@@ -64,11 +67,11 @@ PlaylistEditor::PlaylistEditor(const InterfaceTexts& texts, MessageBoxes& messag
     new WindowDragger(this);
     applyConfig(config);
     followLanguage();
-    setMask(PlaylistEditorShape());
+    ShapeWindow(*this, PlaylistEditorShape());
 }
 
 void PlaylistEditor::applyConfig(const PlaylistEditorConfig& config) {
-    move(config.left, config.top);
+    place_.restore(*this, QPoint(config.left, config.top));
     loadFolder_ = config.openDir;
     saveFolder_ = config.saveDir;
     addFolder_ = config.addDir;
@@ -76,8 +79,9 @@ void PlaylistEditor::applyConfig(const PlaylistEditorConfig& config) {
 
 PlaylistEditorConfig PlaylistEditor::currentConfig() const {
     PlaylistEditorConfig config;
-    config.left = x();
-    config.top = y();
+    const QPoint place = place_.toSave(*this);
+    config.left = place.x();
+    config.top = place.y();
     config.openDir = loadFolder_;
     config.saveDir = saveFolder_;
     config.addDir = addFolder_;

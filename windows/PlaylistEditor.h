@@ -5,6 +5,7 @@
 
 #include "playlist/PlaylistModel.h"
 #include "settings/Config.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QDialog>
 #include <QRegion>
@@ -93,6 +94,7 @@ private:
     QString addFolder_;
     QString loadFolder_;
     QString saveFolder_;
+    RememberedPlace place_;
 
     QLabel* skin_ = nullptr;
     QLabel* englishTitle_ = nullptr;

@@ -47,12 +47,27 @@ void BoxBlurPass(QImage& image, int radius, bool horizontal) {
     }
 }
 
+int pictureScale = 1;
+
 } // namespace
 
+void SetPictureScale(int scale) {
+    pictureScale = scale;
+}
+
+int PictureScale() {
+    return pictureScale;
+}
+
 QImage NewPicture(int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage image(width * pictureScale, height * pictureScale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pictureScale);
     image.fill(Qt::transparent);
     return image;
+}
+
+QSize LogicalSize(const QImage& picture) {
+    return picture.deviceIndependentSize().toSize();
 }
 
 QFont SansFont(int pixelSize, bool bold) {
@@ -76,8 +91,9 @@ void FillBrushedMetal(QPainter& painter, const QPainterPath& area, QPointF centr
 }
 
 QImage GlowLayer(const QPainterPath& shape, const QColor& colour, int radius, QSize size) {
-    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
+    QImage layer = NewPicture(size.width(), size.height());
+    // The blur works on device pixels.
+    radius *= pictureScale;
     {
         QPainter painter(&layer);
         painter.setRenderHint(QPainter::Antialiasing);

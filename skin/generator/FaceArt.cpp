@@ -322,7 +322,7 @@ void DrawButtonLooks(QPainter& painter, Look look) {
 }
 
 QImage DrawFace(Look look) {
-    QImage face(kFace, kFace, QImage::Format_ARGB32_Premultiplied);
+    QImage face = NewPicture(kFace, kFace);
     face.fill(Qt::black);
     QPainter painter(&face);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -342,7 +342,9 @@ QImage DrawFace(Look look) {
 } // namespace
 
 QImage DrawSkinStrip() {
-    QImage strip(3 * kFace, kFace, QImage::Format_RGB32);
+    const int scale = PictureScale();
+    QImage strip(3 * kFace * scale, kFace * scale, QImage::Format_RGB32);
+    strip.setDevicePixelRatio(scale);
     QPainter painter(&strip);
     const Look looks[] = {Look::Lit, Look::Normal, Look::Greyed};
     for (int frame = 0; frame < 3; ++frame) {

@@ -53,7 +53,8 @@ QImage DrawTrayIcon(int size) {
     play.closeSubpath();
     if (size >= 24) {
         painter.drawImage(
-            0, 0, GlowLayer(play, QColor(60, 255, 100), std::max(1, size / 24), picture.size()));
+            0, 0,
+            GlowLayer(play, QColor(60, 255, 100), std::max(1, size / 24), LogicalSize(picture)));
     }
     QLinearGradient core(0, centre.y() - h, 0, centre.y() + h);
     core.setColorAt(0, QColor(220, 255, 226));

@@ -73,7 +73,7 @@ QImage DrawInfoBackground(const QString& title) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF tab(10.5, 0.5, 130, 20);
     const QPainterPath shape = WindowShape(tab, 9.5, QRectF(0.5, 10.5, 149, 69), 4.5);
-    FillFrame(painter, shape, picture.size());
+    FillFrame(painter, shape, LogicalSize(picture));
     DrawTabTitle(painter, QRectF(10, 0, 131, 21), title);
     DrawDisplay(painter, QRect(11, 21, 128, 48));
     DrawScrew(painter, QPointF(5.5, 74.5));
@@ -87,7 +87,7 @@ QImage DrawPLEditorSkin(const QString& title) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF tab(40.5, 0.5, 160, 19);
     const QPainterPath shape = WindowShape(tab, 9.5, QRectF(0.5, 10.5, 239, 309), 4.5);
-    FillFrame(painter, shape, picture.size());
+    FillFrame(painter, shape, LogicalSize(picture));
     DrawTabTitle(painter, QRectF(40, 0, 161, 20), title);
     DrawDisplay(painter, QRect(10, 20, 218, 219));
     // The stone panel that carries the buttons.
@@ -138,7 +138,8 @@ QImage DrawAboutBanner() {
     upright.rotate(-90);
     upright.translate(-box.center().x(), -box.center().y());
     const QPainterPath standing = upright.map(name);
-    painter.drawImage(0, 0, GlowLayer(standing, QColor(60, 255, 100, 190), 2, picture.size()));
+    painter.drawImage(0, 0,
+                      GlowLayer(standing, QColor(60, 255, 100, 190), 2, LogicalSize(picture)));
     QLinearGradient core(0, 40, 0, 125);
     core.setColorAt(0, QColor(235, 255, 238));
     core.setColorAt(1, QColor(110, 255, 140));

@@ -1,6 +1,7 @@
 // Draws every picture of the program into the folder given as the only argument.
 
 #include "skin/generator/Art.h"
+#include "skin/generator/ArtTools.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -17,9 +18,30 @@ bool Save(const QImage& picture, const QDir& folder, const char* name) {
     return true;
 }
 
-// The English title covers the tab, which is the picture's top rows.
+// The English title covers the tab, which is the picture's top rows (in face pixels).
 QImage TopRows(const QImage& picture, int rows) {
-    return picture.copy(0, 0, picture.width(), rows);
+    const int scale = tunelet::art::PictureScale();
+    QImage top = picture.copy(0, 0, picture.width(), rows * scale);
+    top.setDevicePixelRatio(scale);
+    return top;
+}
+
+// The pictures of the skinned windows, named with `suffix` before ".png".
+bool SaveWindowPictures(const QDir& folder, const QString& suffix) {
+    using namespace tunelet::art;
+    const auto name = [&suffix](const char* base) {
+        return (QLatin1String(base) + suffix + QLatin1String(".png")).toLatin1();
+    };
+    return Save(DrawSkinStrip(), folder, name("strip").constData()) &&
+           Save(DrawInfoBackground(QStringLiteral("ИНФОРМАЦИЯ")), folder,
+                name("info_background").constData()) &&
+           Save(TopRows(DrawInfoBackground(QStringLiteral("INFORMATION")), 20), folder,
+                name("info_title_en").constData()) &&
+           Save(DrawPLEditorSkin(QStringLiteral("ПЛЕЙЛИСТ")), folder,
+                name("pleditor_skin").constData()) &&
+           Save(TopRows(DrawPLEditorSkin(QStringLiteral("PLAYLIST EDITOR")), 20), folder,
+                name("pleditor_title_en").constData()) &&
+           Save(DrawAboutBanner(), folder, name("about_banner").constData());
 }
 
 // The tray takes the three small sizes; the desktop's icon theme takes them all.
@@ -47,15 +69,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     using namespace tunelet::art;
-    const bool saved =
-        Save(DrawSkinStrip(), folder, "strip.png") && Save(DrawHitMap(), folder, "hitmap.png") &&
-        Save(DrawInfoBackground(QStringLiteral("ИНФОРМАЦИЯ")), folder, "info_background.png") &&
-        Save(TopRows(DrawInfoBackground(QStringLiteral("INFORMATION")), 20), folder,
-             "info_title_en.png") &&
-        Save(DrawPLEditorSkin(QStringLiteral("ПЛЕЙЛИСТ")), folder, "pleditor_skin.png") &&
-        Save(TopRows(DrawPLEditorSkin(QStringLiteral("PLAYLIST EDITOR")), 20), folder,
-             "pleditor_title_en.png") &&
-        Save(DrawAboutBanner(), folder, "about_banner.png") &&
-        Save(DrawErrIcon(), folder, "ERRICON.png");
-    return saved && SaveIcons(folder) ? 0 : 1;
+    const bool saved = SaveWindowPictures(folder, QString()) &&
+                       Save(DrawHitMap(), folder, "hitmap.png") &&
+                       Save(DrawErrIcon(), folder, "ERRICON.png") && SaveIcons(folder);
+    // The same pictures for screens at twice the resolution; the hit map stays in face pixels.
+    SetPictureScale(2);
+    const bool savedDouble = SaveWindowPictures(folder, QStringLiteral("@2x"));
+    return saved && savedDouble ? 0 : 1;
 }

@@ -306,9 +306,10 @@ class Tunelet:
 class Session:
     """A private display and private folders; use it as a context manager."""
 
-    def __init__(self, binary, window_manager=False):
+    def __init__(self, binary, window_manager=False, screen=SCREEN):
         self.binary = os.path.abspath(binary)
         self.window_manager = window_manager
+        self.screen = screen
         self.root = tempfile.mkdtemp(prefix="tunelet-e2e-")
         self.home = self._folder("home")
         self.config_dir = self._folder("config")
@@ -365,7 +366,7 @@ class Session:
             timeout=COMMAND_TIMEOUT_S,
         )
         read_end, write_end = os.pipe()
-        screen = f"{SCREEN[0]}x{SCREEN[1]}x24"
+        screen = f"{self.screen[0]}x{self.screen[1]}x24"
         # A white root lets a test see where a window leaves the screen undrawn.
         command = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-wr"]
         # Without -noreset the server starts over whenever its last client leaves.
@@ -395,7 +396,7 @@ class Session:
         # Clients come only once the server answers one.
         wait_until(
             lambda: self.xdotool("getdisplaygeometry", check=False).split()
-            == [str(n) for n in SCREEN],
+            == [str(n) for n in self.screen],
             "the display to answer",
             XVFB_TIMEOUT_S,
         )

@@ -114,19 +114,30 @@ def test_the_info_window_drags_alone_and_shows_below_the_main_window(binary):
         assert_below(session, the_info_window(app, window), window)
 
 
-def test_the_info_window_is_a_tool_window_of_the_face_kept_on_the_screen(binary):
+def test_the_info_window_is_a_normal_window_out_of_the_task_bar_whole_above_a_low_face(binary):
     with harness.Session(binary) as session:
         # Near the screen's foot, 160 px below would leave the screen.
         session.write_settings("[MainWindow]\nShowInfo=1\nLeft=100\nTop=600\n")
         app = session.start_tunelet()
         window = app.wait_for_window(harness.NAME_AND_VERSION)
         info = the_info_window(app, window)
-        session.wait_for_position(info, (100, harness.SCREEN[1] - 80))
+        # Pulled up to the foot it would cover the face's lower part: it shows above the face.
+        session.wait_for_position(info, (100, 600 - 80))
         properties = session.run_x(
-            ["xprop", "-id", str(info), "WM_TRANSIENT_FOR", "_NET_WM_WINDOW_TYPE"]
+            ["xprop", "-id", str(info), "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE"]
         ).decode()
-        assert f"window id # {window:#x}" in properties, properties
-        assert "_NET_WM_WINDOW_TYPE_UTILITY" in properties, properties
+        # A utility window is hidden by some desktops while another program is active.
+        assert "_NET_WM_WINDOW_TYPE_UTILITY" not in properties, properties
+        assert "_NET_WM_WINDOW_TYPE_NORMAL" in properties, properties
+        assert "_NET_WM_STATE_SKIP_TASKBAR" in properties, properties
+
+        # Hidden and shown again, it asks once more: the window manager dropped its states.
+        app.choose_from_menu(window, *FACE, *INFORMATION)
+        app.wait_for_window_gone(info)
+        app.choose_from_menu(window, *FACE, *INFORMATION)
+        info = the_info_window(app, window)
+        properties = session.run_x(["xprop", "-id", str(info), "_NET_WM_STATE"]).decode()
+        assert "_NET_WM_STATE_SKIP_TASKBAR" in properties, properties
 
 
 if __name__ == "__main__":
@@ -134,6 +145,6 @@ if __name__ == "__main__":
         [
             test_the_status_and_the_time_follow_play_pause_and_stop,
             test_the_info_window_drags_alone_and_shows_below_the_main_window,
-            test_the_info_window_is_a_tool_window_of_the_face_kept_on_the_screen,
+            test_the_info_window_is_a_normal_window_out_of_the_task_bar_whole_above_a_low_face,
         ]
     )

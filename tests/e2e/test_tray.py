@@ -1,5 +1,5 @@
-"""The tray icon in a real tray host: it docks, a double click hides and shows the main window,
-and a right click opens the menu."""
+"""The tray icon in a real tray host: it docks, a single click does nothing, a double click hides
+and shows the main window, and a right click opens the menu."""
 
 import harness
 
@@ -44,6 +44,11 @@ def test_tray_icon_hides_and_shows_the_window_and_opens_the_menu(binary):
         window = app.wait_for_window(harness.NAME_AND_VERSION)
         icon = docked_icon(session, app, tray, window)
 
+        # On the embedded tray a single click does nothing.
+        session.click(icon, *centre(session, icon))
+        harness.holds_for(lambda: window in app.visible_windows(), "the face shown", 1.0)
+        # Far enough apart not to make a double click with the next ones.
+        harness.time.sleep(1.0)
         double_click(session, icon)
         harness.wait_until(lambda: window not in app.visible_windows(), "the window to hide")
         double_click(session, icon)

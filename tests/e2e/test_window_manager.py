@@ -1,5 +1,5 @@
-"""Dragging under a window manager (openbox): pressing on the ring and moving moves the window,
-and a quick click on the ring, press and release back to back as a touchpad tap sends them,
+"""Dragging under a window manager (openbox): pressing on the ring and moving moves the window
+from the first pixel, and a quick click on the ring, press and release back to back as a touchpad tap sends them,
 leaves it where it is instead of starting a move that follows the pointer."""
 
 import harness
@@ -35,6 +35,21 @@ def assert_drags(session, window, x, y):
     session.wait_for_position(window, (start[0] + OFFSET[0], start[1] + OFFSET[1]))
 
 
+def assert_follows_from_the_first_pixel(session, window, x, y):
+    """Steps well inside the distance a click may wander: the window follows each of them."""
+    left, top = session.window_position(window)
+    session.press(window, x, y)
+    for dx, dy in ((1, 0), (3, 2), (2, 5)):
+        session.move_pointer_by(dx, dy, steps=1)
+        left, top = left + dx, top + dy
+        session.wait_for_position(window, (left, top))
+    session.release()
+    session.move_pointer_by(*WANDER)
+    harness.holds_for(
+        lambda: session.window_position(window) == (left, top), "the window stays", WATCH_S
+    )
+
+
 def test_the_ring_drags_and_a_quick_click_leaves_the_window_alone(binary):
     with harness.Session(binary, window_manager=True) as session:
         session.write_settings("[MainWindow]\nLeft=100\nTop=80\n")
@@ -45,6 +60,7 @@ def test_the_ring_drags_and_a_quick_click_leaves_the_window_alone(binary):
             assert_stays_after_a_quick_click(session, window, *RING)
         assert_drags(session, window, *RING)
         assert_stays_after_a_quick_click(session, window, *RING)
+        assert_follows_from_the_first_pixel(session, window, *RING)
 
 
 def test_the_info_window_drags_and_a_quick_click_leaves_it_alone(binary):
@@ -59,6 +75,7 @@ def test_the_info_window_drags_and_a_quick_click_leaves_it_alone(binary):
         for _ in range(2):
             assert_stays_after_a_quick_click(session, info, 75, 50)
         assert_drags(session, info, 75, 50)
+        assert_follows_from_the_first_pixel(session, info, 75, 50)
 
 
 def test_the_playlist_editor_drags_and_a_quick_click_leaves_it_alone(binary):
@@ -75,6 +92,7 @@ def test_the_playlist_editor_drags_and_a_quick_click_leaves_it_alone(binary):
         for _ in range(2):
             assert_stays_after_a_quick_click(session, editor, *EDITOR_PANEL)
         assert_drags(session, editor, *EDITOR_PANEL)
+        assert_follows_from_the_first_pixel(session, editor, *EDITOR_PANEL)
 
 
 if __name__ == "__main__":

@@ -185,18 +185,18 @@ TEST_F(DesktopLinksTest, ALaterStartsFileGoesAfterTheCurrentEntryAndPlaysAtOnce)
     link();
     playList({a, b});
     window().hideOrShow();
-    ASSERT_FALSE(window().isVisible());
+    ASSERT_TRUE(window().isMinimized()) << "no tray here";
 
     ASSERT_TRUE(handOver({c}));
     ASSERT_TRUE(eventsUntil([&] { return session().currentIndex() == 1; }));
     EXPECT_EQ(session().playlist().paths(), (QStringList{a, c, b}));
     EXPECT_EQ(session().state(), PlaybackState::Playing);
     EXPECT_EQ(session().currentFile(), c);
-    EXPECT_TRUE(window().isVisible()) << "shown again from the tray";
+    EXPECT_FALSE(window().isMinimized()) << "shown again";
 
     window().hideOrShow();
     ASSERT_TRUE(handOver({}));
-    EXPECT_TRUE(eventsUntil([&] { return window().isVisible(); }));
+    EXPECT_TRUE(eventsUntil([&] { return !window().isMinimized(); }));
     EXPECT_EQ(session().playlist().paths().size(), 3) << "no file, only the window";
 }
 

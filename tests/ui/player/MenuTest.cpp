@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 namespace tunelet::testing {
@@ -44,16 +45,20 @@ TEST_F(Menu, TheFirstPopupInEnglishShowsEveryEnglishCaption) {
                            "Autorepeat", "Autoplay", "-", "Open file...", "Exit"}));
 }
 
-TEST_F(Menu, HideShowFollowsTheWindowsActualVisibility) {
+// The offscreen platform has no tray: Hide minimises, so the window stays within reach.
+TEST_F(Menu, WithoutATrayHideMinimisesAndTheCaptionFollowsWhatIsOnScreen) {
     start();
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     window().hideOrShow();
-    EXPECT_FALSE(window().isVisible());
+    EXPECT_TRUE(window().isMinimized());
+    EXPECT_TRUE(window().isVisible()) << "not withdrawn";
     window().updateMenuTexts();
     EXPECT_EQ(window().menuItems().hideShow->text(), QStringLiteral("Восстановить"));
     EXPECT_TRUE(info().isVisible() == window().menuItems().information->isChecked())
         << "hiding the main window leaves the info window alone";
 
     window().hideOrShow();
+    EXPECT_FALSE(window().isMinimized());
     EXPECT_TRUE(window().isVisible());
     window().updateMenuTexts();
     EXPECT_EQ(window().menuItems().hideShow->text(), QStringLiteral("Свернуть"));
@@ -124,16 +129,19 @@ TEST_F(Menu, InformationTogglesTheInfoWindowBelowTheMainWindow) {
 
 TEST_F(Menu, TheTrayIsIgnoredWhileBusy) {
     start();
-    const auto trayMenu = [this] { window().onTrayMenu(QPoint(10, 10)); };
+    const auto* tray = window().findChild<QSystemTrayIcon*>();
+    ASSERT_NE(tray, nullptr);
+    auto& menu = WindowPart<QMenu>(window(), "popupMenu");
+    EXPECT_EQ(tray->contextMenu(), &menu) << "the tray shows the menu itself";
     {
         const BusyScope busy = session().holdBusy();
         window().onTrayToggle();
-        EXPECT_TRUE(window().isVisible());
-        EXPECT_EQ(openMenuAndCount(WindowPart<QMenu>(window(), "popupMenu"), trayMenu), 0);
+        EXPECT_FALSE(window().isMinimized());
+        EXPECT_EQ(tray->contextMenu(), nullptr);
     }
-    EXPECT_EQ(openMenuAndCount(WindowPart<QMenu>(window(), "popupMenu"), trayMenu), 1);
+    EXPECT_EQ(tray->contextMenu(), &menu) << "offered again once nothing holds the session";
     window().onTrayToggle();
-    EXPECT_FALSE(window().isVisible());
+    EXPECT_TRUE(window().isMinimized());
 }
 
 TEST_F(Menu, TheMenuButtonAndTheRightButtonOpenTheMenuOnceButNotOnTheRing) {

@@ -99,12 +99,13 @@ TEST(RoundRectRegion, LeavesOutTheLastColumnAndRowLikeThePlatform) {
     EXPECT_TRUE(clamped.contains(QPoint(5, 5)));
 }
 
-TEST_F(InfoWindowTest, IsAFramelessToolWindowOfTheFaceWithAFixedClientArea) {
+TEST_F(InfoWindowTest, IsAFramelessWindowOfTheFaceWithAFixedClientArea) {
     const auto info = create(false);
     EXPECT_TRUE(info->isWindow());
-    EXPECT_EQ(info->parentWidget(), &mainWindow) << "a tool window of the face: no task-bar entry";
+    EXPECT_EQ(info->parentWidget(), &mainWindow);
     EXPECT_TRUE(info->windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_EQ(info->windowType(), Qt::Tool);
+    // Not a utility window, which some desktops hide while another program is active.
+    EXPECT_EQ(info->windowType(), Qt::Window);
     EXPECT_EQ(info->size(), QSize(150, 80));
     EXPECT_EQ(info->minimumSize(), info->maximumSize());
 }
@@ -207,17 +208,37 @@ TEST_F(InfoWindowTest, EachShowPlacesItBelowWhereTheMainWindowIsNow) {
     EXPECT_EQ(info->pos(), QPoint(40, 190));
 }
 
-TEST_F(InfoWindowTest, BelowAFaceNearTheScreensFootItMovesUpIntoTheAvailableArea) {
+TEST(InfoWindowPlace, BelowTheFaceElseAboveItAndAlwaysWhole) {
+    const QRect screen(0, 0, 1280, 800);
+    const QSize info(150, 80);
+    struct Case {
+        const char* name;
+        QPoint face;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"room below", {200, 100}, {200, 260}},
+        {"just fits below", {200, 800 - 240}, {200, 720}},
+        // Pulled up to the foot it would lie over the face's lower part.
+        {"one pixel short: above the face", {200, 800 - 239}, {200, 481}},
+        {"face at the very foot", {40, 700}, {40, 620}},
+        {"off the right edge", {1200, 100}, {1130, 260}},
+        {"face above the top", {-50, -400}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(InfoWindowPlace(QRect(c.face, QSize(150, 151)), info, screen), c.expected);
+    }
+    EXPECT_EQ(InfoWindowPlace(QRect(10, 700, 150, 151), info, QRect()), QPoint(10, 860))
+        << "no screen known: below, as designed";
+}
+
+TEST_F(InfoWindowTest, NearTheScreensFootItShowsAboveTheFace) {
     const QRect available = mainWindow.screen()->availableGeometry();
-    const int lowest = available.y() + available.height() - 80;
     const auto info = create(false);
-    mainWindow.move(40, lowest - 160 + 30);
+    mainWindow.move(40, available.bottom() - 160);
     info->show();
-    EXPECT_EQ(info->pos(), QPoint(40, lowest));
-    info->hide();
-    mainWindow.move(40, lowest - 160);
-    info->show();
-    EXPECT_EQ(info->pos(), QPoint(40, lowest)) << "just fits: the place below";
+    EXPECT_EQ(info->pos(), QPoint(40, available.bottom() - 160 - 80));
 }
 
 TEST_F(InfoWindowTest, ALeftPressAnywhereDragsTheWindow) {

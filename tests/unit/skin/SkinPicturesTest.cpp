@@ -50,6 +50,24 @@ TEST(SkinPicturesTest, EveryPictureHasItsSize) {
     EXPECT_EQ(traySizes, (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
 }
 
+TEST(SkinPicturesTest, TheFinePicturesHoldTwiceThePixelsForTheSameWindowSize) {
+    const QImage strip = skin::SkinStrip(2);
+    EXPECT_EQ(strip.size(), QSize(900, 300));
+    EXPECT_EQ(strip.devicePixelRatio(), 2.0);
+    EXPECT_EQ(strip.format(), QImage::Format_RGB32);
+    const std::pair<QPixmap, QSize> pictures[] = {
+        {skin::InfoBackground(2), {150, 80}},      {skin::InfoTitleEnglish(2), {150, 20}},
+        {skin::PlaylistEditorSkin(2), {240, 320}}, {skin::PlaylistEditorTitleEnglish(2), {240, 20}},
+        {skin::AboutBanner(2), {41, 128}},
+    };
+    for (const auto& [picture, size] : pictures) {
+        EXPECT_EQ(picture.size(), size * 2);
+        EXPECT_EQ(picture.deviceIndependentSize().toSize(), size);
+    }
+    EXPECT_EQ(skin::SkinStrip(1).devicePixelRatio(), 1.0);
+    EXPECT_EQ(skin::ScreenPictureScale(), 1) << "the offscreen screen is at scale 1";
+}
+
 // Outside the button rectangles, the lit frame differs from the normal one only in the LED
 // segments, so copying gauge rows from it lights nothing else.
 TEST(SkinPicturesTest, LitFrameDiffersOnlyInTheLedColumnsAndRows) {

@@ -263,6 +263,42 @@ TEST_F(SkinRendererTest, GaugeChangesPutStopAndOpenBackOnTopWithTheirCurrentLook
     }
 }
 
+// A strip at twice the resolution: every face pixel is a 2×2 block whose four device pixels say
+// which frame, face pixel and corner of the block they are.
+QImage FineLabelledStrip() {
+    QImage strip(900, 300, QImage::Format_RGB32);
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 900; ++x) {
+            const int frame = x / 300;
+            const int corner = (x % 2) + 2 * (y % 2);
+            strip.setPixel(x, y, qRgb(40 + 80 * frame + corner, (x % 300) / 2, y / 2));
+        }
+    }
+    strip.setDevicePixelRatio(2);
+    return strip;
+}
+
+TEST(FineSkinRendererTest, OperationsTakeAndAnswerFacePixelsAndCopyEveryDevicePixel) {
+    SkinRenderer renderer{FineLabelledStrip()};
+    SkinButtons buttons = InitialButtons();
+    std::int32_t level = 0;
+    EXPECT_EQ(renderer.composeFace(buttons, level), QRegion(0, 0, 150, 150));
+    const QImage& face = renderer.face();
+    ASSERT_EQ(face.size(), QSize(300, 300));
+    EXPECT_EQ(face.devicePixelRatio(), 2.0);
+    // The knob (frame 1) and the greyed Play (frame 2), block by block, corner by corner.
+    for (const auto& [at, frame] : {std::pair{QPoint(75, 140), 1}, std::pair{QPoint(75, 30), 2}}) {
+        for (int corner = 0; corner < 4; ++corner) {
+            const QRgb pixel = face.pixel(2 * at.x() + corner % 2, 2 * at.y() + corner / 2);
+            EXPECT_EQ(pixel, qRgb(40 + 80 * frame + corner, at.x(), at.y()))
+                << "face pixel " << at.x() << "," << at.y() << " corner " << corner;
+        }
+    }
+    const QRegion lit = renderer.setGauge(100, level, buttons);
+    EXPECT_EQ(lit.boundingRect(), QRect(11, 33, 128, 84)) << "in face pixels";
+    EXPECT_EQ(qRed(face.pixel(2 * 20, 2 * 100)), 40) << "a lit gauge row comes from frame 0";
+}
+
 TEST_F(SkinRendererTest, TakesAStripOfAnyPixelFormat) {
     QImage strip = LabelledStrip().convertToFormat(QImage::Format_ARGB32);
     SkinRenderer other(strip);

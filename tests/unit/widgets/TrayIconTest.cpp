@@ -3,7 +3,7 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QApplication>
-#include <QCursor>
+#include <QMenu>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -139,38 +139,49 @@ void Activate(TrayIcon& tray, const std::vector<Activation>& activations) {
     }
 }
 
-TEST(TrayDoubleClick, TriggersPairIntoDoubleClicksWithinTheInterval) {
+TEST(TrayDoubleClick, EmbeddedTriggersPairIntoDoubleClicksAndAHostsActivationsToggleEach) {
     struct Case {
         const char* name;
         std::vector<Activation> activations;
-        int toggles;
+        int embeddedToggles;
+        int statusNotifierToggles;
     };
     const milliseconds interval{QApplication::doubleClickInterval()};
     const milliseconds start{10'000};
     const auto trigger = QSystemTrayIcon::Trigger;
     const Case cases[] = {
-        {"one trigger", {{trigger, start}}, 0},
-        {"two within the interval", {{trigger, start}, {trigger, start + interval / 2}}, 1},
-        {"two exactly the interval apart", {{trigger, start}, {trigger, start + interval}}, 1},
-        {"two further apart", {{trigger, start}, {trigger, start + interval + milliseconds(1)}}, 0},
+        {"one trigger", {{trigger, start}}, 0, 1},
+        {"two within the interval", {{trigger, start}, {trigger, start + interval / 2}}, 1, 2},
+        {"two exactly the interval apart", {{trigger, start}, {trigger, start + interval}}, 1, 2},
+        {"two further apart",
+         {{trigger, start}, {trigger, start + interval + milliseconds(1)}},
+         0,
+         2},
         // A third quick trigger starts a new pair rather than making a second double click.
         {"three quick",
          {{trigger, start}, {trigger, start + interval}, {trigger, start + interval * 3 / 2}},
-         1},
+         1,
+         3},
         {"four quick",
          {{trigger, start},
           {trigger, start + milliseconds(50)},
           {trigger, start + milliseconds(100)},
           {trigger, start + milliseconds(150)}},
-         2},
+         2,
+         4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TrayIcon tray;
-        ShowInTray(tray);
-        QSignalSpy toggles(&tray, &TrayIcon::toggleRequested);
-        Activate(tray, c.activations);
-        EXPECT_EQ(toggles.count(), c.toggles);
+        for (const auto& [host, expected] :
+             {std::pair{TrayHost::Embedded, c.embeddedToggles},
+              std::pair{TrayHost::StatusNotifier, c.statusNotifierToggles}}) {
+            TrayIcon tray(host, nullptr);
+            ShowInTray(tray);
+            QSignalSpy toggles(&tray, &TrayIcon::toggleRequested);
+            Activate(tray, c.activations);
+            EXPECT_EQ(toggles.count(), expected)
+                << (host == TrayHost::Embedded ? "embedded" : "status notifier");
+        }
     }
 }
 
@@ -185,7 +196,6 @@ protected:
 
     const milliseconds start{10'000};
     QSignalSpy toggles{&tray, &TrayIcon::toggleRequested};
-    QSignalSpy menus{&tray, &TrayIcon::menuRequested};
 };
 
 TEST_F(TrayActivationTest, ATrayThatReportsDoubleClicksIsTakenAtItsWord) {
@@ -197,17 +207,22 @@ TEST_F(TrayActivationTest, ATrayThatReportsDoubleClicksIsTakenAtItsWord) {
     activate({{QSystemTrayIcon::Trigger, start + milliseconds(10'000)},
               {QSystemTrayIcon::Trigger, start + milliseconds(10'050)}});
     EXPECT_EQ(toggles.count(), 1);
-    EXPECT_EQ(menus.count(), 0);
 }
 
-TEST_F(TrayActivationTest, ContextAsksForTheMenuAtThePointerAndOpensNone) {
-    QCursor::setPos(321, 45);
-    ASSERT_EQ(QCursor::pos(), QPoint(321, 45));
+TEST_F(TrayActivationTest, TheMenuIsTheTraysToShowWhileOfferedAndAContextOpensNoneItself) {
+    QMenu menu;
+    tray.setContextMenu(&menu);
+    EXPECT_EQ(desktop->contextMenu(), &menu);
+    tray.offerMenu(false);
+    EXPECT_EQ(desktop->contextMenu(), nullptr);
+    tray.offerMenu(false);
+    tray.offerMenu(true);
+    EXPECT_EQ(desktop->contextMenu(), &menu);
+
     activate({{QSystemTrayIcon::Context, start}});
-    ASSERT_EQ(menus.count(), 1);
-    EXPECT_EQ(menus.at(0).at(0).toPoint(), QPoint(321, 45));
     EXPECT_EQ(toggles.count(), 0);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_FALSE(menu.isVisible());
 }
 
 TEST_F(TrayActivationTest, MiddleClicksAndAnInactiveIconAskForNothing) {
@@ -218,14 +233,11 @@ TEST_F(TrayActivationTest, MiddleClicksAndAnInactiveIconAskForNothing) {
               {QSystemTrayIcon::Trigger, start + milliseconds(20'050)},
               {QSystemTrayIcon::Context, start + milliseconds(30'000)}});
     EXPECT_EQ(toggles.count(), 0);
-    EXPECT_EQ(menus.count(), 0);
 }
 
 TEST_F(TrayActivationTest, TheDesktopIconsActivationsReachTheRequests) {
     Q_EMIT desktop->activated(QSystemTrayIcon::DoubleClick);
-    Q_EMIT desktop->activated(QSystemTrayIcon::Context);
     EXPECT_EQ(toggles.count(), 1);
-    EXPECT_EQ(menus.count(), 1);
 }
 
 } // namespace

@@ -1,0 +1,76 @@
+"""The tray icon on a status-notifier host (the D-Bus tray of Plasma and of GNOME's AppIndicator
+extension), played by a watcher of the test's own on a private session bus: the host's Activate
+hides and shows the face at once, ContextMenu is answered at once, and the menu the host shows
+at the icon is the program's, exported over D-Bus."""
+
+import os
+import re
+import subprocess
+import time
+
+import harness
+from test_mpris import Bus
+
+HOST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "status_notifier_host.py")
+ITEM = "org.kde.StatusNotifierItem"
+# A call the host makes must not wait for a menu to close.
+ANSWER_LIMIT_S = 1.0
+
+
+def start_host(session, bus):
+    host = session._spawn(["/usr/bin/python3", "-B", HOST], bus.env, stdout=subprocess.PIPE)
+    assert host.stdout.readline().decode().strip() == "ready", "the watcher did not start"
+    return host
+
+
+def registered_item(host):
+    service, path = host.stdout.readline().decode().split()
+    return service, path
+
+
+def item_call(bus, item, method, *arguments):
+    service, path = item
+    started = time.monotonic()
+    bus.gdbus("--dest", service, "--object-path", path, "--method", f"{ITEM}.{method}", *arguments)
+    return time.monotonic() - started
+
+
+def item_property(bus, item, name):
+    service, path = item
+    return bus.gdbus(
+        "--dest", service, "--object-path", path,
+        "--method", "org.freedesktop.DBus.Properties.Get", ITEM, name,
+    )
+
+
+def menu_labels(bus, service, menu_path):
+    layout = bus.gdbus(
+        "--dest", service, "--object-path", menu_path,
+        "--method", "com.canonical.dbusmenu.GetLayout", "0", "int32 -1", "['label']",
+    )
+    return re.findall(r"'label': <'([^']*)'>", layout)
+
+
+def test_activate_toggles_and_the_menu_is_the_hosts_to_show(binary):
+    with harness.Session(binary, window_manager=True) as session:
+        bus = Bus(session)
+        host = start_host(session, bus)
+        app = session.start_tunelet(env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        window = app.wait_for_window("Tunelet 2.02")
+        item = registered_item(host)
+
+        assert item_call(bus, item, "Activate", "0", "0") < ANSWER_LIMIT_S
+        app.wait_for_window_gone(window)
+        item_call(bus, item, "Activate", "0", "0")
+        app.wait_for_window("Tunelet 2.02")
+
+        assert item_call(bus, item, "ContextMenu", "10", "10") < ANSWER_LIMIT_S
+        menu_path = re.search(r"objectpath '([^']+)'", item_property(bus, item, "Menu")).group(1)
+        assert menu_path != "/NO_DBUSMENU", "no menu exported"
+        labels = menu_labels(bus, item[0], menu_path)
+        assert "Выход" in labels and "Свернуть" in labels, labels
+        assert app.running()
+
+
+if __name__ == "__main__":
+    harness.main([test_activate_toggles_and_the_menu_is_the_hosts_to_show])
