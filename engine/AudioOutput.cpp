@@ -1,5 +1,6 @@
 #include "engine/AudioOutput.h"
 
+#include "engine/PulseOutput.h"
 #include "engine/WaveFile.h"
 
 #define SDL_MAIN_HANDLED
@@ -20,27 +21,24 @@ namespace tunelet::engine {
 namespace {
 
 // Each render call covers one period and wakes the program once: long periods cost little. A
-// pause falls silent after the period under way and the device's buffer, within 50 ms:
-// FluidSynth asks PulseAudio to buffer one period, ALSA and OSS buffer all of them.
+// pause falls silent after the period under way and the device's buffer, within 50 ms: ALSA
+// and OSS buffer all of the periods.
 struct Periods {
     int frames;
     int count;
 };
 
-Periods periodsFor(const std::string& driver) {
-    return driver == "pulseaudio" ? Periods{1024, 2} : Periods{512, 3};
-}
+constexpr Periods kPeriods{512, 3};
 
 // While nothing sounds the render call waits, so the device underruns on silence and the
 // program sleeps; the next command wakes it, and the device starts again from silence.
 class CallbackDriverOutput final : public AudioOutput {
 public:
-    static std::unique_ptr<AudioOutput> Start(const std::string& driver, Synthesizer& synthesizer,
-                                              Sequencer& sequencer, std::string& failure) {
+    static std::unique_ptr<AudioOutput> Start(Synthesizer& synthesizer, Sequencer& sequencer,
+                                              std::string& failure) {
         std::unique_ptr<CallbackDriverOutput> output(new CallbackDriverOutput(sequencer));
-        const Periods periods = periodsFor(driver);
-        fluid_settings_setint(synthesizer.settings(), "audio.period-size", periods.frames);
-        fluid_settings_setint(synthesizer.settings(), "audio.periods", periods.count);
+        fluid_settings_setint(synthesizer.settings(), "audio.period-size", kPeriods.frames);
+        fluid_settings_setint(synthesizer.settings(), "audio.periods", kPeriods.count);
         FluidSynthErrorCapture errors;
         output->driver_ = new_fluid_audio_driver2(synthesizer.settings(), Render, output.get());
         if (!output->driver_) {
@@ -258,6 +256,9 @@ std::unique_ptr<AudioOutput> startDriver(const std::string& driver, const Output
         return WaveFileOutput::Start(options.wavePath.empty() ? "tunelet.wav" : options.wavePath,
                                      sequencer, failure);
     }
+    if (driver == "pulseaudio") {
+        return PulseOutput::Start(sequencer, failure);
+    }
     if (fluid_settings_setstr(synthesizer.settings(), "audio.driver", driver.c_str()) != FLUID_OK) {
         failure = "FluidSynth has no such driver";
         return nullptr;
@@ -265,7 +266,7 @@ std::unique_ptr<AudioOutput> startDriver(const std::string& driver, const Output
     if (driver == "sdl2") {
         return Sdl2Output::Start(synthesizer, sequencer, failure);
     }
-    return CallbackDriverOutput::Start(driver, synthesizer, sequencer, failure);
+    return CallbackDriverOutput::Start(synthesizer, sequencer, failure);
 }
 
 // ALSA writes its own complaints to standard error; FluidSynth's one line says enough.

@@ -104,16 +104,37 @@ ReferenceTime Performance::musicToReferenceTime(MusicTime time) {
            musicDistance(time, now.music) * kReferenceUnitsPerSecond / kIdleTicksPerSecond;
 }
 
-// The output goes on for a few periods past the stop, so the device is left with silence.
+// The output goes on for a few periods past the stop, so the device is left with silence; one
+// that holds sound ahead drops it instead, and the clocks stay where the sound stopped.
 EngineResult Performance::stop() {
     dropRetired();
+    heardAtStop_ = heardClock();
     const std::uint64_t post = sequencer_.postStop();
     retire(post);
     play_.reset();
     if (output_) {
         output_->soundUntil(sequencer_.clock().frames + 3 * output_->leadFrames(), post);
+        output_->silence();
     }
     return EngineResult::Ok;
+}
+
+ClockReading Performance::heardClock() const {
+    const ClockReading rendered = sequencer_.clock();
+    const std::int64_t heard = output_ ? output_->heardFrames(rendered.frames) : rendered.frames;
+    if (heard >= rendered.frames) {
+        return rendered;
+    }
+    if (play_) {
+        return {heard, MusicTimeOfPlayAt({play_->song.get(), play_->startTick, play_->startFrame,
+                                          play_->startMusic},
+                                         heard, sampleRate())};
+    }
+    if (heardAtStop_ && heard <= heardAtStop_->frames) {
+        return *heardAtStop_;
+    }
+    return {heard, WrappedMusicTime(rendered.music - (rendered.frames - heard) *
+                                                         kIdleTicksPerSecond / sampleRate())};
 }
 
 EngineResult Performance::setVolume(double decibels) {
@@ -122,7 +143,7 @@ EngineResult Performance::setVolume(double decibels) {
 }
 
 EngineResult Performance::getTime(ReferenceTime* referenceNow, MusicTime* musicNow) {
-    const ClockReading now = sequencer_.clock();
+    const ClockReading now = heardClock();
     if (referenceNow) {
         *referenceNow = referenceTimeOfFrames(now.frames);
     }
@@ -133,7 +154,7 @@ EngineResult Performance::getTime(ReferenceTime* referenceNow, MusicTime* musicN
 }
 
 bool Performance::isPlaying(const ISegment& segment) {
-    return play_ && play_->segment == &segment && sequencer_.clock().frames <= play_->endFrame;
+    return play_ && play_->segment == &segment && heardClock().frames <= play_->endFrame;
 }
 
 EngineResult Performance::closeDown() {

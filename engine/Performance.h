@@ -1,9 +1,9 @@
 #pragma once
 
 // The performance: plays one segment at a time and owns the two clocks. The reference clock is
-// the count of frames rendered; the music clock follows the tempo map of what plays, and
-// 120 beats per minute while nothing does. Without an audio output it renders only when asked,
-// into memory, on the caller's thread.
+// the count of frames heard (rendered, for an output that holds nothing ahead); the music clock
+// follows the tempo map of what plays, and 120 beats per minute while nothing does. Without an
+// audio output it renders only when asked, into memory, on the caller's thread.
 
 #include "engine/AudioOutput.h"
 #include "engine/EngineApi.h"
@@ -47,6 +47,11 @@ public:
 
     ReferenceTime referenceTimeOfFrames(std::int64_t frames) const;
 
+    // The output in use; null offline and before addDefaultPort.
+    AudioOutput* audioOutput() const { return output_.get(); }
+    // Both clocks at the frame rendered last, which may be ahead of the one heard.
+    ClockReading renderedClock() const { return sequencer_.clock(); }
+
 private:
     struct Play {
         const Segment* segment;
@@ -63,6 +68,9 @@ private:
 
     void retire(std::uint64_t postNumber);
     void dropRetired();
+    // Both clocks at the frame being heard, which an output holding sound ahead keeps behind
+    // the frame rendered.
+    ClockReading heardClock() const;
 
     std::unique_ptr<Synthesizer> synthesizer_;
     Sequencer sequencer_;
@@ -71,6 +79,7 @@ private:
     std::unique_ptr<AudioOutput> output_;
     std::string failureDetail_;
     std::optional<Play> play_;
+    std::optional<ClockReading> heardAtStop_;
     std::deque<Retired> retired_;
 };
 

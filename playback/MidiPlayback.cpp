@@ -2,6 +2,8 @@
 
 #include "support/PathBytes.h"
 
+#include <algorithm>
+
 namespace tunelet {
 
 namespace {
@@ -10,17 +12,29 @@ QString twoDigits(int value) {
     return QString::number(value).rightJustified(2, QLatin1Char('0'));
 }
 
+// An output that holds sound ahead starts the segment a moment after the clock is read, and
+// what has not been heard yet has not been played.
+std::int64_t sinceStart(std::int64_t elapsed) {
+    return std::max<std::int64_t>(0, elapsed);
+}
+
+constexpr int kShortestEndWatchMs = 20;
+
 } // namespace
 
 MidiPlayback::MidiPlayback(IEngineFactory& engine, MessageBoxes& messages,
                            const InterfaceTexts& texts)
-    : engine_(engine), messages_(messages), texts_(texts) {}
+    : engine_(engine), messages_(messages), texts_(texts) {
+    endWatch_.setSingleShot(true);
+    QObject::connect(&endWatch_, &QTimer::timeout, [this] { endWatchDue(); });
+}
 
 MidiPlayback::~MidiPlayback() {
     free();
 }
 
 void MidiPlayback::stopPerformance() {
+    endWatch_.stop();
     performance_->stop();
 }
 
@@ -104,6 +118,25 @@ void MidiPlayback::play() {
     segmentStartTime_ = segmentState_->startTime();
     startReferenceTime_ = performance_->musicToReferenceTime(segmentStartTime_);
     state_ = PlaybackState::Playing;
+    watchForEnd();
+}
+
+void MidiPlayback::watchForEnd() {
+    const ReferenceTime left = duration() - playTime();
+    const ReferenceTime unitsPerMs = kReferenceUnitsPerSecond / 1000;
+    endWatch_.start(static_cast<int>(std::clamp<ReferenceTime>(
+        (left + unitsPerMs - 1) / unitsPerMs, kShortestEndWatchMs, 24 * 3600 * 1000)));
+}
+
+void MidiPlayback::endWatchDue() {
+    if (state_ != PlaybackState::Playing) {
+        return;
+    }
+    if (isSounding()) {
+        watchForEnd();
+    } else if (endedHandler_) {
+        endedHandler_();
+    }
 }
 
 void MidiPlayback::stop() {
@@ -128,8 +161,10 @@ void MidiPlayback::pause() {
     ReferenceTime referenceNow = 0;
     MusicTime musicNow = 0;
     performance_->getTime(&referenceNow, &musicNow);
-    playedTime_ += referenceNow - startReferenceTime_;
-    startPoint_ = WrappedMusicTime(std::int64_t{startPoint_} + musicNow - segmentStartTime_);
+    playedTime_ += sinceStart(referenceNow - startReferenceTime_);
+    startPoint_ =
+        WrappedMusicTime(std::int64_t{startPoint_} +
+                         sinceStart(WrappedMusicTime(std::int64_t{musicNow} - segmentStartTime_)));
     segment_->setStartPoint(startPoint_);
     segmentState_.reset();
     state_ = PlaybackState::Paused;
@@ -145,7 +180,8 @@ MusicTime MidiPlayback::position() const {
     if (state_ == PlaybackState::Playing) {
         MusicTime musicNow = 0;
         performance_->getTime(nullptr, &musicNow);
-        return WrappedMusicTime(std::int64_t{musicNow} - segmentStartTime_ + startPoint_);
+        return WrappedMusicTime(
+            sinceStart(WrappedMusicTime(std::int64_t{musicNow} - segmentStartTime_)) + startPoint_);
     }
     if (state_ == PlaybackState::Paused) {
         return startPoint_;
@@ -157,7 +193,7 @@ ReferenceTime MidiPlayback::playTime() const {
     if (state_ == PlaybackState::Playing) {
         ReferenceTime referenceNow = 0;
         performance_->getTime(&referenceNow, nullptr);
-        return referenceNow - startReferenceTime_ + playedTime_;
+        return sinceStart(referenceNow - startReferenceTime_) + playedTime_;
     }
     if (state_ == PlaybackState::Paused) {
         return playedTime_;
@@ -177,6 +213,7 @@ bool MidiPlayback::isSounding() const {
 }
 
 void MidiPlayback::free() {
+    endWatch_.stop();
     if (segment_ && performance_) {
         segment_->unload(*performance_);
     }

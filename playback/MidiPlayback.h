@@ -7,7 +7,9 @@
 #include "support/MessageBoxes.h"
 
 #include <QString>
+#include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace tunelet {
@@ -50,6 +52,9 @@ public:
     ReferenceTime playTime() const;
     // True while the loaded segment still sounds.
     bool isSounding() const;
+    // Called on the interface thread when the playing track is heard to end, without waiting
+    // for a caller's next look at isSounding.
+    void setEndedHandler(std::function<void()> handler) { endedHandler_ = std::move(handler); }
 
 private:
     void stopPerformance();
@@ -58,6 +63,9 @@ private:
     void releasePrevious();
     void reportFailedLoad(const QString& displayName, const QString& reason);
     void free();
+    // Sets the end watch to look again when the track is due to end.
+    void watchForEnd();
+    void endWatchDue();
 
     IEngineFactory& engine_;
     MessageBoxes& messages_;
@@ -72,6 +80,8 @@ private:
     MusicTime startPoint_ = 0;
     ReferenceTime startReferenceTime_ = 0;
     ReferenceTime playedTime_ = 0;
+    std::function<void()> endedHandler_;
+    QTimer endWatch_;
 };
 
 // Hours, minutes and seconds, two digits each: 00:01:02.

@@ -42,6 +42,8 @@ PlayerSession::PlayerSession(IEngineFactory& engine, MessageBoxPresenter& presen
     texts_.select(options.languageNumber);
     endOfTrackTimer_.setInterval(kEndOfTrackIntervalMs);
     connect(&endOfTrackTimer_, &QTimer::timeout, this, &PlayerSession::endOfTrackStep);
+    // The playback tells of the end as it is heard, so the next entry follows without a gap.
+    playback_.setEndedHandler([this] { endOfTrackStep(); });
 }
 
 void PlayerSession::startEngine() {
