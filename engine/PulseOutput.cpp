@@ -2,20 +2,24 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <pulse/pulseaudio.h>
 
 namespace tunelet::engine {
 namespace {
 
-// The server holds this much: it wakes the program about every kRequestMs, and a stop is
-// still instant, since the stream is corked and flushed rather than played out.
-constexpr int kTargetMs = 500;
-constexpr int kRequestMs = 50;
+// The server holds this much, a third of it in the sink (PA_STREAM_ADJUST_LATENCY splits it
+// so), and asks for more about every kRequestMs; a stop is still instant, since the stream is
+// corked and flushed rather than played out.
+constexpr int kTargetMs = 400;
+constexpr int kRequestMs = 80;
 // Rendered between two looks at whether a stop came, so a stop never waits for a request.
 constexpr std::size_t kSliceFrames = 512;
-// The first piece after a start is short, so the sound starts at once; each later one is as
-// long as what the server holds by then, until the requests are whole.
-constexpr std::size_t kStartFrames = 1024;
+// The first piece after a start fills the sink's part and a little more, so the sink never
+// runs dry at a start (its figures would then tell a clock behind the sound); it takes a few
+// milliseconds to render. Each later piece is as long as all before it, until the requests
+// are whole.
+constexpr int kStartMs = 150;
 constexpr std::size_t kFrameBytes = 2 * sizeof(float);
 constexpr pa_usec_t kRetryMicroseconds = 1'000'000;
 
@@ -111,16 +115,21 @@ void PulseOutput::soundUntil(std::int64_t frame, std::uint64_t post) {
 // until the next sound starts.
 void PulseOutput::silence() {
     pa_threaded_mainloop_lock(mainloop_);
-    frozenAt_ = heardLocked(sequencer_.clock().frames);
-    frozen_ = true;
     silenced_ = true;
     generation_.fetch_add(1);
-    if (streamReady()) {
-        cork(true);
-        forget(pa_stream_flush(stream_, nullptr, nullptr));
-    }
+    holdStill();
     pa_threaded_mainloop_signal(mainloop_, 0);
     pa_threaded_mainloop_unlock(mainloop_);
+}
+
+void PulseOutput::holdStill() {
+    frozenAt_ = heardLocked(sequencer_.clock().frames);
+    frozen_ = true;
+    if (streamReady()) {
+        cork(true);
+        settled_ = false;
+        forget(pa_stream_flush(stream_, FlushDone, this));
+    }
 }
 
 std::int64_t PulseOutput::heardFrames(std::int64_t renderedFrames) const {
@@ -136,20 +145,36 @@ std::int64_t PulseOutput::heardLocked(std::int64_t renderedFrames) const {
         return frozenAt_;
     }
     std::int64_t heard = lastHeard_;
+    // Nothing is heard past what the server was given, or, without one, past what was rendered.
+    std::int64_t until = renderedFrames;
     if (state_ == PulseState::Failed || state_ == PulseState::Reconnecting) {
         const std::chrono::duration<double> since = std::chrono::steady_clock::now() - runOnSince_;
         heard = runOnFrame_ + static_cast<std::int64_t>(since.count() * sampleRate_);
     } else if (streamReady()) {
-        pa_usec_t latency = 0;
-        int negative = 0;
-        if (pa_stream_get_latency(stream_, &latency, &negative) == 0) {
-            const auto queued = static_cast<std::int64_t>(negative ? 0 : latency) * sampleRate_ /
-                                static_cast<std::int64_t>(PA_USEC_PER_SEC);
-            heard = writtenUntil_ - queued;
-        }
+        heard = heardOfTiming().value_or(heard);
+        until = std::min(until, writtenUntil_);
     }
-    lastHeard_ = std::clamp(heard, lastHeard_, std::max(lastHeard_, renderedFrames));
+    lastHeard_ = std::clamp(heard, lastHeard_, std::max(lastHeard_, until));
     return lastHeard_;
+}
+
+// From the server's own figures, not libpulse's smoothed clock, which runs ahead for a while
+// when the sink takes a long first piece at a start.
+std::optional<std::int64_t> PulseOutput::heardOfTiming() const {
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (!timing || timing->read_index_corrupt) {
+        return std::nullopt;
+    }
+    std::int64_t played = timing->read_index / static_cast<std::int64_t>(kFrameBytes) -
+                          static_cast<std::int64_t>(timing->sink_usec) * sampleRate_ /
+                              static_cast<std::int64_t>(PA_USEC_PER_SEC);
+    if (timing->playing && !corked_) {
+        timeval now{};
+        pa_gettimeofday(&now);
+        played += static_cast<std::int64_t>(pa_timeval_diff(&now, &timing->timestamp)) *
+                  sampleRate_ / static_cast<std::int64_t>(PA_USEC_PER_SEC);
+    }
+    return baseFrame_ + played - baseIndex_;
 }
 
 PulseState PulseOutput::state() const {
@@ -177,6 +202,10 @@ void PulseOutput::cork(bool corked) {
     if (corked_ != corked) {
         forget(pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr));
         corked_ = corked;
+        // The clock runs from the server's figures of a running stream, not of the corked one.
+        if (!corked) {
+            forget(pa_stream_update_timing_info(stream_, nullptr, nullptr));
+        }
     }
     setState(corked ? PulseState::Corked : PulseState::Playing);
 }
@@ -235,7 +264,7 @@ void PulseOutput::createStream() {
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.tlength = bytesOf(framesOfMs(sampleRate_, kTargetMs));
-    attributes.prebuf = bytesOf(kStartFrames);
+    attributes.prebuf = bytesOf(framesOfMs(sampleRate_, kStartMs));
     attributes.minreq = bytesOf(framesOfMs(sampleRate_, kRequestMs));
     attributes.fragsize = static_cast<std::uint32_t>(-1);
     const auto flags =
@@ -258,6 +287,8 @@ void PulseOutput::StreamChanged(pa_stream* stream, void* data) {
         // A stream that is new holds nothing: the clock waits there for its first sound.
         self->frozenAt_ = self->heardLocked(self->sequencer_.clock().frames);
         self->frozen_ = true;
+        self->baseIndex_ = 0;
+        self->settled_ = true;
         if (self->connectedOnce_) {
             std::fprintf(stderr, "tunelet: the sound server is back\n");
         }
@@ -272,6 +303,30 @@ void PulseOutput::StreamChanged(pa_stream* stream, void* data) {
     default:
         break;
     }
+}
+
+// Once the server has dropped what it held, new sound goes where its read index stands; a fresh
+// look at the indices tells where that is.
+void PulseOutput::FlushDone(pa_stream* stream, int, void* data) {
+    auto* self = static_cast<PulseOutput*>(data);
+    if (stream == self->stream_) {
+        forget(pa_stream_update_timing_info(stream, TimingKnown, data));
+    }
+}
+
+void PulseOutput::TimingKnown(pa_stream* stream, int success, void* data) {
+    auto* self = static_cast<PulseOutput*>(data);
+    const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
+    if (stream != self->stream_ || self->settled_) {
+        return;
+    }
+    if (!timing || timing->write_index_corrupt) {
+        forget(pa_stream_update_timing_info(stream, TimingKnown, data));
+        return;
+    }
+    self->baseIndex_ = timing->write_index / static_cast<std::int64_t>(kFrameBytes);
+    self->settled_ = true;
+    pa_threaded_mainloop_signal(self->mainloop_, 0);
 }
 
 void PulseOutput::StreamWritable(pa_stream*, std::size_t, void* data) {
@@ -347,10 +402,10 @@ void PulseOutput::run() {
         if (restDue()) {
             // Played out, the stream stands still, and so does the server for it.
             if (streamReady() && !corked_ && drained_) {
-                cork(true);
+                holdStill();
             }
             pa_threaded_mainloop_wait(mainloop_);
-        } else if (streamReady()) {
+        } else if (streamReady() && settled_) {
             writeRequest();
         } else if (state_ == PulseState::Failed || state_ == PulseState::Reconnecting) {
             runOnOneSlice();
@@ -368,14 +423,14 @@ void PulseOutput::writeRequest() {
         return;
     }
     const std::size_t room = std::min(writable / kFrameBytes, interleaved_.size() / 2);
-    const std::size_t held = interleaved_.size() / 2 - room;
     const std::size_t minimum = framesOfMs(sampleRate_, kRequestMs);
     if (room == 0 || (room < minimum && !frozen_)) {
         pa_threaded_mainloop_wait(mainloop_);
         return;
     }
+    const auto sinceStart = static_cast<std::size_t>(frozen_ ? 0 : writtenUntil_ - baseFrame_);
     const std::size_t frames =
-        std::min(room, frozen_ ? kStartFrames : std::max(kStartFrames, held));
+        std::min(room, std::max(framesOfMs(sampleRate_, kStartMs), sinceStart));
     const std::uint64_t generation = generation_.load();
     rendering_.store(true);
     pa_threaded_mainloop_unlock(mainloop_);
@@ -388,8 +443,11 @@ void PulseOutput::writeRequest() {
     pa_stream_write(stream_, interleaved_.data(), frames * kFrameBytes, nullptr, 0,
                     PA_SEEK_RELATIVE);
     writtenUntil_ = sequencer_.clock().frames;
+    if (frozen_) {
+        baseFrame_ = writtenUntil_ - static_cast<std::int64_t>(frames);
+        frozen_ = false;
+    }
     drained_ = false;
-    frozen_ = false;
     cork(false);
 }
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,7 +61,10 @@ private:
     bool streamReady() const;
     bool restDue() const;
     std::int64_t heardLocked(std::int64_t renderedFrames) const;
+    std::optional<std::int64_t> heardOfTiming() const;
     void cork(bool corked);
+    // Corks and flushes; the clock holds where the sound stopped until the next one starts.
+    void holdStill();
     void startRunningOn();
 
     // The render thread.
@@ -74,6 +78,8 @@ private:
     static void StreamChanged(pa_stream* stream, void* data);
     static void StreamWakes(pa_stream* stream, void* data);
     static void StreamWritable(pa_stream* stream, std::size_t bytes, void* data);
+    static void FlushDone(pa_stream* stream, int success, void* data);
+    static void TimingKnown(pa_stream* stream, int success, void* data);
 
     Sequencer& sequencer_;
     const int sampleRate_;
@@ -93,7 +99,12 @@ private:
     std::int64_t soundUntil_ = 0;
     std::uint64_t lastPost_ = 0;
     std::int64_t writtenUntil_ = 0; // the frame after the last one the stream was given
-    bool frozen_ = true;            // the clock holds at frozenAt_ until new sound is heard
+    // The sound since the last start: its first frame, where it went in the stream, and
+    // whether that place is known yet after a flush.
+    std::int64_t baseFrame_ = 0;
+    std::int64_t baseIndex_ = 0;
+    bool settled_ = false;
+    bool frozen_ = true; // the clock holds at frozenAt_ until new sound is heard
     std::int64_t frozenAt_ = 0;
     mutable std::int64_t lastHeard_ = 0;
     // Without a server the clock runs on from here, in real time.
