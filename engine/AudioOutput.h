@@ -1,9 +1,9 @@
 #pragma once
 
 // Sound out: "pulseaudio" is our own stream on the desktop's sound server (PulseOutput.h);
-// alsa, jack and oss are FluidSynth's drivers calling our render function; sdl2 renders the
-// synthesizer itself, so the sequencer runs from FluidSynth's own sample-driven sequencer
-// before each block; "file" is ours: a WAV file written in real time by a thread of its own.
+// alsa, jack and oss are FluidSynth's drivers calling our render function; "sdl2" is our own
+// stream on SDL's audio device; "file" is ours too: a WAV file written in real time by a thread
+// of its own. Each renders through the sequencer, so every path runs the same limiter.
 
 #include "engine/Sequencer.h"
 #include "engine/Synthesizer.h"
