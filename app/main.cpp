@@ -1,19 +1,19 @@
 // Tunelet: a small player for MIDI files.
 
+#include "core/QtDialogState.h"
+#include "core/QtTranslations.h"
+#include "core/TerminationSignals.h"
 #include "desktop/ProgramArguments.h"
 #include "desktop/SingleInstance.h"
 #include "engine/FluidEngine.h"
+#include "files/RegularFile.h"
 #include "player/DesktopLinks.h"
 #include "player/MainWindow.h"
 #include "player/PlayerSession.h"
 #include "player/ProgramWindows.h"
+#include "settings/Config.h"
 #include "skin/SkinPictures.h"
-#include "support/Config.h"
-#include "support/QtDialogState.h"
-#include "support/QtMessageBoxPresenter.h"
-#include "support/QtTranslations.h"
-#include "support/RegularFile.h"
-#include "support/TerminationSignals.h"
+#include "widgets/QtMessageBoxPresenter.h"
 
 #include <QApplication>
 #include <QDBusConnection>

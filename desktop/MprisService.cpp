@@ -1,7 +1,7 @@
 #include "desktop/MprisService.h"
 
+#include "core/PathBytes.h"
 #include "desktop/MprisAdaptors.h"
-#include "support/PathBytes.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

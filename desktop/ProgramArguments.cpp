@@ -1,6 +1,6 @@
 #include "desktop/ProgramArguments.h"
 
-#include "support/PathBytes.h"
+#include "core/PathBytes.h"
 
 #include <cstdio>
 #include <cstring>

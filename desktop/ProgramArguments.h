@@ -3,7 +3,7 @@
 // The process's arguments, shared between Qt and Tunelet. Qt takes its own options wherever
 // they stand, also after "--", so the application object is given only what comes before
 // "--"; the rest stays Tunelet's file names. Names are kept as the exact bytes the shell
-// passed (support/PathBytes).
+// passed (core/PathBytes).
 
 #include "desktop/CommandLine.h"
 

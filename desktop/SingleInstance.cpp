@@ -1,8 +1,8 @@
 #include "desktop/SingleInstance.h"
 
+#include "core/PathBytes.h"
+#include "core/PrivateFolder.h"
 #include "desktop/InstanceMessage.h"
-#include "support/PathBytes.h"
-#include "support/PrivateFolder.h"
 
 #include <QDir>
 #include <QLocalSocket>

@@ -80,7 +80,7 @@ public:
     [[nodiscard]] bool listen();
 
 Q_SIGNALS:
-    // An absolute path whose bytes are those the starting process was given (support/PathBytes).
+    // An absolute path whose bytes are those the starting process was given (core/PathBytes).
     void fileReceived(const QString& path);
     void raiseRequested();
 

@@ -1,6 +1,6 @@
 #include "engine/MidiFile.h"
 
-#include "support/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <algorithm>
 #include <cstring>

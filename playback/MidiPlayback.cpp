@@ -1,6 +1,6 @@
 #include "playback/MidiPlayback.h"
 
-#include "support/PathBytes.h"
+#include "core/PathBytes.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // The playback module: the program's only contact with the music engine. It holds the engine's
 // objects, the loaded segment and the two clocks' anchors, and reports its failures as boxes.
 
+#include "core/MessageBoxes.h"
 #include "engine/EngineApi.h"
-#include "support/MessageBoxes.h"
 
 #include <QString>
 #include <QTimer>

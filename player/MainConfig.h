@@ -5,7 +5,7 @@
 
 #include "player/MainWindow.h"
 #include "player/PlayerSession.h"
-#include "support/Config.h"
+#include "settings/Config.h"
 
 namespace tunelet {
 

@@ -1,15 +1,15 @@
 #include "player/MainWindow.h"
 
+#include "core/LangUnit.h"
 #include "player/PlayerSession.h"
 #include "playlist/DroppedFiles.h"
 #include "playlist/PlaylistFile.h"
+#include "settings/Config.h"
 #include "skin/HitMap.h"
 #include "skin/SkinPictures.h"
-#include "support/Config.h"
-#include "support/FileDialogs.h"
-#include "support/LangUnit.h"
-#include "support/TrayIcon.h"
-#include "support/WindowDragger.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/TrayIcon.h"
+#include "widgets/WindowDragger.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -7,9 +7,9 @@
 #include "player/FaceInput.h"
 #include "player/PlayerSession.h"
 #include "player/TransportLooks.h"
+#include "settings/Config.h"
 #include "skin/SkinButtons.h"
 #include "skin/SkinRenderer.h"
-#include "support/Config.h"
 
 #include <QImage>
 #include <QString>

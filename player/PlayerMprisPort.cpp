@@ -1,8 +1,8 @@
 #include "player/PlayerMprisPort.h"
 
+#include "core/ShortName.h"
 #include "player/MainWindow.h"
 #include "player/PlayerSession.h"
-#include "support/ShortName.h"
 
 namespace tunelet {
 

@@ -1,10 +1,10 @@
 #include "player/PlayerSession.h"
 
+#include "core/PathBytes.h"
+#include "core/ShortName.h"
 #include "player/StatusDisplay.h"
 #include "player/TemporaryCopy.h"
 #include "playlist/TrackAdvance.h"
-#include "support/PathBytes.h"
-#include "support/ShortName.h"
 
 #include <algorithm>
 #include <sys/stat.h>

@@ -4,13 +4,13 @@
 // the playback, the interface language, and whether a load or a modal window is running. The
 // windows forward the user's commands here and render what the signals say.
 
+#include "core/LangUnit.h"
+#include "core/MessageBoxes.h"
 #include "playback/MidiPlayback.h"
 #include "player/TransportLooks.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/TrackAdvance.h"
-#include "support/Config.h"
-#include "support/LangUnit.h"
-#include "support/MessageBoxes.h"
+#include "settings/Config.h"
 
 #include <QObject>
 #include <QString>

@@ -4,7 +4,7 @@
 // on (the settings pick the language before any window exists) and destroyed after the message
 // loop. Here the windows are wired to the session and to each other.
 
-#include "support/Config.h"
+#include "settings/Config.h"
 
 #include <QStringList>
 #include <memory>

@@ -3,9 +3,9 @@
 // What the status tick shows, decided without a window: the status word and line of the
 // current language, and how far through the track the position is.
 
+#include "core/LangUnit.h"
 #include "engine/EngineApi.h"
 #include "playback/MidiPlayback.h"
-#include "support/LangUnit.h"
 
 #include <QString>
 #include <cstdint>

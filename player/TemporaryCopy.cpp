@@ -1,9 +1,9 @@
 #include "player/TemporaryCopy.h"
 
+#include "core/PathBytes.h"
+#include "core/PrivateFolder.h"
 #include "engine/MidiFile.h"
-#include "support/PathBytes.h"
-#include "support/PrivateFolder.h"
-#include "support/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <QDir>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "playlist/DroppedFiles.h"
 
+#include "core/PathBytes.h"
 #include "playlist/PlaylistFile.h"
-#include "support/PathBytes.h"
 
 #include <QMimeData>
 

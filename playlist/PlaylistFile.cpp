@@ -1,7 +1,7 @@
 #include "playlist/PlaylistFile.h"
 
-#include "support/PathBytes.h"
-#include "support/RegularFile.h"
+#include "core/PathBytes.h"
+#include "files/RegularFile.h"
 
 #include <QSaveFile>
 

@@ -1,7 +1,7 @@
 #include "playlist/PlaylistModel.h"
 
+#include "core/ShortName.h"
 #include "playlist/PlaylistSort.h"
-#include "support/ShortName.h"
 
 namespace tunelet {
 

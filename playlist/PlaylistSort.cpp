@@ -1,6 +1,6 @@
 #include "playlist/PlaylistSort.h"
 
-#include "support/ShortName.h"
+#include "core/ShortName.h"
 
 #include <QCollator>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "windows/AboutBox.h"
 
+#include "core/LangUnit.h"
 #include "skin/SkinPictures.h"
-#include "support/LangUnit.h"
 
 #include <QDesktopServices>
 #include <QEvent>

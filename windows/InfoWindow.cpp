@@ -1,8 +1,8 @@
 #include "windows/InfoWindow.h"
 
+#include "core/LangUnit.h"
 #include "skin/SkinPictures.h"
-#include "support/LangUnit.h"
-#include "support/WindowDragger.h"
+#include "widgets/WindowDragger.h"
 #include "windows/RoundRectRegion.h"
 
 #include <QFont>

@@ -1,12 +1,12 @@
 #include "windows/PlaylistEditor.h"
 
+#include "core/LangUnit.h"
+#include "core/MessageBoxes.h"
 #include "playlist/DroppedFiles.h"
 #include "playlist/PlaylistFile.h"
 #include "skin/SkinPictures.h"
-#include "support/FileDialogs.h"
-#include "support/LangUnit.h"
-#include "support/MessageBoxes.h"
-#include "support/WindowDragger.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/WindowDragger.h"
 #include "windows/RoundRectRegion.h"
 #include "windows/SingleSelectionList.h"
 

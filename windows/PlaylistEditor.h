@@ -4,7 +4,7 @@
 // The list view shows the copy's short names; every command changes the copy.
 
 #include "playlist/PlaylistModel.h"
-#include "support/Config.h"
+#include "settings/Config.h"
 
 #include <QDialog>
 #include <QRegion>

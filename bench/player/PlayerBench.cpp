@@ -1,12 +1,12 @@
 // What the main window spends on its own work: one track load (the silence between two tracks
 // at the end-of-track advance, beyond the polling) and one status tick while music plays.
 
+#include "core/MessageBoxes.h"
 #include "engine/FluidEngine.h"
 #include "engine/Performance.h"
 #include "player/MainWindow.h"
 #include "player/PlayerSession.h"
 #include "player/ProgramWindows.h"
-#include "support/MessageBoxes.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 // Loading and sorting a 100,000-line playlist in the editor, and the realignment on its own
 // against the exchanges it stands for.
+#include "core/ShortName.h"
 #include "playlist/PlaylistFile.h"
 #include "playlist/PlaylistSort.h"
-#include "support/QtMessageBoxPresenter.h"
-#include "support/ShortName.h"
 #include "tests/unit/playlist/ReferenceRealign.h"
+#include "widgets/QtMessageBoxPresenter.h"
 #include "windows/PlaylistEditor.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The playback module over the real engine, rendering offline between its calls.
 
+#include "core/LangUnit.h"
 #include "playback/MidiPlayback.h"
-#include "support/LangUnit.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/RecordingMessageBoxes.h"
 

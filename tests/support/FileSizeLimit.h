@@ -4,7 +4,7 @@
 // signal is ignored as the programs ignore it, so a write past the limit fails the way it
 // does for them.
 
-#include "support/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <sys/resource.h>
 

@@ -2,7 +2,7 @@
 
 // Stands in for the message boxes while a test runs: records what would have been shown.
 
-#include "support/MessageBoxes.h"
+#include "core/MessageBoxes.h"
 
 #include <QString>
 #include <vector>

@@ -1,5 +1,5 @@
+#include "core/LangUnit.h"
 #include "playback/MidiPlayback.h"
-#include "support/LangUnit.h"
 #include "tests/support/FakeEngine.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingMessageBoxes.h"

@@ -8,7 +8,7 @@
 #include "engine/Segment.h"
 #include "engine/Song.h"
 #include "engine/WaveFile.h"
-#include "support/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <chrono>
 #include <cmath>

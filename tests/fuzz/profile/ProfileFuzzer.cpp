@@ -1,7 +1,7 @@
 // Arbitrary file bytes, one write of an arbitrary value: nothing crashes, the write changes no
 // other line, no other key reads differently, and the written key reads back as written.
 
-#include "support/Profile.h"
+#include "settings/Profile.h"
 
 #include <array>
 #include <cstdlib>

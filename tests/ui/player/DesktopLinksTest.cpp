@@ -3,7 +3,7 @@
 #include "player/DesktopLinks.h"
 
 #include "PlayerFixture.h"
-#include "support/PathBytes.h"
+#include "core/PathBytes.h"
 #include "tests/support/PrivateBus.h"
 
 #include <QDBusConnection>

@@ -1,5 +1,5 @@
 #include "PlayerFixture.h"
-#include "support/LangUnit.h"
+#include "core/LangUnit.h"
 #include "windows/InfoWindow.h"
 #include "windows/PlaylistEditor.h"
 

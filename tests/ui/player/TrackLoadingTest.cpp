@@ -1,7 +1,7 @@
 #include "PlayerFixture.h"
+#include "core/LangUnit.h"
+#include "core/PathBytes.h"
 #include "player/TemporaryCopy.h"
-#include "support/LangUnit.h"
-#include "support/PathBytes.h"
 #include "windows/InfoWindow.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "windows/AboutBox.h"
 
-#include "support/LangUnit.h"
+#include "core/LangUnit.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QFontInfo>

@@ -1,6 +1,6 @@
 #include "windows/InfoWindow.h"
 
-#include "support/LangUnit.h"
+#include "core/LangUnit.h"
 #include "tests/support/QtPrinters.h"
 #include "windows/RoundRectRegion.h"
 

@@ -1,7 +1,7 @@
 // The Qt presenter every box goes through: caption, text, the detail and the logged line.
 
-#include "support/QtMessageBoxPresenter.h"
 #include "tests/support/QtPrinters.h"
+#include "widgets/QtMessageBoxPresenter.h"
 
 #include <QAbstractButton>
 #include <QApplication>

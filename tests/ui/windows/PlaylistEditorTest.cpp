@@ -1,14 +1,14 @@
 #include "windows/PlaylistEditor.h"
 
+#include "core/LangUnit.h"
+#include "core/MessageBoxes.h"
+#include "core/PathBytes.h"
+#include "core/ShortName.h"
 #include "playlist/PlaylistFile.h"
-#include "support/LangUnit.h"
-#include "support/MessageBoxes.h"
-#include "support/PathBytes.h"
-#include "support/QtMessageBoxPresenter.h"
-#include "support/ShortName.h"
 #include "tests/support/DropFiles.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtPrinters.h"
+#include "widgets/QtMessageBoxPresenter.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "support/QtTranslations.h"
+#include "core/QtTranslations.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

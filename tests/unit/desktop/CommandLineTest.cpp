@@ -41,7 +41,7 @@ const QString kVersion = QStringLiteral("--version");
 const QString kEnd = QStringLiteral("--");
 const QString kSong = QStringLiteral("song.mid");
 const QString kOther = QStringLiteral("/music/other.kar");
-// A name that is not valid UTF-8: 0xFF kept as its escape (support/PathBytes).
+// A name that is not valid UTF-8: 0xFF kept as its escape (core/PathBytes).
 const QString kByteName = QStringLiteral("caf") + QChar(char16_t(0xDCFF)) + QStringLiteral(".mid");
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,7 +6,7 @@
 #include "engine/MidiFile.h"
 #include "player/TemporaryCopy.h"
 #include "playlist/PlaylistFile.h"
-#include "support/Config.h"
+#include "settings/Config.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"
 

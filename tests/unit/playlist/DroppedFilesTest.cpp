@@ -1,6 +1,6 @@
 #include "playlist/DroppedFiles.h"
 
-#include "support/PathBytes.h"
+#include "core/PathBytes.h"
 
 #include <QMimeData>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "playlist/PlaylistSort.h"
 
-#include "support/ShortName.h"
+#include "core/ShortName.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/unit/playlist/ReferenceRealign.h"
 

@@ -2,7 +2,7 @@
 
 // The realignment done as the exchanges themselves, quadratic; what the fast one must match.
 
-#include "support/ShortName.h"
+#include "core/ShortName.h"
 
 #include <QStringList>
 

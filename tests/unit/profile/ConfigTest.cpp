@@ -1,6 +1,6 @@
-#include "support/Config.h"
+#include "settings/Config.h"
 
-#include "support/Profile.h"
+#include "settings/Profile.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"

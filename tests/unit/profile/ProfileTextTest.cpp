@@ -1,4 +1,4 @@
-#include "support/Profile.h"
+#include "settings/Profile.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "support/Config.h"
-#include "support/Profile.h"
+#include "settings/Config.h"
+#include "settings/Profile.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"
 

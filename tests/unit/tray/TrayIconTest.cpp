@@ -1,4 +1,4 @@
-#include "support/TrayIcon.h"
+#include "widgets/TrayIcon.h"
 
 #include "tests/support/QtPrinters.h"
 

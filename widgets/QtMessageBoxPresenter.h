@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/MessageBoxes.h"
+#include "core/MessageBoxes.h"
 
 #include <QPointer>
 #include <QWidget>

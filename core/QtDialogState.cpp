@@ -1,4 +1,4 @@
-#include "support/QtDialogState.h"
+#include "core/QtDialogState.h"
 
 #include <QSettings>
 

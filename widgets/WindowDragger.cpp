@@ -1,4 +1,4 @@
-#include "support/WindowDragger.h"
+#include "widgets/WindowDragger.h"
 
 #include <QApplication>
 #include <QMouseEvent>

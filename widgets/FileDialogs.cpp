@@ -1,4 +1,4 @@
-#include "support/FileDialogs.h"
+#include "widgets/FileDialogs.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

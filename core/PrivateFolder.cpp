@@ -1,4 +1,4 @@
-#include "support/PrivateFolder.h"
+#include "core/PrivateFolder.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "support/MessageBoxes.h"
+#include "core/MessageBoxes.h"
 
 #include <QCoreApplication>
 #include <QThread>

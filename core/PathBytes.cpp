@@ -1,4 +1,4 @@
-#include "support/PathBytes.h"
+#include "core/PathBytes.h"
 
 namespace tunelet {
 

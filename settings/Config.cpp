@@ -1,7 +1,7 @@
-#include "support/Config.h"
+#include "settings/Config.h"
 
 #include "engine/EngineApi.h"
-#include "support/Profile.h"
+#include "settings/Profile.h"
 
 #include <QDir>
 #include <algorithm>

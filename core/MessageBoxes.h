@@ -5,7 +5,7 @@
 // not complete (a settings or playlist file that could not be written or read). Each may carry
 // a detail: the reason a reader or writer gave.
 
-#include "support/LangUnit.h"
+#include "core/LangUnit.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "support/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,7 +1,7 @@
-#include "support/Profile.h"
+#include "settings/Profile.h"
 
-#include "support/Config.h"
-#include "support/RegularFile.h"
+#include "files/RegularFile.h"
+#include "settings/Config.h"
 
 #include <QFile>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "support/LangUnit.h"
+#include "core/LangUnit.h"
 
 namespace tunelet {
 

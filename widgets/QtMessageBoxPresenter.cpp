@@ -1,4 +1,4 @@
-#include "support/QtMessageBoxPresenter.h"
+#include "widgets/QtMessageBoxPresenter.h"
 
 #include "skin/SkinPictures.h"
 
