@@ -32,6 +32,11 @@ public:
     // Interface thread, right after a stop: an output that holds sound ahead drops it, so the
     // device falls silent at once.
     virtual void silence() {}
+    // Interface thread: the sound stops at once, but what is rendered ahead stays and the clock
+    // stands where the sound stopped, until release() goes on from there or silence() drops it.
+    // False when the output can't, and then nothing changed.
+    virtual bool hold() { return false; }
+    virtual void release() {}
     // Any thread: the frame being heard now, at most the one rendered last; an output that holds
     // sound ahead answers one further back.
     virtual std::int64_t heardFrames(std::int64_t renderedFrames) const { return renderedFrames; }

@@ -61,6 +61,15 @@ std::shared_ptr<ISegmentState> Performance::playSegment(ISegment& segment) {
     if (!ours || (mode_ == OutputMode::Driver && !output_)) {
         return nullptr;
     }
+    if (held_) {
+        if (resumes(*ours)) {
+            const MusicTime heldMusic = held_->music;
+            held_.reset();
+            output_->release();
+            return std::make_shared<SegmentState>(heldMusic);
+        }
+        stop();
+    }
     dropRetired();
     const ClockReading now = sequencer_.clock();
     const std::int64_t lead = output_ ? output_->leadFrames() : 0;
@@ -70,7 +79,8 @@ std::shared_ptr<ISegmentState> Performance::playSegment(ISegment& segment) {
               song.tickOfMusicTime(ours->startPoint()),
               now.frames + lead,
               WrappedMusicTime(now.music + lead * kIdleTicksPerSecond / sampleRate()),
-              0};
+              0,
+              ours->startPoint()};
     const double secondsLeft = song.durationSeconds() - song.tempo().secondsAt(play.startTick);
     // A hostile file can last longer than the frame counter holds: the end waits at its limit.
     play.endFrame = play.startFrame +
@@ -105,8 +115,15 @@ ReferenceTime Performance::musicToReferenceTime(MusicTime time) {
 }
 
 // The output goes on for a few periods past the stop, so the device is left with silence; one
-// that holds sound ahead drops it instead, and the clocks stay where the sound stopped.
+// that holds sound ahead drops it instead, and the clocks stay where the sound stopped. One
+// that can hold the stop keeps the play as it is, so that a resume goes on with what was
+// rendered, held notes and all; anything else then ends it as any stop does.
 EngineResult Performance::stop() {
+    if (play_ && !held_ && output_ && output_->hold()) {
+        held_ = heardClock();
+        return EngineResult::Ok;
+    }
+    held_.reset();
     dropRetired();
     heardAtStop_ = heardClock();
     const std::uint64_t post = sequencer_.postStop();
@@ -117,6 +134,15 @@ EngineResult Performance::stop() {
         output_->silence();
     }
     return EngineResult::Ok;
+}
+
+// The playback resumes where the pause was heard: the segment's start point is the one it
+// played from, moved on by the music time heard since.
+bool Performance::resumes(const Segment& segment) const {
+    const std::int64_t heardInto =
+        std::max<std::int64_t>(0, musicDistance(held_->music, play_->startMusic));
+    return &segment == play_->segment &&
+           segment.startPoint() == WrappedMusicTime(play_->startPoint + heardInto);
 }
 
 ClockReading Performance::heardClock() const {
@@ -154,7 +180,7 @@ EngineResult Performance::getTime(ReferenceTime* referenceNow, MusicTime* musicN
 }
 
 bool Performance::isPlaying(const ISegment& segment) {
-    return play_ && play_->segment == &segment && heardClock().frames <= play_->endFrame;
+    return play_ && !held_ && play_->segment == &segment && heardClock().frames <= play_->endFrame;
 }
 
 EngineResult Performance::closeDown() {

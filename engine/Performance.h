@@ -60,12 +60,14 @@ private:
         std::int64_t startFrame;
         MusicTime startMusic;
         std::int64_t endFrame;
+        MusicTime startPoint; // the segment's, when the play began
     };
     struct Retired {
         std::uint64_t untilApplied;
         std::shared_ptr<const Song> song;
     };
 
+    bool resumes(const Segment& segment) const;
     void retire(std::uint64_t postNumber);
     void dropRetired();
     // Both clocks at the frame being heard, which an output holding sound ahead keeps behind
@@ -80,6 +82,8 @@ private:
     std::string failureDetail_;
     std::optional<Play> play_;
     std::optional<ClockReading> heardAtStop_;
+    // A stop the output holds, where it was heard: a play that goes on from there is a resume.
+    std::optional<ClockReading> held_;
     std::deque<Retired> retired_;
 };
 

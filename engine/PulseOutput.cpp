@@ -116,6 +116,7 @@ void PulseOutput::soundUntil(std::int64_t frame, std::uint64_t post) {
 void PulseOutput::silence() {
     pa_threaded_mainloop_lock(mainloop_);
     silenced_ = true;
+    held_ = false;
     generation_.fetch_add(1);
     holdStill();
     pa_threaded_mainloop_signal(mainloop_, 0);
@@ -125,11 +126,40 @@ void PulseOutput::silence() {
 void PulseOutput::holdStill() {
     frozenAt_ = heardLocked(sequencer_.clock().frames);
     frozen_ = true;
+    starting_ = true;
     if (streamReady()) {
         cork(true);
         settled_ = false;
         forget(pa_stream_flush(stream_, FlushDone, this));
     }
+}
+
+// A pause: corked, the server keeps what it holds, so the resume goes on with it at once.
+bool PulseOutput::hold() {
+    pa_threaded_mainloop_lock(mainloop_);
+    frozenAt_ = heardLocked(sequencer_.clock().frames);
+    frozen_ = true;
+    held_ = true;
+    if (streamReady()) {
+        cork(true);
+    }
+    pa_threaded_mainloop_unlock(mainloop_);
+    return true;
+}
+
+void PulseOutput::release() {
+    pa_threaded_mainloop_lock(mainloop_);
+    held_ = false;
+    if (state_ == PulseState::Failed || state_ == PulseState::Reconnecting) {
+        runOnFrame_ = frozenAt_;
+        runOnSince_ = std::chrono::steady_clock::now();
+        frozen_ = false;
+    } else if (streamReady() && !starting_) {
+        frozen_ = false;
+        cork(false);
+    }
+    pa_threaded_mainloop_signal(mainloop_, 0);
+    pa_threaded_mainloop_unlock(mainloop_);
 }
 
 std::int64_t PulseOutput::heardFrames(std::int64_t renderedFrames) const {
@@ -287,6 +317,7 @@ void PulseOutput::StreamChanged(pa_stream* stream, void* data) {
         // A stream that is new holds nothing: the clock waits there for its first sound.
         self->frozenAt_ = self->heardLocked(self->sequencer_.clock().frames);
         self->frozen_ = true;
+        self->starting_ = true;
         self->baseIndex_ = 0;
         self->settled_ = true;
         if (self->connectedOnce_) {
@@ -424,11 +455,11 @@ void PulseOutput::writeRequest() {
     }
     const std::size_t room = std::min(writable / kFrameBytes, interleaved_.size() / 2);
     const std::size_t minimum = framesOfMs(sampleRate_, kRequestMs);
-    if (room == 0 || (room < minimum && !frozen_)) {
+    if (room == 0 || (room < minimum && !starting_)) {
         pa_threaded_mainloop_wait(mainloop_);
         return;
     }
-    const auto sinceStart = static_cast<std::size_t>(frozen_ ? 0 : writtenUntil_ - baseFrame_);
+    const auto sinceStart = static_cast<std::size_t>(starting_ ? 0 : writtenUntil_ - baseFrame_);
     const std::size_t frames =
         std::min(room, std::max(framesOfMs(sampleRate_, kStartMs), sinceStart));
     const std::uint64_t generation = generation_.load();
@@ -443,12 +474,16 @@ void PulseOutput::writeRequest() {
     pa_stream_write(stream_, interleaved_.data(), frames * kFrameBytes, nullptr, 0,
                     PA_SEEK_RELATIVE);
     writtenUntil_ = sequencer_.clock().frames;
-    if (frozen_) {
+    if (starting_) {
         baseFrame_ = writtenUntil_ - static_cast<std::int64_t>(frames);
-        frozen_ = false;
+        starting_ = false;
     }
     drained_ = false;
-    cork(false);
+    // A piece that was under way when a pause came goes in, but the stream stays corked.
+    if (!held_) {
+        frozen_ = false;
+        cork(false);
+    }
 }
 
 // Without a server the sound goes nowhere, but at the pace it would be heard, so the track's

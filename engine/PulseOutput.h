@@ -45,6 +45,8 @@ public:
     std::int64_t leadFrames() const override;
     void soundUntil(std::int64_t frame, std::uint64_t post) override;
     void silence() override;
+    bool hold() override;
+    void release() override;
     std::int64_t heardFrames(std::int64_t renderedFrames) const override;
 
     PulseState state() const;
@@ -95,6 +97,7 @@ private:
     bool corked_ = true;
     bool drained_ = false; // the stream ran out since the last write
     bool silenced_ = true; // since a stop, until the next play
+    bool held_ = false;    // a stop that keeps what the server holds, for a resume
     bool closing_ = false;
     std::int64_t soundUntil_ = 0;
     std::uint64_t lastPost_ = 0;
@@ -106,6 +109,7 @@ private:
     bool settled_ = false;
     bool frozen_ = true; // the clock holds at frozenAt_ until new sound is heard
     std::int64_t frozenAt_ = 0;
+    bool starting_ = true; // the next piece begins a sound, at baseIndex_ once settled_
     mutable std::int64_t lastHeard_ = 0;
     // Without a server the clock runs on from here, in real time.
     std::int64_t runOnFrame_ = 0;

@@ -73,6 +73,11 @@ protected:
 
     // A church organ holding one chord for the seconds given: sound in every moment it plays.
     void playOrgan(int seconds) {
+        ASSERT_NO_FATAL_FAILURE(loadOrgan(seconds));
+        state_ = performance_->playSegment(*segment_);
+        ASSERT_NE(state_, nullptr);
+    }
+    void loadOrgan(int seconds) {
         TrackBuilder track;
         track.event(0, {0xC0, 19}).note(0, 0, 60, 100).note(0, 0, 67, 100);
         track.note(static_cast<std::uint32_t>(seconds * 192), 0, 60, 0).note(0, 0, 67, 0).end();
@@ -84,7 +89,6 @@ protected:
         ASSERT_EQ(engine::OfflineEngineFactory({}).createLoader()->getObject(path, segment_),
                   EngineResult::Ok);
         segment_->download(*performance_);
-        ASSERT_NE(performance_->playSegment(*segment_), nullptr);
     }
 
     ReferenceTime heardNow() {
@@ -101,6 +105,7 @@ protected:
     engine::PulseOutput* output_ = nullptr;
     std::optional<MonitorRecorder> monitor_;
     std::shared_ptr<ISegment> segment_;
+    std::shared_ptr<ISegmentState> state_;
 };
 
 TEST_F(PulseOutputTest, CorkedUntilAPlayThenPlaysAndCorksAgainOnceTheSongHasSounded) {
@@ -136,7 +141,7 @@ TEST_F(PulseOutputTest, TheClockFollowsWhatIsHeardNotWhatWasRenderedAhead) {
     EXPECT_GT(ahead, 0.2);
 }
 
-TEST_F(PulseOutputTest, AStopCorksAtOnceDropsWhatTheServerHoldsAndHoldsTheClock) {
+TEST_F(PulseOutputTest, AStopCorksAtOnceAndHoldsTheClockWhereTheSoundStopped) {
     playOrgan(10);
     ASSERT_GE(monitor_->msUntilSound(1000), 0);
     std::this_thread::sleep_for(500ms);
@@ -150,6 +155,53 @@ TEST_F(PulseOutputTest, AStopCorksAtOnceDropsWhatTheServerHoldsAndHoldsTheClock)
     EXPECT_LT(monitor_->peakOver(200), MonitorRecorder::kSilence);
     EXPECT_EQ(heardNow(), stoppedAt) << "the clock stays where the sound stopped";
     EXPECT_FALSE(performance_->isPlaying(*segment_));
+}
+
+// A pause as the playback makes it: a stop, then a play from where the stop was heard.
+TEST_F(PulseOutputTest, APauseHoldsWhatTheServerHoldsAndTheResumeGoesOnWithItAtOnce) {
+    playOrgan(10);
+    ASSERT_GE(monitor_->msUntilSound(1000), 0);
+    std::this_thread::sleep_for(500ms);
+    performance_->stop();
+    EXPECT_EQ(state(), engine::PulseState::Corked);
+    ReferenceTime pausedAt = 0;
+    MusicTime pausedMusic = 0;
+    performance_->getTime(&pausedAt, &pausedMusic);
+    monitor_->skipToNow();
+    monitor_->peakOver(50);
+    EXPECT_LT(monitor_->peakOver(200), MonitorRecorder::kSilence) << "the pause is silent";
+    EXPECT_EQ(heardNow(), pausedAt);
+
+    segment_->setStartPoint(WrappedMusicTime(std::int64_t{pausedMusic} - state_->startTime()));
+    monitor_->skipToNow();
+    auto resumed = performance_->playSegment(*segment_);
+    ASSERT_NE(resumed, nullptr);
+    EXPECT_EQ(resumed->startTime(), pausedMusic);
+    // The chord was struck once, before the pause: only what was held can sound now.
+    EXPECT_GE(monitor_->msUntilSound(100), 0) << "the held chord goes on";
+    EXPECT_TRUE(becomes([&] { return heardNow() > pausedAt; }, 500ms));
+    EXPECT_NEAR(static_cast<double>(performance_->musicToReferenceTime(pausedMusic) - pausedAt) /
+                    kReferenceUnitsPerSecond,
+                0.0, 0.001);
+}
+
+TEST_F(PulseOutputTest, AStopDuringAPauseOrAnotherStartEndsTheHeldSound) {
+    playOrgan(10);
+    ASSERT_GE(monitor_->msUntilSound(1000), 0);
+    performance_->stop();
+    MusicTime heldMusic = 0;
+    performance_->getTime(nullptr, &heldMusic);
+    performance_->stop();
+    segment_->setStartPoint(0);
+    auto again = performance_->playSegment(*segment_);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->startTime(), heldMusic) << "a new play, not a resume";
+    // The play starts over: the chord is struck anew from the song's start.
+    EXPECT_TRUE(becomes([&] { return state() == engine::PulseState::Playing; }, 1000ms));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(performance_->isPlaying(*segment_));
+    monitor_->skipToNow();
+    EXPECT_GT(monitor_->peakOver(50), MonitorRecorder::kSilence);
 }
 
 TEST_F(PulseOutputTest, AServerThatGoesAwayIsReachedAgainAndTheClockRunsOnMeanwhile) {
