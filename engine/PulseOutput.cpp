@@ -22,6 +22,7 @@ constexpr std::size_t kSliceFrames = 512;
 constexpr int kStartMs = 150;
 constexpr std::size_t kFrameBytes = 2 * sizeof(float);
 constexpr pa_usec_t kRetryMicroseconds = 1'000'000;
+constexpr pa_usec_t kIdleDropMicroseconds = 5'000'000;
 
 std::size_t framesOfMs(int rate, int ms) {
     return static_cast<std::size_t>(rate) * static_cast<std::size_t>(ms) / 1000;
@@ -88,9 +89,11 @@ PulseOutput::~PulseOutput() {
         thread_.join();
     }
     pa_threaded_mainloop_lock(mainloop_);
-    if (retry_) {
-        pa_threaded_mainloop_get_api(mainloop_)->time_free(retry_);
-        retry_ = nullptr;
+    for (pa_time_event** event : {&retry_, &idleDrop_}) {
+        if (*event) {
+            pa_threaded_mainloop_get_api(mainloop_)->time_free(*event);
+            *event = nullptr;
+        }
     }
     dropConnection();
     pa_threaded_mainloop_unlock(mainloop_);
@@ -131,6 +134,7 @@ void PulseOutput::holdStill() {
         cork(true);
         settled_ = false;
         forget(pa_stream_flush(stream_, FlushDone, this));
+        dropStreamLater();
     }
 }
 
@@ -265,7 +269,12 @@ void PulseOutput::ContextChanged(pa_context* context, void* data) {
     }
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY:
-        self->createStream();
+        // The stream comes with the first sound: till then the server has nothing to serve.
+        if (self->connectedOnce_) {
+            std::fprintf(stderr, "tunelet: the sound server is back\n");
+        }
+        self->connectedOnce_ = true;
+        self->setState(PulseState::Corked);
         break;
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
@@ -320,10 +329,6 @@ void PulseOutput::StreamChanged(pa_stream* stream, void* data) {
         self->starting_ = true;
         self->baseIndex_ = 0;
         self->settled_ = true;
-        if (self->connectedOnce_) {
-            std::fprintf(stderr, "tunelet: the sound server is back\n");
-        }
-        self->connectedOnce_ = true;
         self->setState(PulseState::Corked);
         break;
     case PA_STREAM_FAILED:
@@ -410,7 +415,7 @@ void PulseOutput::startRunningOn() {
     corked_ = true;
 }
 
-void PulseOutput::dropConnection() {
+void PulseOutput::dropStream() {
     if (stream_) {
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
         pa_stream_set_write_callback(stream_, nullptr, nullptr);
@@ -419,6 +424,31 @@ void PulseOutput::dropConnection() {
         pa_stream_unref(stream_);
         stream_ = nullptr;
     }
+}
+
+// A corked stream still keeps the sink at its latency, waking the server: after a while of
+// rest it goes, and the next sound makes a new one.
+void PulseOutput::dropStreamLater() {
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_);
+    timeval due{};
+    pa_timeval_add(pa_gettimeofday(&due), kIdleDropMicroseconds);
+    if (idleDrop_) {
+        api->time_restart(idleDrop_, &due);
+        return;
+    }
+    idleDrop_ = api->time_new(
+        api, &due,
+        [](pa_mainloop_api*, pa_time_event*, const timeval*, void* data) {
+            auto* self = static_cast<PulseOutput*>(data);
+            if (self->restDue() && !self->held_ && self->corked_) {
+                self->dropStream();
+            }
+        },
+        this);
+}
+
+void PulseOutput::dropConnection() {
+    dropStream();
     if (context_) {
         pa_context_set_state_callback(context_, nullptr, nullptr);
         pa_context_disconnect(context_);
@@ -438,6 +468,8 @@ void PulseOutput::run() {
             pa_threaded_mainloop_wait(mainloop_);
         } else if (streamReady() && settled_) {
             writeRequest();
+        } else if (!stream_ && context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) {
+            createStream();
         } else if (state_ == PulseState::Failed || state_ == PulseState::Reconnecting) {
             runOnOneSlice();
         } else {

@@ -29,7 +29,7 @@ namespace tunelet::engine {
 enum class PulseState {
     Connecting,   // the first connection, before Start has returned
     Playing,      // the stream runs
-    Corked,       // the stream is there but stands still: nothing sounds
+    Corked,       // connected, and nothing sounds: the stream stands still or is not there
     Failed,       // the connection is lost; the next try comes in a second
     Reconnecting, // a try to reach the server again is under way
 };
@@ -59,6 +59,8 @@ private:
     void createStream();
     void connectionLost();
     void dropConnection();
+    void dropStream();
+    void dropStreamLater();
     void setState(PulseState state);
     bool streamReady() const;
     bool restDue() const;
@@ -91,6 +93,7 @@ private:
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     pa_time_event* retry_ = nullptr;
+    pa_time_event* idleDrop_ = nullptr;
     PulseState state_ = PulseState::Connecting;
     bool connectedOnce_ = false;
     std::string connectError_;

@@ -4,7 +4,7 @@ fluidsynth program on the same files and SoundFont, in one run: processor time p
 (process and server, from /proc), pause to silence and resume at the monitor, the gap between two
 tracks of a list, start to first sound, and the silence a server restart leaves.
 
-usage: bench/engine/pulse-figures.py [--seconds N] [--rounds N] TUNELET [DENSE.mid]
+usage: bench/engine/pulse-figures.py [--seconds N] [--rounds N] [--before OLD] TUNELET [DENSE.mid]
   TUNELET is the built binary (build/app/tunelet); without DENSE.mid the bench writes its own
   dense file (16 channels of chords) into build/.
 
@@ -107,12 +107,14 @@ class Monitor:
     def envelope(self, start, end):
         return [p for t, p in self.windows if start <= t < end]
 
-    def gaps(self, start):
-        """Lengths in seconds of each silent stretch between two sounds after `start`."""
+    def gaps(self, start, loud=1000):
+        """Lengths in seconds of each stretch between two sounds after `start` where the sound
+        is under `loud` (about -30 dBFS): a release or reverb tail counts as silence, as the ear
+        hears it between two tracks."""
         windows = [(t, p) for t, p in self.windows if t >= start]
         found, quiet_since, sounded = [], None, False
         for t, peak in windows:
-            if peak > SILENT:
+            if peak > loud:
                 if sounded and quiet_since is not None:
                     found.append(t - quiet_since)
                 quiet_since, sounded = None, True
@@ -122,19 +124,20 @@ class Monitor:
 
 
 class Bench:
-    def __init__(self, tunelet, seconds):
+    def __init__(self, tunelet, seconds, before=None):
         self.tunelet = tunelet
         self.seconds = seconds
+        self.before = before
 
-    def session(self):
-        return harness.Session(self.tunelet)
+    def session(self, kind="tunelet"):
+        return harness.Session(self.before if kind == "before" else self.tunelet)
 
     def start_player(self, session, server, kind, song=None, bus=None):
         """Starts one of the players on the server; returns its process."""
         env_extra = dict(server.environment())
         if bus:
             env_extra["DBUS_SESSION_BUS_ADDRESS"] = bus.address
-        if kind == "tunelet":
+        if kind in ("tunelet", "before"):
             args = [song] if song else []
             return session.start_tunelet(
                 *args, env=dict(env_extra, TUNELET_SOUNDFONT=SOUNDFONT)).process
@@ -144,7 +147,7 @@ class Bench:
                    XDG_RUNTIME_DIR=server.root)
         if kind == "audacious":
             write_audacious_config(env["XDG_CONFIG_HOME"])
-            command = ["audacious", "-H"] + ([song] if song else [])
+            command = ["audacious"] + ([song] if song else [])
         else:
             # The periods Tunelet gave FluidSynth's pulseaudio driver before it had its own
             # output; FluidSynth's default of 64 frames costs many times more.
@@ -155,7 +158,7 @@ class Bench:
 
     def cost(self, kind, song):
         """Share of a core of the player and of the server, and their wake-ups a second."""
-        with self.session() as session:
+        with self.session(kind) as session:
             server = harness.SoundServer(session)
             server.start()
             player = self.start_player(session, server, kind, song)
@@ -182,6 +185,7 @@ class Bench:
             time.sleep(3.0)
             paused = time.monotonic()
             mpris(bus, service, "Pause")
+            answered = time.monotonic()
             time.sleep(0.3)
             position = position_s(bus, service)
             time.sleep(0.7)
@@ -194,22 +198,23 @@ class Bench:
             before = monitor.envelope(silent - 1.0, silent) if silent else []
             after = monitor.envelope(again, again + 1.5) if again else []
             return ((silent - paused) * 1000 if silent else None,
+                    (silent - answered) * 1000 if silent else None,
                     (again - resumed) * 1000 if again else None, position, before, after)
 
-    def gap_between_tracks(self, song):
+    def gap_between_tracks(self, kind, song):
         """The silences between plays of a one-entry list (Autorepeat), in ms."""
-        with self.session() as session:
+        with self.session(kind) as session:
             server = harness.SoundServer(session)
             server.start()
             monitor = Monitor(server)
             started = time.monotonic()
-            self.start_player(session, server, "tunelet", song)
+            self.start_player(session, server, kind, song)
             time.sleep(12)
             monitor.stop()
             return [g * 1000 for g in monitor.gaps(started)]
 
     def first_sound(self, kind, song):
-        with self.session() as session:
+        with self.session(kind) as session:
             server = harness.SoundServer(session)
             server.start()
             monitor = Monitor(server)
@@ -220,13 +225,13 @@ class Bench:
             monitor.stop()
             return (sound - started) * 1000
 
-    def restart(self, song):
+    def restart(self, kind, song):
         """Kills the server during playback and starts it again a second later: the time from
         its start to sound again, and the whole silence, in s."""
-        with self.session() as session:
+        with self.session(kind) as session:
             server = harness.SoundServer(session)
             server.start()
-            self.start_player(session, server, "tunelet", song)
+            self.start_player(session, server, kind, song)
             time.sleep(3)
             killed = time.monotonic()
             server.kill()
@@ -360,11 +365,15 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--seconds", type=int, default=20)
     parser.add_argument("--rounds", type=int, default=2)
+    parser.add_argument("--before", help="another Tunelet binary to measure beside, e.g. an "
+                        "older build")
     parser.add_argument("tunelet")
     parser.add_argument("dense", nargs="?")
     options = parser.parse_args()
     ensure_audacious()
-    bench = Bench(os.path.abspath(options.tunelet), options.seconds)
+    before = os.path.abspath(options.before) if options.before else None
+    bench = Bench(os.path.abspath(options.tunelet), options.seconds, before)
+    tunelets = ["tunelet"] + (["before"] if before else [])
     demo = harness.DEMO_SONG
     dense = os.path.abspath(options.dense) if options.dense else os.path.join(
         REPO, "build", "bench-dense.mid")
@@ -375,7 +384,7 @@ def main():
     print(f"processor time over {options.seconds} s, % of a core (process + server); "
           "wake-ups a second (process / server); rounds interleaved")
     for label, song in songs:
-        figures = {kind: [] for kind in ("tunelet", "audacious", "fluidsynth")}
+        figures = {kind: [] for kind in tunelets + ["audacious", "fluidsynth"]}
         for _ in range(options.rounds):
             for kind in figures:
                 figures[kind].append(bench.cost(kind, song))
@@ -384,37 +393,42 @@ def main():
         for kind, (process, server, wake, server_wake) in means.items():
             ratio = (process + server) / sum(means["audacious"][:2])
             print(f"  {label:6} {kind:10} {process:6.2f} + {server:5.2f}  ({ratio:4.2f}x Audacious)"
-                  f"  wake-ups {wake:6.0f} / {server_wake:5.0f}")
+                  f"  wake-ups {wake:6.0f} / {server_wake:5.0f}", flush=True)
 
-    for kind in ("tunelet", "audacious"):
+    for kind in tunelets + ["audacious"]:
         process, server, wake, server_wake = bench.cost(kind, None)
         print(f"  idle   {kind:10} {process:6.2f} + {server:5.2f}  wake-ups {wake:6.0f} / "
-              f"{server_wake:5.0f}")
+              f"{server_wake:5.0f}", flush=True)
 
     reference = reference_envelope(bench.tunelet, demo)
-    for kind, service in (("tunelet", MPRIS_TUNELET), ("audacious", MPRIS_AUDACIOUS)):
-        silence, start_again, position, before, after = bench.pause_and_resume(kind, demo,
-                                                                              service)
-        offset = resume_offset_ms(reference, position, before, after)
+    services = {"tunelet": MPRIS_TUNELET, "before": MPRIS_TUNELET, "audacious": MPRIS_AUDACIOUS}
+    for kind in tunelets + ["audacious"]:
+        silence, after_reply, start_again, position, before_pause, after = (
+            bench.pause_and_resume(kind, demo, services[kind]))
+        offset = resume_offset_ms(reference, position, before_pause, after)
         offset = "?" if offset is None else f"{offset:.0f}"
         print(f"pause -> silence at the monitor, {kind}: "
-              f"{'%.0f ms' % silence if silence is not None else 'never'}; "
+              f"{'%.0f ms' % silence if silence is not None else 'never'} from the call, "
+              f"{'%.0f ms' % after_reply if after_reply is not None else '-'} from its answer; "
               f"resume -> sound {'%.0f ms' % start_again if start_again is not None else 'never'}; "
-              f"resumed {offset} ms from the paused place (at {position:.2f} s)")
+              f"resumed {offset} ms from the paused place (at {position:.2f} s)", flush=True)
 
     song = os.path.join(REPO, "build", "bench-continuous.mid")
     continuous_song(song)
-    gaps = bench.gap_between_tracks(song)
-    print("silence between two plays of a one-entry list: "
-          + (", ".join(f"{g:.0f}" for g in gaps) + " ms" if gaps else "none found"))
+    for kind in tunelets:
+        gaps = bench.gap_between_tracks(kind, song)
+        print(f"silence between two plays of a one-entry list, {kind}: "
+              + (", ".join(f"{g:.0f}" for g in gaps) + " ms" if gaps else "none found"),
+              flush=True)
 
-    for kind in ("tunelet", "audacious", "fluidsynth"):
-        print(f"start to first sound, {kind}: {bench.first_sound(kind, demo):.0f} ms")
+    for kind in tunelets + ["audacious", "fluidsynth"]:
+        print(f"start to first sound, {kind}: {bench.first_sound(kind, demo):.0f} ms", flush=True)
 
-    back, silence = bench.restart(demo)
-    print(f"server killed during playback, started again 1 s later: sound "
-          f"{'%.2f s' % back if back is not None else 'never'} after its start, "
-          f"{silence:.2f} s of silence in all")
+    for kind in tunelets:
+        back, silence = bench.restart(kind, demo)
+        print(f"server killed during playback, started again 1 s later, {kind}: sound "
+              f"{'%.2f s' % back if back is not None else 'never'} after its start, "
+              f"{silence:.2f} s of silence in all", flush=True)
 
 
 if __name__ == "__main__":
