@@ -356,6 +356,7 @@ def ensure_audacious():
     if shutil.which("audacious"):
         return
     sudo = [] if os.getuid() == 0 else ["sudo"]
+    subprocess.run(sudo + ["apt-get", "-o", "DPkg::Lock::Timeout=600", "update", "-qq"], check=True)
     subprocess.run(sudo + ["apt-get", "-o", "DPkg::Lock::Timeout=600", "install", "-y", "-qq",
                            "--no-install-recommends", "audacious", "audacious-plugins"],
                    check=True, env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
