@@ -1,5 +1,6 @@
 #include "engine/AudioOutput.h"
 
+#include "engine/PulseOutput.h"
 #include "engine/WaveFile.h"
 
 #define SDL_MAIN_HANDLED
@@ -21,27 +22,42 @@ namespace tunelet::engine {
 namespace {
 
 // Each render call covers one period and wakes the program once: long periods cost little. A
-// pause falls silent after the period under way and the device's buffer, within 50 ms:
-// FluidSynth asks PulseAudio to buffer one period, ALSA and OSS buffer all of them.
+// pause falls silent after the period under way and the device's buffer, within 50 ms: ALSA
+// and OSS buffer all of the periods.
 struct Periods {
     int frames;
     int count;
 };
 
-Periods periodsFor(const std::string& driver) {
-    return driver == "pulseaudio" ? Periods{1024, 2} : Periods{512, 3};
-}
+constexpr Periods kPeriods{512, 3};
+
+// Where the sound may stop, set by the interface thread and read by the audio thread without
+// a lock.
+class SoundLimit {
+public:
+    void set(std::int64_t frame, std::uint64_t post) {
+        frame_.store(frame, std::memory_order_relaxed);
+        post_.store(post, std::memory_order_relaxed);
+    }
+    bool passed(const Sequencer& sequencer) const {
+        return sequencer.clock().frames >= frame_.load(std::memory_order_relaxed) &&
+               sequencer.appliedCount() >= post_.load(std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<std::int64_t> frame_{0};
+    std::atomic<std::uint64_t> post_{0};
+};
 
 // While nothing sounds the render call waits, so the device underruns on silence and the
 // program sleeps; the next command wakes it, and the device starts again from silence.
 class CallbackDriverOutput final : public AudioOutput {
 public:
-    static std::unique_ptr<AudioOutput> Start(const std::string& driver, Synthesizer& synthesizer,
-                                              Sequencer& sequencer, std::string& failure) {
+    static std::unique_ptr<AudioOutput> Start(Synthesizer& synthesizer, Sequencer& sequencer,
+                                              std::string& failure) {
         std::unique_ptr<CallbackDriverOutput> output(new CallbackDriverOutput(sequencer));
-        const Periods periods = periodsFor(driver);
-        fluid_settings_setint(synthesizer.settings(), "audio.period-size", periods.frames);
-        fluid_settings_setint(synthesizer.settings(), "audio.periods", periods.count);
+        fluid_settings_setint(synthesizer.settings(), "audio.period-size", kPeriods.frames);
+        fluid_settings_setint(synthesizer.settings(), "audio.periods", kPeriods.count);
         FluidSynthErrorCapture errors;
         output->driver_ = new_fluid_audio_driver2(synthesizer.settings(), Render, output.get());
         if (!output->driver_) {
@@ -67,8 +83,7 @@ public:
     void soundUntil(std::int64_t frame, std::uint64_t post) override {
         {
             std::lock_guard lock(mutex_);
-            soundUntil_.store(frame, std::memory_order_relaxed);
-            lastPost_.store(post, std::memory_order_relaxed);
+            limit_.set(frame, post);
         }
         wake_.notify_one();
     }
@@ -86,18 +101,13 @@ private:
         return FLUID_OK;
     }
 
-    bool restDue() const {
-        return sequencer_.clock().frames >= soundUntil_.load(std::memory_order_relaxed) &&
-               sequencer_.appliedCount() >= lastPost_.load(std::memory_order_relaxed);
-    }
-
     // The lock is taken only on the way to rest, never while sound is rendered.
     void restWhileSilent() {
-        if (!restDue()) {
+        if (!limit_.passed(sequencer_)) {
             return;
         }
         std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return closing_ || !restDue(); });
+        wake_.wait(lock, [this] { return closing_ || !limit_.passed(sequencer_); });
     }
 
     Sequencer& sequencer_;
@@ -106,83 +116,73 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool closing_ = false; // guarded by mutex_
-    std::atomic<std::int64_t> soundUntil_{0};
-    std::atomic<std::uint64_t> lastPost_{0};
+    SoundLimit limit_;
 };
 
-// FluidSynth's sequencer, run by the synthesizer's sample count, calls back before each block;
-// the callback moves our sequencer to that moment and asks to be called again one tick later.
+// SDL's audio device calls for each period, and the sequencer renders it as for every other
+// output, the limiter included. While nothing sounds SDL gets silence without rendering.
 class Sdl2Output final : public AudioOutput {
 public:
-    static std::unique_ptr<AudioOutput> Start(Synthesizer& synthesizer, Sequencer& sequencer,
-                                              std::string& failure) {
-        std::unique_ptr<Sdl2Output> output(new Sdl2Output(synthesizer, sequencer));
-        // FluidSynth leaves starting SDL's audio to the program.
+    static constexpr int kPeriodFrames = 1024;
+
+    static std::unique_ptr<AudioOutput> Start(Sequencer& sequencer, std::string& failure) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // SIGTERM and SIGINT are the program's
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             failure = std::string("SDL audio: ") + SDL_GetError();
             return nullptr;
         }
-        output->sdlAudioStarted_ = true;
-        output->fluidSequencer_ = new_fluid_sequencer2(0);
-        if (!output->fluidSequencer_ ||
-            fluid_sequencer_register_fluidsynth(output->fluidSequencer_, synthesizer.synth()) ==
-                FLUID_FAILED) {
-            failure = "FluidSynth's sequencer did not start";
+        std::unique_ptr<Sdl2Output> output(new Sdl2Output(sequencer));
+        SDL_AudioSpec wanted{};
+        wanted.freq = sequencer.sampleRate();
+        wanted.format = AUDIO_F32SYS;
+        wanted.channels = 2;
+        wanted.samples = kPeriodFrames;
+        wanted.callback = Fill;
+        wanted.userdata = output.get();
+        SDL_AudioSpec obtained{};
+        output->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+        if (output->device_ == 0) {
+            failure = std::string("SDL audio: ") + SDL_GetError();
             return nullptr;
         }
-        output->clientId_ =
-            fluid_sequencer_register_client(output->fluidSequencer_, "tunelet", Tick, output.get());
-        output->timer_ = new_fluid_event();
-        fluid_event_set_source(output->timer_, -1);
-        fluid_event_set_dest(output->timer_, output->clientId_);
-        fluid_event_timer(output->timer_, nullptr);
-        fluid_sequencer_send_at(output->fluidSequencer_, output->timer_, 1, 0);
-        FluidSynthErrorCapture errors;
-        output->driver_ = new_fluid_audio_driver(synthesizer.settings(), synthesizer.synth());
-        if (!output->driver_) {
-            failure = errors.text().empty() ? "it did not start" : errors.text();
-            return nullptr;
-        }
+        output->left_.resize(obtained.samples);
+        output->right_.resize(obtained.samples);
+        SDL_PauseAudioDevice(output->device_, 0);
         return output;
     }
     ~Sdl2Output() override {
-        if (driver_) {
-            delete_fluid_audio_driver(driver_);
+        if (device_ != 0) {
+            SDL_CloseAudioDevice(device_);
         }
-        if (fluidSequencer_) {
-            delete_fluid_sequencer(fluidSequencer_);
-        }
-        if (timer_) {
-            delete_fluid_event(timer_);
-        }
-        if (sdlAudioStarted_) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        }
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    std::int64_t leadFrames() const override { return 1024; }
-    bool rendersThroughSequencer() const override { return false; }
+    std::int64_t leadFrames() const override { return kPeriodFrames; }
+    void soundUntil(std::int64_t frame, std::uint64_t post) override { limit_.set(frame, post); }
 
 private:
-    Sdl2Output(Synthesizer& synthesizer, Sequencer& sequencer)
-        : synthesizer_(synthesizer), sequencer_(sequencer) {}
+    explicit Sdl2Output(Sequencer& sequencer) : sequencer_(sequencer) {}
 
-    static void Tick(unsigned int time, fluid_event_t*, fluid_sequencer_t* fluidSequencer,
-                     void* data) {
+    static void Fill(void* data, Uint8* stream, int bytes) {
         auto* self = static_cast<Sdl2Output*>(data);
-        const double scale = fluid_sequencer_get_time_scale(fluidSequencer);
-        self->sequencer_.runUpTo(std::llround(time / scale * self->sequencer_.sampleRate()));
-        self->synthesizer_.applyVolume();
-        fluid_sequencer_send_at(fluidSequencer, self->timer_, 1, 0);
+        auto* out = reinterpret_cast<float*>(stream);
+        const auto frames =
+            std::min(static_cast<std::size_t>(bytes) / (2 * sizeof(float)), self->left_.size());
+        if (self->limit_.passed(self->sequencer_)) {
+            std::fill(out, out + 2 * frames, 0.0f);
+            return;
+        }
+        self->sequencer_.render(self->left_.data(), self->right_.data(), frames);
+        for (std::size_t i = 0; i < frames; ++i) {
+            out[2 * i] = self->left_[i];
+            out[2 * i + 1] = self->right_[i];
+        }
     }
 
-    Synthesizer& synthesizer_;
     Sequencer& sequencer_;
-    fluid_sequencer_t* fluidSequencer_ = nullptr;
-    fluid_seq_id_t clientId_ = -1;
-    fluid_event_t* timer_ = nullptr;
-    fluid_audio_driver_t* driver_ = nullptr;
-    bool sdlAudioStarted_ = false;
+    SDL_AudioDeviceID device_ = 0;
+    SoundLimit limit_;
+    std::vector<float> left_;  // the audio thread's
+    std::vector<float> right_; // the audio thread's
 };
 
 // Renders a period at a time and waits until the wall clock has caught up with it, so that the
@@ -273,14 +273,17 @@ std::unique_ptr<AudioOutput> startDriver(const std::string& driver, const Output
         return WaveFileOutput::Start(options.wavePath.empty() ? "tunelet.wav" : options.wavePath,
                                      options.waveSeconds, sequencer, failure);
     }
+    if (driver == "pulseaudio") {
+        return PulseOutput::Start(sequencer, failure);
+    }
+    if (driver == "sdl2") {
+        return Sdl2Output::Start(sequencer, failure);
+    }
     if (fluid_settings_setstr(synthesizer.settings(), "audio.driver", driver.c_str()) != FLUID_OK) {
         failure = "FluidSynth has no such driver";
         return nullptr;
     }
-    if (driver == "sdl2") {
-        return Sdl2Output::Start(synthesizer, sequencer, failure);
-    }
-    return CallbackDriverOutput::Start(driver, synthesizer, sequencer, failure);
+    return CallbackDriverOutput::Start(synthesizer, sequencer, failure);
 }
 
 // ALSA writes its own complaints to standard error; FluidSynth's one line says enough.

@@ -1,9 +1,9 @@
 #pragma once
 
-// Sound out through one of FluidSynth's audio drivers. alsa, pulseaudio, jack and oss call our
-// render function; sdl2 renders the synthesizer itself, so the sequencer runs from FluidSynth's
-// own sample-driven sequencer before each block; "file" is ours: a WAV file written in real
-// time by a thread of its own.
+// Sound out: "pulseaudio" is our own stream on the desktop's sound server (PulseOutput.h);
+// alsa, jack and oss are FluidSynth's drivers calling our render function; "sdl2" is our own
+// stream on SDL's audio device; "file" is ours too: a WAV file written in real time by a thread
+// of its own. Each renders through the sequencer, so every path runs the same limiter.
 
 #include "engine/Sequencer.h"
 #include "engine/Synthesizer.h"
@@ -30,9 +30,17 @@ public:
     // command of that post number has been applied. Past both, an output that can rest stops
     // rendering and feeding the device, and the clock stands still, until it is told again.
     virtual void soundUntil(std::int64_t /*frame*/, std::uint64_t /*post*/) {}
-    // False where the driver renders the synthesizer it started with itself, so that another
-    // SoundFont can't take over while it runs.
-    virtual bool rendersThroughSequencer() const { return true; }
+    // Interface thread, right after a stop: an output that holds sound ahead drops it, so the
+    // device falls silent at once.
+    virtual void silence() {}
+    // Interface thread: the sound stops at once, but what is rendered ahead stays and the clock
+    // stands where the sound stopped, until release() goes on from there or silence() drops it.
+    // False when the output can't, and then nothing changed.
+    virtual bool hold() { return false; }
+    virtual void release() {}
+    // Any thread: the frame being heard now, at most the one rendered last; an output that holds
+    // sound ahead answers one further back.
+    virtual std::int64_t heardFrames(std::int64_t renderedFrames) const { return renderedFrames; }
 };
 
 // The drivers tried when none is named, in order.

@@ -61,6 +61,15 @@ std::shared_ptr<ISegmentState> Performance::playSegment(ISegment& segment) {
     if (!ours || (mode_ == OutputMode::Driver && !output_)) {
         return nullptr;
     }
+    if (held_) {
+        if (resumes(*ours)) {
+            const MusicTime heldMusic = held_->music;
+            held_.reset();
+            output_->release();
+            return std::make_shared<SegmentState>(heldMusic);
+        }
+        stop();
+    }
     dropRetired();
     const ClockReading now = sequencer_.clock();
     const std::int64_t lead = output_ ? output_->leadFrames() : 0;
@@ -70,7 +79,8 @@ std::shared_ptr<ISegmentState> Performance::playSegment(ISegment& segment) {
               song.tickOfMusicTime(ours->startPoint()),
               now.frames + lead,
               WrappedMusicTime(now.music + lead * kIdleTicksPerSecond / sampleRate()),
-              0};
+              0,
+              ours->startPoint()};
     const double secondsLeft = song.durationSeconds() - song.tempo().secondsAt(play.startTick);
     // A hostile file can last longer than the frame counter holds: the end waits at its limit.
     play.endFrame = play.startFrame +
@@ -102,14 +112,24 @@ ReferenceTime Performance::musicToReferenceTime(MusicTime time) {
            musicDistance(time, now.music) * kReferenceUnitsPerSecond / kIdleTicksPerSecond;
 }
 
-// The output goes on for a few periods past the stop, so the device is left with silence.
+// The output goes on for a few periods past the stop, so the device is left with silence; one
+// that holds sound ahead drops it instead, and the clocks stay where the sound stopped. One
+// that can hold the stop keeps the play as it is, so that a resume goes on with what was
+// rendered, held notes and all; anything else then ends it as any stop does.
 EngineResult Performance::stop() {
+    if (play_ && !held_ && output_ && output_->hold()) {
+        held_ = heardClock();
+        return EngineResult::Ok;
+    }
+    held_.reset();
     dropRetired();
+    heardAtStop_ = heardClock();
     const std::uint64_t post = sequencer_.postStop();
     retire(post);
     play_.reset();
     if (output_) {
         soundUntil(sequencer_.clock().frames + 3 * output_->leadFrames(), post);
+        output_->silence();
     }
     return EngineResult::Ok;
 }
@@ -145,10 +165,6 @@ EngineResult Performance::useSoundFont(const std::shared_ptr<ISoundFont>& soundF
         problem = "not a SoundFont this engine read";
         return EngineResult::Failed;
     }
-    if (output_ && !output_->rendersThroughSequencer()) {
-        problem = "the sdl2 audio output keeps its SoundFont until Tunelet starts again";
-        return EngineResult::Failed;
-    }
     dropRetired();
     const LoadedSoundFont& chosen = *read->loaded;
     auto replaced = synthesizer_->choose(std::move(read->loaded));
@@ -158,6 +174,33 @@ EngineResult Performance::useSoundFont(const std::shared_ptr<ISoundFont>& soundF
     return EngineResult::Ok;
 }
 
+// The playback resumes where the pause was heard: the segment's start point is the one it
+// played from, moved on by the music time heard since.
+bool Performance::resumes(const Segment& segment) const {
+    const std::int64_t heardInto =
+        std::max<std::int64_t>(0, musicDistance(held_->music, play_->startMusic));
+    return &segment == play_->segment &&
+           segment.startPoint() == WrappedMusicTime(play_->startPoint + heardInto);
+}
+
+ClockReading Performance::heardClock() const {
+    const ClockReading rendered = sequencer_.clock();
+    const std::int64_t heard = output_ ? output_->heardFrames(rendered.frames) : rendered.frames;
+    if (heard >= rendered.frames) {
+        return rendered;
+    }
+    if (play_) {
+        return {heard, MusicTimeOfPlayAt({play_->song.get(), play_->startTick, play_->startFrame,
+                                          play_->startMusic},
+                                         heard, sampleRate())};
+    }
+    if (heardAtStop_ && heard <= heardAtStop_->frames) {
+        return *heardAtStop_;
+    }
+    return {heard, WrappedMusicTime(rendered.music - (rendered.frames - heard) *
+                                                         kIdleTicksPerSecond / sampleRate())};
+}
+
 EngineResult Performance::setVolume(double decibels) {
     synthesizer_->setVolume(decibels);
     return EngineResult::Ok;
@@ -165,7 +208,7 @@ EngineResult Performance::setVolume(double decibels) {
 
 EngineResult Performance::getTime(ReferenceTime* referenceNow, MusicTime* musicNow) {
     dropRetired();
-    const ClockReading now = sequencer_.clock();
+    const ClockReading now = heardClock();
     if (referenceNow) {
         *referenceNow = referenceTimeOfFrames(now.frames);
     }
@@ -176,7 +219,7 @@ EngineResult Performance::getTime(ReferenceTime* referenceNow, MusicTime* musicN
 }
 
 bool Performance::isPlaying(const ISegment& segment) {
-    return play_ && play_->segment == &segment && sequencer_.clock().frames <= play_->endFrame;
+    return play_ && !held_ && play_->segment == &segment && heardClock().frames <= play_->endFrame;
 }
 
 EngineResult Performance::closeDown() {

@@ -1,9 +1,9 @@
 #pragma once
 
 // The performance: plays one segment at a time and owns the two clocks. The reference clock is
-// the count of frames rendered; the music clock follows the tempo map of what plays, and
-// 120 beats per minute while nothing does. Without an audio output it renders only when asked,
-// into memory, on the caller's thread.
+// the count of frames heard (rendered, for an output that holds nothing ahead); the music clock
+// follows the tempo map of what plays, and 120 beats per minute while nothing does. Without an
+// audio output it renders only when asked, into memory, on the caller's thread.
 
 #include "engine/AudioOutput.h"
 #include "engine/EngineApi.h"
@@ -51,6 +51,11 @@ public:
 
     ReferenceTime referenceTimeOfFrames(std::int64_t frames) const;
 
+    // The output in use; null offline and before addDefaultPort.
+    AudioOutput* audioOutput() const { return output_.get(); }
+    // Both clocks at the frame rendered last, which may be ahead of the one heard.
+    ClockReading renderedClock() const { return sequencer_.clock(); }
+
 private:
     struct Play {
         const Segment* segment;
@@ -59,6 +64,7 @@ private:
         std::int64_t startFrame;
         MusicTime startMusic;
         std::int64_t endFrame;
+        MusicTime startPoint; // the segment's, when the play began
     };
     struct Retired {
         std::uint64_t untilApplied;
@@ -66,10 +72,14 @@ private:
         std::unique_ptr<LoadedSoundFont> soundFont;
     };
 
+    bool resumes(const Segment& segment) const;
     void retire(std::uint64_t postNumber);
     void dropRetired();
     // Lets the output sound until the frame (and the command) are reached.
     void soundUntil(std::int64_t frame, std::uint64_t post);
+    // Both clocks at the frame being heard, which an output holding sound ahead keeps behind
+    // the frame rendered.
+    ClockReading heardClock() const;
 
     std::unique_ptr<Synthesizer> synthesizer_;
     Sequencer sequencer_;
@@ -78,6 +88,9 @@ private:
     std::unique_ptr<AudioOutput> output_;
     std::string failureDetail_;
     std::optional<Play> play_;
+    std::optional<ClockReading> heardAtStop_;
+    // A stop the output holds, where it was heard: a play that goes on from there is a resume.
+    std::optional<ClockReading> held_;
     std::deque<Retired> retired_;
     std::int64_t soundUntilFrame_ = 0;
 };

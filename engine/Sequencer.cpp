@@ -36,6 +36,20 @@ bool BlockLoad::take(const SongEvent& event) {
     return true;
 }
 
+MusicTime MusicTimeOfPlayAt(const PlayRequest& play, std::int64_t frame, int sampleRate) {
+    if (frame < play.startFrame) {
+        return WrappedMusicTime(play.startMusic -
+                                (play.startFrame - frame) * kIdleTicksPerSecond / sampleRate);
+    }
+    const TempoMap& tempo = play.song->tempo();
+    const double seconds =
+        tempo.secondsAt(play.startTick) + static_cast<double>(frame - play.startFrame) / sampleRate;
+    const double songMusic = play.song->musicTimeOfTick(tempo.tickAt(seconds));
+    return WrappedMusicTime(
+        play.startMusic +
+        WrappedMusicTicks(songMusic - play.song->musicTimeOfTick(play.startTick)));
+}
+
 Sequencer::Sequencer(Synthesizer& synthesizer)
     : synthesizer_(synthesizer), sampleRate_(synthesizer.sampleRate()) {
     queue_.reserve(64);
@@ -96,7 +110,6 @@ void Sequencer::start(const PlayRequest& request) {
     song_ = request.song;
     play_ = request;
     startSeconds_ = song_->tempo().secondsAt(request.startTick);
-    startMusicOfSong_ = song_->musicTimeOfTick(request.startTick);
     chaseUpTo(song_->firstEventFrom(request.startTick), HeldNotes::Leave);
 }
 
@@ -170,14 +183,7 @@ MusicTime Sequencer::musicAt(std::int64_t frame) const {
         return WrappedMusicTime(idleAnchorMusic_ +
                                 (frame - idleAnchorFrame_) * kIdleTicksPerSecond / sampleRate_);
     }
-    if (frame < play_.startFrame) {
-        return WrappedMusicTime(play_.startMusic -
-                                (play_.startFrame - frame) * kIdleTicksPerSecond / sampleRate_);
-    }
-    const double seconds =
-        startSeconds_ + static_cast<double>(frame - play_.startFrame) / sampleRate_;
-    const double songMusic = song_->musicTimeOfTick(song_->tempo().tickAt(seconds));
-    return WrappedMusicTime(play_.startMusic + WrappedMusicTicks(songMusic - startMusicOfSong_));
+    return MusicTimeOfPlayAt(play_, frame, sampleRate_);
 }
 
 void Sequencer::runUpTo(std::int64_t frame) {

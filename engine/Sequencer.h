@@ -58,6 +58,10 @@ struct PlayRequest {
     MusicTime startMusic = 0; // the music clock at startFrame
 };
 
+// The music clock of a play at a frame: the song's own time from the play's start on, and the
+// idle pace before it.
+MusicTime MusicTimeOfPlayAt(const PlayRequest& play, std::int64_t frame, int sampleRate);
+
 class Sequencer {
 public:
     explicit Sequencer(Synthesizer& synthesizer);
@@ -118,7 +122,6 @@ private:
     const Song* song_ = nullptr;
     PlayRequest play_;
     double startSeconds_ = 0;
-    double startMusicOfSong_ = 0;
     std::size_t nextEvent_ = 0;
     std::int64_t idleAnchorFrame_ = 0;
     MusicTime idleAnchorMusic_ = 0;

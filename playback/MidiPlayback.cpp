@@ -12,15 +12,27 @@ QString twoDigits(int value) {
     return QString::number(value).rightJustified(2, QLatin1Char('0'));
 }
 
+// An output that holds sound ahead starts the segment a moment after the clock is read, and
+// what has not been heard yet has not been played.
+std::int64_t sinceStart(std::int64_t elapsed) {
+    return std::max<std::int64_t>(0, elapsed);
+}
+
+constexpr int kShortestEndWatchMs = 20;
+
 } // namespace
 
-MidiPlayback::MidiPlayback(IEngineFactory& engine) : engine_(engine) {}
+MidiPlayback::MidiPlayback(IEngineFactory& engine) : engine_(engine) {
+    endWatch_.setSingleShot(true);
+    QObject::connect(&endWatch_, &QTimer::timeout, [this] { endWatchDue(); });
+}
 
 MidiPlayback::~MidiPlayback() {
     free();
 }
 
 void MidiPlayback::stopPerformance() {
+    endWatch_.stop();
     performance_->stop();
 }
 
@@ -97,6 +109,7 @@ void MidiPlayback::play() {
     startSegment();
     if (segmentState_) {
         state_ = PlaybackState::Playing;
+        watchForEnd();
     }
 }
 
@@ -121,7 +134,27 @@ void MidiPlayback::seekTo(ReferenceTime time) {
         startSegment();
         if (!segmentState_) {
             state_ = PlaybackState::Paused;
+        } else {
+            watchForEnd();
         }
+    }
+}
+
+void MidiPlayback::watchForEnd() {
+    const ReferenceTime left = duration() - playTime();
+    const ReferenceTime unitsPerMs = kReferenceUnitsPerSecond / 1000;
+    endWatch_.start(static_cast<int>(std::clamp<ReferenceTime>(
+        (left + unitsPerMs - 1) / unitsPerMs, kShortestEndWatchMs, 24 * 3600 * 1000)));
+}
+
+void MidiPlayback::endWatchDue() {
+    if (state_ != PlaybackState::Playing) {
+        return;
+    }
+    if (isSounding()) {
+        watchForEnd();
+    } else if (endedHandler_) {
+        endedHandler_();
     }
 }
 
@@ -182,8 +215,8 @@ MusicTime MidiPlayback::position() const {
     if (state_ == PlaybackState::Playing) {
         MusicTime musicNow = 0;
         performance_->getTime(nullptr, &musicNow);
-        const MusicTime intoPlay = WrappedMusicTime(std::int64_t{musicNow} - segmentStartTime_);
-        return WrappedMusicTime(std::int64_t{std::max<MusicTime>(intoPlay, 0)} + startPoint_);
+        return WrappedMusicTime(
+            sinceStart(WrappedMusicTime(std::int64_t{musicNow} - segmentStartTime_)) + startPoint_);
     }
     if (state_ == PlaybackState::Paused) {
         return startPoint_;
@@ -195,8 +228,7 @@ ReferenceTime MidiPlayback::playTime() const {
     if (state_ == PlaybackState::Playing) {
         ReferenceTime referenceNow = 0;
         performance_->getTime(&referenceNow, nullptr);
-        // The play starts a little ahead of the clock; until then it stands where it starts.
-        return std::max<ReferenceTime>(referenceNow - startReferenceTime_, 0) + playedTime_;
+        return sinceStart(referenceNow - startReferenceTime_) + playedTime_;
     }
     if (state_ == PlaybackState::Paused) {
         return playedTime_;
@@ -220,6 +252,7 @@ bool MidiPlayback::isSounding() const {
 }
 
 void MidiPlayback::free() {
+    endWatch_.stop();
     if (segment_ && performance_) {
         segment_->unload(*performance_);
     }

@@ -8,7 +8,9 @@
 #include "playback/LoadFailure.h"
 
 #include <QString>
+#include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -79,6 +81,9 @@ public:
     ReferenceTime playTime() const;
     // True while the loaded segment still sounds.
     bool isSounding() const;
+    // Called on the interface thread when the playing track is heard to end, without waiting
+    // for a caller's next look at isSounding.
+    void setEndedHandler(std::function<void()> handler) { endedHandler_ = std::move(handler); }
 
 private:
     void stopPerformance();
@@ -89,6 +94,9 @@ private:
     void releasePrevious();
     void leaveNothingLoaded();
     void free();
+    // Sets the end watch to look again when the track is due to end.
+    void watchForEnd();
+    void endWatchDue();
 
     IEngineFactory& engine_;
     std::shared_ptr<IPerformance> performance_;
@@ -101,6 +109,8 @@ private:
     MusicTime startPoint_ = 0;
     ReferenceTime startReferenceTime_ = 0;
     ReferenceTime playedTime_ = 0;
+    std::function<void()> endedHandler_;
+    QTimer endWatch_;
 };
 
 // Hours, minutes and seconds, two digits each: 00:01:02.

@@ -62,6 +62,8 @@ PlayerSession::PlayerSession(IEngineFactory& engine, MessageBoxPresenter& presen
     connect(&statusTimer_, &QTimer::timeout, this, &PlayerSession::statusTick);
     endOfTrackTimer_.setInterval(kEndOfTrackIntervalMs);
     connect(&endOfTrackTimer_, &QTimer::timeout, this, &PlayerSession::endOfTrackStep);
+    // The playback tells of the end as it is heard, so the next entry follows without a gap.
+    playback_.setEndedHandler([this] { endOfTrackStep(); });
 }
 
 PlayerSession::~PlayerSession() {

@@ -15,6 +15,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -620,6 +621,113 @@ class Session:
         return parser
 
 
+# ---- A sound server -------------------------------------------------------------------------
+
+
+class Skipped(Exception):
+    """A test that can't run on this machine, with the reason."""
+
+
+MONITOR_WINDOW_MS = 10
+MONITOR_SILENCE = 20  # of 32768
+
+
+class SoundServer:
+    """A PulseAudio server of the session's own with a null sink, in folders of the session's, so
+    that the user's server is never touched; it can be killed and started again on its socket."""
+
+    def __init__(self, session):
+        self.session = session
+        self.root = session._folder("pulse")
+        os.mkdir(os.path.join(self.root, "home"), 0o700)
+        self.socket = os.path.join(self.root, "native")
+        self.process = None
+        self.starts = 0
+
+    def environment(self):
+        """What a Tunelet of the session needs to play through this server."""
+        return {"PULSE_SERVER": "unix:" + self.socket, "TUNELET_AUDIO_DRIVER": "pulseaudio"}
+
+    def client_environment(self):
+        env = self.session.x_environment()
+        env.update(PULSE_SERVER="unix:" + self.socket, HOME=os.path.join(self.root, "home"))
+        return env
+
+    def start(self):
+        """Starts the server and waits until it answers; the first start of a machine that
+        can't run one skips the test."""
+        first = self.starts == 0
+        self.starts += 1
+        if shutil.which("pulseaudio") is None or shutil.which("parec") is None:
+            raise Skipped("pulseaudio or parec is not installed (Debian packages pulseaudio, "
+                          "pulseaudio-utils)")
+        if os.path.exists(self.socket):
+            os.unlink(self.socket)
+        command = ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1"]
+        command += ["--use-pid-file=no", "--system=no", "--disallow-exit"]
+        command += ["--log-target=file:" + os.path.join(self.root, "pulse.log")]
+        command += ["-L", "module-null-sink sink_name=null"]
+        command += ["-L", f"module-native-protocol-unix auth-anonymous=1 socket={self.socket}"]
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "XDG_RUNTIME_DIR": self.root,
+               "HOME": os.path.join(self.root, "home")}
+        self.process = self.session._spawn(
+            command, env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL
+        )
+        deadline = time.monotonic() + XVFB_TIMEOUT_S
+        while not self._answers():
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                why = f"pulseaudio did not start (see {self.root}/pulse.log)"
+                if first:
+                    raise Skipped(why)
+                raise AssertionError(why)
+            time.sleep(0.02)
+
+    def _answers(self):
+        probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            probe.connect(self.socket)
+            return True
+        except OSError:
+            return False
+        finally:
+            probe.close()
+
+    def kill(self):
+        """Ends the server as a crash would, without a word to its clients."""
+        self.process.kill()
+        self.process.wait(timeout=COMMAND_TIMEOUT_S)
+
+    def record(self):
+        """A parec of the null sink's monitor: 16-bit stereo at 44.1 kHz on its stdout, in
+        10 ms pieces."""
+        command = ["parec", "-d", "null.monitor", "--raw", "--format=s16le", "--rate=44100"]
+        command += ["--channels=2", "--latency-msec=10"]
+        return self.session._spawn(
+            command, self.client_environment(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL
+        )
+
+    def seconds_until_sound(self, timeout_s):
+        """How long until the sink plays sound, or None when it stays silent that long."""
+        recorder = self.record()
+        started = time.monotonic()
+        window = 44100 * 2 * 2 * MONITOR_WINDOW_MS // 1000
+        try:
+            while time.monotonic() - started < timeout_s:
+                ready = select.select([recorder.stdout], [], [], 0.2)[0]
+                if not ready:
+                    continue
+                data = recorder.stdout.read(window)
+                if not data:
+                    return None
+                samples = array.array("h")
+                samples.frombytes(data[: len(data) - len(data) % 2])
+                if samples and max(max(samples), -min(samples)) > MONITOR_SILENCE:
+                    return time.monotonic() - started
+            return None
+        finally:
+            _stop(recorder)
+
+
 # ---- Running tests --------------------------------------------------------------------------
 
 
@@ -636,14 +744,19 @@ def main(tests):
     binary = sys.argv[1]
     signal.signal(signal.SIGTERM, _raise_on_terminate)
     failures = 0
+    skipped = 0
     for test in tests:
         started = time.monotonic()
         try:
             test(binary)
+        except Skipped as why:
+            skipped += 1
+            print(f"SKIPPED {test.__name__}: {why}", flush=True)
         except Exception:
             failures += 1
             traceback.print_exc()
             print(f"FAILED {test.__name__} ({time.monotonic() - started:.1f} s)", flush=True)
         else:
             print(f"passed {test.__name__} ({time.monotonic() - started:.1f} s)", flush=True)
-    sys.exit(1 if failures else 0)
+    # 77 tells CTest that nothing could run here.
+    sys.exit(1 if failures else 77 if skipped == len(tests) else 0)

@@ -1,6 +1,6 @@
 // The audio outputs on a machine without a sound card: ALSA's null device stands in for a card
-// behind a render-callback driver, SDL's dummy driver for the sdl2 one. The failures come first:
-// ALSA keeps the configuration it has read for the rest of the process.
+// behind a render-callback driver, SDL's dummy and disk drivers for the sdl2 output. The failures
+// come first: ALSA keeps the configuration it has read for the rest of the process.
 
 #include "engine/FluidEngine.h"
 #include "engine/Performance.h"
@@ -210,9 +210,50 @@ TEST_F(AudioOutputTest, ASongLongerThanTheFrameClockKeepsTheOutputAwake) {
     unsetenv("ALSA_CONFIG_PATH");
 }
 
-TEST_F(AudioOutputTest, Sdl2DriverPlaysTheSongThroughFluidSynthsSequencer) {
+TEST_F(AudioOutputTest, Sdl2DriverPlaysTheSong) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     playsThrough("sdl2");
+}
+
+// SDL's disk driver writes what the device would play into a file.
+TEST_F(AudioOutputTest, Sdl2DriverRunsTheLimiterLikeEveryOtherPath) {
+    const std::string raw = (folder_ / "sdl.raw").string();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    auto factory = engine::CreateEngineFactory(outputSettings("sdl2"));
+    auto performance = factory->createPerformance();
+    ASSERT_NE(performance, nullptr);
+    ASSERT_EQ(performance->addDefaultPort(), EngineResult::Ok) << performance->failureDetail();
+    // Eight brass sections in full chords: far past full scale at the engine's level.
+    TrackBuilder track;
+    for (int channel = 0; channel < 8; ++channel) {
+        track.event(0, {static_cast<std::uint8_t>(0xC0 | channel), 61});
+        for (int key : {48, 52, 55, 60, 64, 67}) {
+            track.note(0, channel, key, 127);
+        }
+    }
+    track.end(192);
+    const Bytes bytes = Smf(0, 96, {track});
+    const std::string path = (folder_ / "loud.mid").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    std::shared_ptr<ISegment> segment;
+    ASSERT_EQ(factory->createLoader()->getObject(path, segment), EngineResult::Ok);
+    segment->download(*performance);
+    ASSERT_NE(performance->playSegment(*segment), nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    performance->closeDown();
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_AUDIODRIVER");
+
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<float> samples(std::filesystem::file_size(raw) / sizeof(float));
+    in.read(reinterpret_cast<char*>(samples.data()),
+            static_cast<std::streamsize>(samples.size() * sizeof(float)));
+    ASSERT_GT(samples.size(), 2u * 44100u / 2);
+    EXPECT_GT(Peak(samples), 0.5f) << "the chords are loud";
+    EXPECT_LE(Peak(samples), engine::PeakLimiter::kCeiling + 1e-4f);
 }
 
 TEST_F(AudioOutputTest, FileDriverWritesTheWaveInRealTime) {

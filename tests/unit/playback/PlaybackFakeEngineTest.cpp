@@ -2,6 +2,9 @@
 #include "tests/support/FakeEngine.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -257,6 +260,53 @@ TEST_F(PlaybackTest, EndedSegmentStaysPlayingUntilACallerStops) {
     EXPECT_FALSE(playback->isSounding());
     EXPECT_EQ(playback->state(), PlaybackState::Playing);
     EXPECT_GT(playback->position(), playback->length());
+}
+
+// Runs the event loop for the milliseconds given, or until `done` holds.
+void runEvents(
+    int milliseconds, const std::function<bool()>& done = [] { return false; }) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds && !done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+TEST_F(PlaybackTest, TheEndedHandlerRunsWhenTheTrackIsHeardToEndAndOnlyThen) {
+    int ended = 0;
+    playback->setEndedHandler([&] { ++ended; });
+    initAndLoad();
+    playback->play();
+    // Due by the clock, but still sounding: the playback looks again instead.
+    runEvents(100);
+    EXPECT_EQ(ended, 0);
+    engine.stillSounding = false;
+    runEvents(2000, [&] { return ended > 0; });
+    EXPECT_EQ(ended, 1);
+    runEvents(100);
+    EXPECT_EQ(ended, 1) << "told once";
+
+    // A track stopped or paused before its end is not reported.
+    engine.stillSounding = true;
+    playback->play();
+    playback->pause();
+    engine.stillSounding = false;
+    runEvents(100);
+    playback->play();
+    playback->stop();
+    runEvents(100);
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(PlaybackTest, TheClocksNeverAnswerLessThanTheStartBeforeTheSegmentIsHeard) {
+    initAndLoad();
+    engine.nextPlayStart = 500;
+    playback->play();
+    EXPECT_EQ(playback->position(), 0);
+    EXPECT_EQ(playback->playTime(), 0);
+    playback->pause();
+    EXPECT_EQ(playback->position(), 0);
+    EXPECT_EQ(playback->playTime(), 0);
 }
 
 TEST_F(PlaybackTest, TheEndUnloadsAndClosesDown) {

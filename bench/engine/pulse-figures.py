@@ -1,0 +1,436 @@
+#!/usr/bin/env python3
+"""Tunelet's sound through a private PulseAudio server with a null sink, beside Audacious and the
+fluidsynth program on the same files and SoundFont, in one run: processor time playing and idle
+(process and server, from /proc), pause to silence and resume at the monitor, the gap between two
+tracks of a list, start to first sound, and the silence a server restart leaves.
+
+usage: bench/engine/pulse-figures.py [--seconds N] [--rounds N] [--before OLD] TUNELET [DENSE.mid]
+  TUNELET is the built binary (build/app/tunelet); without DENSE.mid the bench writes its own
+  dense file (16 channels of chords) into build/.
+
+Every figure comes from a fresh server of the bench's own (its own runtime and home folders, so
+the desktop's server is never touched) and a private X display. Needs Debian's pulseaudio,
+pulseaudio-utils, xvfb, dbus-daemon, libglib2.0-bin, fluidsynth and fluid-soundfont-gm; Audacious
+(Debian packages audacious, audacious-plugins) is installed for the comparison when it is missing.
+"""
+
+import argparse
+import array
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+
+import harness  # noqa: E402
+from test_mpris import Bus  # noqa: E402
+
+SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
+RATE = 44100
+WINDOW_MS = 10
+SILENT = 20  # of 32768, in a 10 ms window's peak
+MPRIS_TUNELET = "org.mpris.MediaPlayer2.tunelet"
+MPRIS_AUDACIOUS = "org.mpris.MediaPlayer2.audacious"
+
+
+def cpu_ns(pid):
+    """Nanoseconds on a processor, summed over the process's threads."""
+    total = 0
+    task = f"/proc/{pid}/task"
+    for thread in os.listdir(task):
+        try:
+            with open(f"{task}/{thread}/schedstat") as file:
+                total += int(file.read().split()[0])
+        except OSError:
+            pass
+    return total
+
+
+def wakeups(pid):
+    """Context switches of all the process's threads: each one a wake-up or a preemption."""
+    total = 0
+    task = f"/proc/{pid}/task"
+    for thread in os.listdir(task):
+        try:
+            with open(f"{task}/{thread}/status") as file:
+                for line in file:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
+class Monitor:
+    """parec on the null sink's monitor in 10 ms pieces, each with the time it arrived."""
+
+    def __init__(self, server):
+        self.process = server.record()
+        self.windows = []  # (arrival time, peak)
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        size = RATE * 4 * WINDOW_MS // 1000
+        while True:
+            data = self.process.stdout.read(size)
+            if not data:
+                return
+            samples = array.array("h")
+            samples.frombytes(data[: len(data) - len(data) % 2])
+            peak = max(max(samples), -min(samples)) if samples else 0
+            self.windows.append((time.monotonic(), peak))
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+    def first_sound_after(self, moment):
+        return next((t for t, peak in self.windows if t >= moment and peak > SILENT), None)
+
+    def silent_from(self, moment, hold_s=0.3):
+        """The arrival of the first window after `moment` from which the monitor stays silent for
+        hold_s."""
+        windows = [(t, p) for t, p in self.windows if t >= moment]
+        for i, (t, _) in enumerate(windows):
+            ahead = [p for u, p in windows[i:] if u < t + hold_s]
+            if ahead and max(ahead) <= SILENT and windows[-1][0] >= t + hold_s:
+                return t
+        return None
+
+    def envelope(self, start, end):
+        return [p for t, p in self.windows if start <= t < end]
+
+    def gaps(self, start, loud=1000):
+        """Lengths in seconds of each stretch between two sounds after `start` where the sound
+        is under `loud` (about -30 dBFS): a release or reverb tail counts as silence, as the ear
+        hears it between two tracks."""
+        windows = [(t, p) for t, p in self.windows if t >= start]
+        found, quiet_since, sounded = [], None, False
+        for t, peak in windows:
+            if peak > loud:
+                if sounded and quiet_since is not None:
+                    found.append(t - quiet_since)
+                quiet_since, sounded = None, True
+            elif sounded and quiet_since is None:
+                quiet_since = t
+        return found
+
+
+class Bench:
+    def __init__(self, tunelet, seconds, before=None):
+        self.tunelet = tunelet
+        self.seconds = seconds
+        self.before = before
+
+    def session(self, kind="tunelet"):
+        return harness.Session(self.before if kind == "before" else self.tunelet)
+
+    def start_player(self, session, server, kind, song=None, bus=None):
+        """Starts one of the players on the server; returns its process."""
+        env_extra = dict(server.environment())
+        if bus:
+            env_extra["DBUS_SESSION_BUS_ADDRESS"] = bus.address
+        if kind in ("tunelet", "before"):
+            args = [song] if song else []
+            return session.start_tunelet(
+                *args, env=dict(env_extra, TUNELET_SOUNDFONT=SOUNDFONT)).process
+        env = session.x_environment()
+        env.update(env_extra, HOME=os.path.join(server.root, "home"),
+                   XDG_CONFIG_HOME=os.path.join(server.root, "home", ".config"),
+                   XDG_RUNTIME_DIR=server.root)
+        if kind == "audacious":
+            write_audacious_config(env["XDG_CONFIG_HOME"])
+            command = ["audacious"] + ([song] if song else [])
+        else:
+            # The periods Tunelet gave FluidSynth's pulseaudio driver before it had its own
+            # output; FluidSynth's default of 64 frames costs many times more.
+            command = ["fluidsynth", "-a", "pulseaudio", "-i", "-q", "-r", str(RATE), "-R", "1",
+                       "-C", "1", "-z", "1024", "-c", "2", "-o", "synth.polyphony=256",
+                       SOUNDFONT, song]
+        return session._spawn(command, env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def cost(self, kind, song):
+        """Share of a core of the player and of the server, and their wake-ups a second."""
+        with self.session(kind) as session:
+            server = harness.SoundServer(session)
+            server.start()
+            player = self.start_player(session, server, kind, song)
+            time.sleep(2.5)  # start-up is not the steady cost
+            before = (cpu_ns(player.pid), cpu_ns(server.process.pid),
+                      wakeups(player.pid), wakeups(server.process.pid))
+            time.sleep(self.seconds)
+            after = (cpu_ns(player.pid), cpu_ns(server.process.pid),
+                     wakeups(player.pid), wakeups(server.process.pid))
+            used = [(a - b) for a, b in zip(after, before)]
+            return (100 * used[0] / 1e9 / self.seconds, 100 * used[1] / 1e9 / self.seconds,
+                    used[2] / self.seconds, used[3] / self.seconds)
+
+    def pause_and_resume(self, kind, song, service):
+        """Pause to silence at the monitor, in ms, and how far from the paused place the
+        resumed sound goes on (ms; 0 is the same place)."""
+        with self.session() as session:
+            server = harness.SoundServer(session)
+            server.start()
+            bus = Bus(session)
+            monitor = Monitor(server)
+            self.start_player(session, server, kind, song, bus)
+            harness.wait_until(lambda: monitor.first_sound_after(0), "the first sound", 20)
+            time.sleep(3.0)
+            paused = time.monotonic()
+            mpris(bus, service, "Pause")
+            answered = time.monotonic()
+            time.sleep(0.3)
+            position = position_s(bus, service)
+            time.sleep(0.7)
+            silent = monitor.silent_from(paused - 0.05)
+            resumed = time.monotonic()
+            mpris(bus, service, "Play")
+            time.sleep(2.0)
+            monitor.stop()
+            again = monitor.first_sound_after(resumed)
+            before = monitor.envelope(silent - 1.0, silent) if silent else []
+            after = monitor.envelope(again, again + 1.5) if again else []
+            return ((silent - paused) * 1000 if silent else None,
+                    (silent - answered) * 1000 if silent else None,
+                    (again - resumed) * 1000 if again else None, position, before, after)
+
+    def gap_between_tracks(self, kind, song):
+        """The silences between plays of a one-entry list (Autorepeat), in ms."""
+        with self.session(kind) as session:
+            server = harness.SoundServer(session)
+            server.start()
+            monitor = Monitor(server)
+            started = time.monotonic()
+            self.start_player(session, server, kind, song)
+            time.sleep(12)
+            monitor.stop()
+            return [g * 1000 for g in monitor.gaps(started)]
+
+    def first_sound(self, kind, song):
+        with self.session(kind) as session:
+            server = harness.SoundServer(session)
+            server.start()
+            monitor = Monitor(server)
+            time.sleep(0.3)
+            started = time.monotonic()
+            self.start_player(session, server, kind, song)
+            sound = harness.wait_until(lambda: monitor.first_sound_after(started), "sound", 20)
+            monitor.stop()
+            return (sound - started) * 1000
+
+    def restart(self, kind, song):
+        """Kills the server during playback and starts it again a second later: the time from
+        its start to sound again, and the whole silence, in s."""
+        with self.session(kind) as session:
+            server = harness.SoundServer(session)
+            server.start()
+            self.start_player(session, server, kind, song)
+            time.sleep(3)
+            killed = time.monotonic()
+            server.kill()
+            time.sleep(1.0)
+            server.start()
+            restarted = time.monotonic()
+            waited = server.seconds_until_sound(10)
+            back = time.monotonic()
+            return (back - restarted if waited is not None else None, back - killed)
+
+
+def write_audacious_config(config_home):
+    folder = os.path.join(config_home, "audacious")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "config"), "w") as file:
+        file.write(f"[amidiplug]\nfsyn_soundfont_file={SOUNDFONT}\nfsyn_synth_samplerate={RATE}\n"
+                   "fsyn_synth_polyphony=256\nfsyn_synth_reverb=1\nfsyn_synth_chorus=1\n\n"
+                   "[audacious]\noutput_plugin=pulse_audio\n")
+
+
+def mpris(bus, service, method):
+    bus.gdbus("--dest", service, "--object-path", "/org/mpris/MediaPlayer2",
+              "--method", "org.mpris.MediaPlayer2.Player." + method)
+
+
+def position_s(bus, service):
+    answer = bus.gdbus("--dest", service, "--object-path", "/org/mpris/MediaPlayer2", "--method",
+                       "org.freedesktop.DBus.Properties.Get", "org.mpris.MediaPlayer2.Player",
+                       "Position")
+    return int(answer.split("int64")[1].strip(" <>,)\n")) / 1e6 if "int64" in answer else 0.0
+
+
+def variable_length(value):
+    groups = [value & 0x7F]
+    value >>= 7
+    while value:
+        groups.append(0x80 | (value & 0x7F))
+        value >>= 7
+    return bytes(reversed(groups))
+
+
+def write_song(path, events):
+    header = b"MThd" + (6).to_bytes(4, "big") + (0).to_bytes(2, "big") + (1).to_bytes(2, "big")
+    header += (480).to_bytes(2, "big")
+    events += b"\x00\xff\x2f\x00"
+    with open(path, "wb") as file:
+        file.write(header + b"MTrk" + len(events).to_bytes(4, "big") + events)
+
+
+def dense_song(path, seconds=60):
+    """All 16 channels at once, each its own instrument, a three-note chord on every eighth:
+    some 150 voices sounding, with release and reverb tails."""
+    events = b""
+    for channel in range(16):
+        if channel != 9:
+            events += b"\x00" + bytes([0xC0 | channel, (channel * 8 + 1) % 128])
+        events += b"\x00" + bytes([0xB0 | channel, 91, 80])
+    for step in range(seconds * 4):
+        chords = [(channel, 36 + (channel * 5 + step * 7) % 36 if channel != 9 else 35 + step % 12)
+                  for channel in range(16)]
+        for channel, root in chords:
+            for i, key in enumerate((root, root + 4, root + 7)):
+                events += b"\x00" + bytes([0x90 | channel, key, 70 + i * 10])
+        delta = variable_length(240)
+        for channel, root in chords:
+            for key in (root, root + 4, root + 7):
+                events += delta + bytes([0x80 | channel, key, 0])
+                delta = b"\x00"
+    write_song(path, events)
+
+
+def continuous_song(path, seconds=3):
+    """An organ chord held to the very end of the file, so any silence between two plays of it
+    is the player's."""
+    events = bytes([0, 0xC0, 19, 0, 0x90, 60, 100, 0, 0x90, 67, 100])
+    events += variable_length(480 * 2 * seconds) + bytes([0x80, 60, 0, 0, 0x80, 67, 0])
+    write_song(path, events)
+
+
+def reference_envelope(tunelet, song):
+    """10 ms peaks of the song rendered offline by the engine, from its first frame."""
+    render = os.path.join(os.path.dirname(tunelet), "..", "tools", "render", "tunelet-render")
+    out = os.path.join(REPO, "build", "bench-reference.wav")
+    subprocess.run([render, song, out], check=True, stdout=subprocess.DEVNULL,
+                   env=dict(os.environ, TUNELET_SOUNDFONT=SOUNDFONT))
+    return harness.Wave.read(out).peak_windows(WINDOW_MS)
+
+
+def correlation(a, b):
+    mean_a, mean_b = statistics.mean(a), statistics.mean(b)
+    top = sum((x - mean_a) * (y - mean_b) for x, y in zip(a, b))
+    bottom = (sum((x - mean_a) ** 2 for x in a) * sum((y - mean_b) ** 2 for y in b)) ** 0.5
+    return top / bottom if bottom else 0
+
+
+def place_in(reference, piece, near_s, span_s=1.5):
+    """The song time (s) at which `piece` of 10 ms peaks begins in the reference, searched
+    within span_s of near_s."""
+    centre = int(near_s * 1000 / WINDOW_MS)
+    span = int(span_s * 1000 / WINDOW_MS)
+    best, best_at = None, None
+    for at in range(max(0, centre - span), min(len(reference) - len(piece), centre + span)):
+        score = correlation(piece, reference[at: at + len(piece)])
+        if best is None or score > best:
+            best, best_at = score, at
+    return best_at * WINDOW_MS / 1000 if best_at is not None else None
+
+
+def resume_offset_ms(reference, position_s, before, after):
+    """How far the resumed sound is from where the paused one stopped, in the song: 0 is the
+    same place, negative a part played again, positive a part skipped."""
+    if len(before) < 100 or len(after) < 100:
+        return None
+    stopped = place_in(reference, before[-100:], position_s - 1.0)
+    goes_on = place_in(reference, after[:100], position_s)
+    if stopped is None or goes_on is None:
+        return None
+    return (goes_on - (stopped + 1.0)) * 1000
+
+
+def ensure_audacious():
+    if shutil.which("audacious"):
+        return
+    sudo = [] if os.getuid() == 0 else ["sudo"]
+    subprocess.run(sudo + ["apt-get", "-o", "DPkg::Lock::Timeout=600", "update", "-qq"], check=True)
+    subprocess.run(sudo + ["apt-get", "-o", "DPkg::Lock::Timeout=600", "install", "-y", "-qq",
+                           "--no-install-recommends", "audacious", "audacious-plugins"],
+                   check=True, env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--seconds", type=int, default=20)
+    parser.add_argument("--rounds", type=int, default=2)
+    parser.add_argument("--before", help="another Tunelet binary to measure beside, e.g. an "
+                        "older build")
+    parser.add_argument("tunelet")
+    parser.add_argument("dense", nargs="?")
+    options = parser.parse_args()
+    ensure_audacious()
+    before = os.path.abspath(options.before) if options.before else None
+    bench = Bench(os.path.abspath(options.tunelet), options.seconds, before)
+    tunelets = ["tunelet"] + (["before"] if before else [])
+    demo = harness.DEMO_SONG
+    dense = os.path.abspath(options.dense) if options.dense else os.path.join(
+        REPO, "build", "bench-dense.mid")
+    if not options.dense:
+        dense_song(dense)
+    songs = [("demo", demo), ("dense", dense)]
+
+    print(f"processor time over {options.seconds} s, % of a core (process + server); "
+          "wake-ups a second (process / server); rounds interleaved")
+    for label, song in songs:
+        figures = {kind: [] for kind in tunelets + ["audacious", "fluidsynth"]}
+        for _ in range(options.rounds):
+            for kind in figures:
+                figures[kind].append(bench.cost(kind, song))
+        means = {kind: [statistics.mean(f[i] for f in runs) for i in range(4)]
+                 for kind, runs in figures.items()}
+        for kind, (process, server, wake, server_wake) in means.items():
+            ratio = (process + server) / sum(means["audacious"][:2])
+            print(f"  {label:6} {kind:10} {process:6.2f} + {server:5.2f}  ({ratio:4.2f}x Audacious)"
+                  f"  wake-ups {wake:6.0f} / {server_wake:5.0f}", flush=True)
+
+    for kind in tunelets + ["audacious"]:
+        process, server, wake, server_wake = bench.cost(kind, None)
+        print(f"  idle   {kind:10} {process:6.2f} + {server:5.2f}  wake-ups {wake:6.0f} / "
+              f"{server_wake:5.0f}", flush=True)
+
+    reference = reference_envelope(bench.tunelet, demo)
+    services = {"tunelet": MPRIS_TUNELET, "before": MPRIS_TUNELET, "audacious": MPRIS_AUDACIOUS}
+    for kind in tunelets + ["audacious"]:
+        silence, after_reply, start_again, position, before_pause, after = (
+            bench.pause_and_resume(kind, demo, services[kind]))
+        offset = resume_offset_ms(reference, position, before_pause, after)
+        offset = "?" if offset is None else f"{offset:.0f}"
+        print(f"pause -> silence at the monitor, {kind}: "
+              f"{'%.0f ms' % silence if silence is not None else 'never'} from the call, "
+              f"{'%.0f ms' % after_reply if after_reply is not None else '-'} from its answer; "
+              f"resume -> sound {'%.0f ms' % start_again if start_again is not None else 'never'}; "
+              f"resumed {offset} ms from the paused place (at {position:.2f} s)", flush=True)
+
+    song = os.path.join(REPO, "build", "bench-continuous.mid")
+    continuous_song(song)
+    for kind in tunelets:
+        gaps = bench.gap_between_tracks(kind, song)
+        print(f"silence between two plays of a one-entry list, {kind}: "
+              + (", ".join(f"{g:.0f}" for g in gaps) + " ms" if gaps else "none found"),
+              flush=True)
+
+    for kind in tunelets + ["audacious", "fluidsynth"]:
+        print(f"start to first sound, {kind}: {bench.first_sound(kind, demo):.0f} ms", flush=True)
+
+    for kind in tunelets:
+        back, silence = bench.restart(kind, demo)
+        print(f"server killed during playback, started again 1 s later, {kind}: sound "
+              f"{'%.2f s' % back if back is not None else 'never'} after its start, "
+              f"{silence:.2f} s of silence in all", flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,227 @@
+// Our own output on a real PulseAudio server, the test's private one with a null sink: its
+// states, what the sink plays (read at its monitor) and the clock that follows what is heard.
+
+#include "engine/PulseOutput.h"
+
+#include "engine/FluidEngine.h"
+#include "engine/Performance.h"
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/PrivatePulseServer.h"
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <thread>
+
+namespace tunelet::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::int64_t kRate = 44100;
+
+TEST(PulseOutputStartTest, FailsWithTheReasonWhenNoServerAnswers) {
+    setenv("PULSE_SERVER", "unix:/nonexistent/pulse-socket", 1);
+    engine::EngineSettings settings;
+    settings.audioDriver = "pulseaudio";
+    auto performance = engine::CreateEngineFactory(settings)->createPerformance();
+    ASSERT_NE(performance, nullptr);
+    EXPECT_EQ(performance->addDefaultPort(), EngineResult::Failed);
+    EXPECT_NE(performance->failureDetail().find("Audio driver pulseaudio: no sound server answers"),
+              std::string::npos)
+        << performance->failureDetail();
+    unsetenv("PULSE_SERVER");
+}
+
+bool becomes(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+class PulseOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string why = server_.start();
+        if (!why.empty()) {
+            GTEST_SKIP() << "a private PulseAudio server could not start: " << why;
+        }
+        engine::EngineSettings settings;
+        settings.audioDriver = "pulseaudio";
+        performance_ = std::dynamic_pointer_cast<engine::Performance>(
+            engine::CreateEngineFactory(settings)->createPerformance());
+        ASSERT_NE(performance_, nullptr);
+        ASSERT_EQ(performance_->addDefaultPort(), EngineResult::Ok)
+            << performance_->failureDetail();
+        output_ = dynamic_cast<engine::PulseOutput*>(performance_->audioOutput());
+        ASSERT_NE(output_, nullptr);
+        monitor_.emplace(server_.socket());
+        ASSERT_TRUE(monitor_->valid());
+    }
+    void TearDown() override {
+        if (performance_) {
+            performance_->closeDown();
+        }
+    }
+
+    // A church organ holding one chord for the seconds given: sound in every moment it plays.
+    void playOrgan(int seconds) {
+        ASSERT_NO_FATAL_FAILURE(loadOrgan(seconds));
+        state_ = performance_->playSegment(*segment_);
+        ASSERT_NE(state_, nullptr);
+    }
+    void loadOrgan(int seconds) {
+        TrackBuilder track;
+        track.event(0, {0xC0, 19}).note(0, 0, 60, 100).note(0, 0, 67, 100);
+        track.note(static_cast<std::uint32_t>(seconds * 192), 0, 60, 0).note(0, 0, 67, 0).end();
+        const Bytes bytes = Smf(0, 96, {track});
+        const std::string path = (folder_ / "organ.mid").string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        ASSERT_EQ(engine::OfflineEngineFactory({}).createLoader()->getObject(path, segment_),
+                  EngineResult::Ok);
+        segment_->download(*performance_);
+    }
+
+    ReferenceTime heardNow() {
+        ReferenceTime now = 0;
+        performance_->getTime(&now, nullptr);
+        return now;
+    }
+    std::int64_t renderedFrames() { return performance_->renderedClock().frames; }
+    engine::PulseState state() { return output_->state(); }
+
+    PrivatePulseServer server_;
+    TemporaryFolder folder_;
+    std::shared_ptr<engine::Performance> performance_;
+    engine::PulseOutput* output_ = nullptr;
+    std::optional<MonitorRecorder> monitor_;
+    std::shared_ptr<ISegment> segment_;
+    std::shared_ptr<ISegmentState> state_;
+};
+
+TEST_F(PulseOutputTest, CorkedUntilAPlayThenPlaysAndCorksAgainOnceTheSongHasSounded) {
+    EXPECT_EQ(state(), engine::PulseState::Corked);
+    const ReferenceTime idle = heardNow();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(heardNow(), idle) << "a corked output renders nothing";
+
+    playOrgan(1);
+    EXPECT_TRUE(becomes([&] { return state() == engine::PulseState::Playing; }, 1000ms));
+    EXPECT_GE(monitor_->msUntilSound(1000), 0) << "the sink plays the song";
+    EXPECT_TRUE(becomes([&] { return !performance_->isPlaying(*segment_); }, 3000ms));
+    // The song's two seconds of tail, then the stream stands still.
+    EXPECT_TRUE(becomes([&] { return state() == engine::PulseState::Corked; }, 4000ms));
+    const ReferenceTime rested = heardNow();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(heardNow(), rested);
+}
+
+TEST_F(PulseOutputTest, TheClockFollowsWhatIsHeardNotWhatWasRenderedAhead) {
+    playOrgan(10);
+    ASSERT_GE(monitor_->msUntilSound(1000), 0);
+    const auto firstSound = std::chrono::steady_clock::now();
+    const ReferenceTime atFirstSound = heardNow();
+    std::this_thread::sleep_for(1000ms);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - firstSound).count();
+    const double heard = static_cast<double>(heardNow() - atFirstSound) / kReferenceUnitsPerSecond;
+    EXPECT_NEAR(heard, wall, 0.1);
+    // The server holds a good part of a second that has been rendered but not yet heard.
+    const double ahead = static_cast<double>(renderedFrames()) / kRate -
+                         static_cast<double>(heardNow()) / kReferenceUnitsPerSecond;
+    EXPECT_GT(ahead, 0.2);
+}
+
+TEST_F(PulseOutputTest, AStopCorksAtOnceAndHoldsTheClockWhereTheSoundStopped) {
+    playOrgan(10);
+    ASSERT_GE(monitor_->msUntilSound(1000), 0);
+    std::this_thread::sleep_for(500ms);
+    monitor_->skipToNow();
+    ASSERT_GT(monitor_->peakOver(20), MonitorRecorder::kSilence);
+    performance_->stop();
+    EXPECT_EQ(state(), engine::PulseState::Corked);
+    const ReferenceTime stoppedAt = heardNow();
+    // Played out, the half second the server held would sound on through these 200 ms.
+    monitor_->peakOver(50);
+    EXPECT_LT(monitor_->peakOver(200), MonitorRecorder::kSilence);
+    EXPECT_EQ(heardNow(), stoppedAt) << "the clock stays where the sound stopped";
+    EXPECT_FALSE(performance_->isPlaying(*segment_));
+}
+
+// A pause as the playback makes it: a stop, then a play from where the stop was heard.
+TEST_F(PulseOutputTest, APauseHoldsWhatTheServerHoldsAndTheResumeGoesOnWithItAtOnce) {
+    playOrgan(10);
+    ASSERT_GE(monitor_->msUntilSound(1000), 0);
+    std::this_thread::sleep_for(500ms);
+    performance_->stop();
+    EXPECT_EQ(state(), engine::PulseState::Corked);
+    ReferenceTime pausedAt = 0;
+    MusicTime pausedMusic = 0;
+    performance_->getTime(&pausedAt, &pausedMusic);
+    monitor_->skipToNow();
+    monitor_->peakOver(50);
+    EXPECT_LT(monitor_->peakOver(200), MonitorRecorder::kSilence) << "the pause is silent";
+    EXPECT_EQ(heardNow(), pausedAt);
+
+    segment_->setStartPoint(WrappedMusicTime(std::int64_t{pausedMusic} - state_->startTime()));
+    monitor_->skipToNow();
+    auto resumed = performance_->playSegment(*segment_);
+    ASSERT_NE(resumed, nullptr);
+    EXPECT_EQ(resumed->startTime(), pausedMusic);
+    // The chord was struck once, before the pause: only what was held can sound now.
+    EXPECT_GE(monitor_->msUntilSound(100), 0) << "the held chord goes on";
+    EXPECT_TRUE(becomes([&] { return heardNow() > pausedAt; }, 500ms));
+    EXPECT_NEAR(static_cast<double>(performance_->musicToReferenceTime(pausedMusic) - pausedAt) /
+                    kReferenceUnitsPerSecond,
+                0.0, 0.001);
+}
+
+TEST_F(PulseOutputTest, AStopDuringAPauseOrAnotherStartEndsTheHeldSound) {
+    playOrgan(10);
+    ASSERT_GE(monitor_->msUntilSound(1000), 0);
+    performance_->stop();
+    MusicTime heldMusic = 0;
+    performance_->getTime(nullptr, &heldMusic);
+    performance_->stop();
+    segment_->setStartPoint(0);
+    auto again = performance_->playSegment(*segment_);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->startTime(), heldMusic) << "a new play, not a resume";
+    // The play starts over: the chord is struck anew from the song's start.
+    EXPECT_TRUE(becomes([&] { return state() == engine::PulseState::Playing; }, 1000ms));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(performance_->isPlaying(*segment_));
+    monitor_->skipToNow();
+    EXPECT_GT(monitor_->peakOver(50), MonitorRecorder::kSilence);
+}
+
+TEST_F(PulseOutputTest, AServerThatGoesAwayIsReachedAgainAndTheClockRunsOnMeanwhile) {
+    playOrgan(30);
+    ASSERT_GE(monitor_->msUntilSound(1000), 0);
+    monitor_.reset();
+    server_.kill();
+    EXPECT_TRUE(becomes([&] { return state() == engine::PulseState::Failed; }, 1000ms));
+    const ReferenceTime lostAt = heardNow();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_NEAR(static_cast<double>(heardNow() - lostAt) / kReferenceUnitsPerSecond, 0.5, 0.15)
+        << "without a server the track's time runs on in real time";
+
+    ASSERT_EQ(server_.start(), "");
+    EXPECT_TRUE(becomes([&] { return state() == engine::PulseState::Playing; }, 5000ms));
+    monitor_.emplace(server_.socket());
+    ASSERT_TRUE(monitor_->valid());
+    EXPECT_GE(monitor_->msUntilSound(1000), 0) << "the sound goes on at the sink";
+    EXPECT_TRUE(performance_->isPlaying(*segment_));
+}
+
+} // namespace
+} // namespace tunelet::testing
