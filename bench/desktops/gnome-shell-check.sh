@@ -5,50 +5,18 @@
 # usage: bench/desktops/gnome-shell-check.sh PATH-TO-TUNELET
 set -euo pipefail
 tunelet=$(realpath "$1")
-work=$(mktemp -d)
-pids=()
-# Each helper runs in a process group of its own, so what the shell starts ends with it.
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null || true
-    done
-    # The accessibility bus the shell has started goes its own way: end what runs in this
-    # session's runtime folder.
-    for environ in /proc/[0-9]*/environ; do
-        if tr '\0' '\n' <"$environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$work/runtime"; then
-            pid=${environ#/proc/}
-            kill "${pid%/environ}" 2>/dev/null || true
-        fi
-    done 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -m 0700 "$work/runtime" "$work/config" "$work/home"
+source "$(dirname "$0")/headless-gnome.sh"
 printf '[MainWindow]\nShowInfo=1\nLeft=100\nTop=100\n[PLEditor]\nLeft=600\nTop=120\n' \
     >"$work/config/tunelet.ini"
 
 # The shell asks the system bus for the login manager; a private bus without one will do.
-setsid dbus-daemon --session --nofork --print-address=1 >"$work/system-bus" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 50); do [[ -s "$work/system-bus" ]] && break; sleep 0.1; done
+start_bus system-bus
 export DBUS_SYSTEM_BUS_ADDRESS=$(head -1 "$work/system-bus")
-XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" setsid dbus-run-session -- \
-    gnome-shell --headless --wayland --virtual-monitor 1280x800 >"$work/shell.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    grep -q "Using public X11 display" "$work/shell.log" && break
-    sleep 0.2
-done
-export DISPLAY=$(grep -o "Using public X11 display :[0-9]*" "$work/shell.log" | grep -o ":[0-9]*")
-sleep 2
-export XAUTHORITY=$(ls "$work"/runtime/.mutter-Xwaylandauth.* | head -1)
+start_gnome_shell dbus-run-session --
 echo "GNOME Shell $(gnome-shell --version | grep -o '[0-9.]*$') on XWayland $DISPLAY"
 
 start_tunelet() {
-    QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
-        TUNELET_AUDIO_DRIVER=file TUNELET_AUDIO_FILE="$work/out.wav" "$tunelet" >"$work/tunelet.log" 2>&1 &
-    app=$!
-    pids+=($app)
+    run_tunelet
     face=""
     for _ in $(seq 100); do
         face=$(xdotool search --onlyvisible --name '^Tunelet 2.02$' 2>/dev/null | head -1) && [[ -n $face ]] && break

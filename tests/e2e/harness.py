@@ -291,6 +291,13 @@ class Tunelet:
         self.session.key(*keys, "Return", window=menu)
         self.wait_for_window_gone(menu)
 
+    def window_from_menu(self, window, x, y, *keys):
+        """Picks an item from the face's menu as choose_from_menu does and returns the window
+        it opens."""
+        known = set(self.visible_windows())
+        self.choose_from_menu(window, x, y, *keys)
+        return self.wait_for_new_window(known)
+
     def wait_exit(self, timeout_s=EXIT_TIMEOUT_S):
         try:
             return self.process.wait(timeout=timeout_s)

@@ -28,9 +28,7 @@ def test_a_file_handed_over_under_the_editor_waits_for_it(binary):
         test_advance.write_piano_notes(short)
         app = session.start_tunelet(short)
         face = app.wait_for_window(TITLE + "short.mid [0]")
-        known = set(app.visible_windows())
-        app.choose_from_menu(face, 75, 75, "Down", "Down")
-        editor = app.wait_for_new_window(known)
+        editor = app.window_from_menu(face, 75, 75, "Down", "Down")
         # The one-entry list repeats: its end, under the editor, loads and plays it again.
         first_wave = harness.wait_until(app.wave, "the WAV file").seconds
         harness.wait_until(

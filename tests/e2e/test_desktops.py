@@ -79,11 +79,7 @@ def test_a_place_off_every_screen_is_brought_wholly_onto_the_screen(binary):
         info = [w for w in app.visible_windows() if w != window][0]
         assert session.window_position(info) == (SCREEN[0] - 150, SCREEN[1] - 151 - 80)
 
-        known = set(app.visible_windows())
-        menu = app.open_menu(window, *FACE)
-        session.key(*PLAYLIST, "Return", window=menu)
-        app.wait_for_window_gone(menu)
-        editor = app.wait_for_new_window(known)
+        editor = app.window_from_menu(window, *FACE, *PLAYLIST)
         session.wait_for_position(editor, (0, 200))
         # Attached to the face, a desktop would centre it there and keep it from its drag.
         properties = session.run_x(["xprop", "-id", str(editor), "WM_TRANSIENT_FOR"]).decode()

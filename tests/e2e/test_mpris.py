@@ -62,6 +62,17 @@ class Bus:
             f"PlaybackStatus {status}",
         )
 
+    def start_playing(self, session):
+        """Starts Tunelet on this bus with the demo song; returns it and its face once the
+        song plays and the bus says so."""
+        app = session.start_tunelet(
+            harness.DEMO_SONG, env={"DBUS_SESSION_BUS_ADDRESS": self.address}
+        )
+        window = app.wait_for_window(TITLE)
+        harness.wait_until(self.tunelet_on_the_bus, f"{SERVICE} on the bus")
+        self.wait_for_status("Playing")
+        return app, window
+
 
 def playerctl(bus, *arguments):
     result = subprocess.run(
@@ -85,12 +96,7 @@ def sounds_after(app, mark):
 def test_gdbus_pauses_plays_and_reads_what_plays(binary):
     with harness.Session(binary) as session:
         bus = Bus(session)
-        app = session.start_tunelet(
-            harness.DEMO_SONG, env={"DBUS_SESSION_BUS_ADDRESS": bus.address}
-        )
-        app.wait_for_window(TITLE)
-        harness.wait_until(bus.tunelet_on_the_bus, f"{SERVICE} on the bus")
-        bus.wait_for_status("Playing")
+        app, _ = bus.start_playing(session)
 
         metadata = bus.player_property("Metadata")
         url = "file://" + urllib.parse.quote(os.path.abspath(harness.DEMO_SONG))
@@ -150,12 +156,7 @@ def test_playerctl_position_moves_the_song_there(binary):
     with harness.Session(binary) as session, tempfile.TemporaryDirectory() as folder:
         reference = render_from(binary, SEEK_TARGET_S, os.path.join(folder, "from.wav"))
         bus = Bus(session)
-        app = session.start_tunelet(
-            harness.DEMO_SONG, env={"DBUS_SESSION_BUS_ADDRESS": bus.address}
-        )
-        app.wait_for_window(TITLE)
-        harness.wait_until(bus.tunelet_on_the_bus, f"{SERVICE} on the bus")
-        bus.wait_for_status("Playing")
+        app, _ = bus.start_playing(session)
         harness.wait_until(lambda: app.wave().seconds > 3.0, "three seconds of the song")
         assert "<true>" in bus.player_property("CanSeek")
 
@@ -202,12 +203,7 @@ def position_s(bus):
 def test_the_faces_keys_seek_and_pause(binary):
     with harness.Session(binary) as session:
         bus = Bus(session)
-        app = session.start_tunelet(
-            harness.DEMO_SONG, env={"DBUS_SESSION_BUS_ADDRESS": bus.address}
-        )
-        window = app.wait_for_window(TITLE)
-        harness.wait_until(bus.tunelet_on_the_bus, f"{SERVICE} on the bus")
-        bus.wait_for_status("Playing")
+        app, window = bus.start_playing(session)
         session.key("space", window=window)
         bus.wait_for_status("Paused")
         paused_at = position_s(bus)

@@ -40,6 +40,14 @@ def second_start(session, *arguments):
     return time.monotonic() - started
 
 
+def start_first_with_a_song_at_home(session):
+    """The first Tunelet, its face up, and ode.mid in the home folder for the starts after it."""
+    shutil.copyfile(harness.DEMO_SONG, os.path.join(session.home, "ode.mid"))
+    first = session.start_tunelet()
+    first.wait_for_window(FIRST_TITLE)
+    return first
+
+
 def test_a_second_start_hands_its_file_over(binary):
     with harness.Session(binary) as session:
         song = os.path.join(session.home, "ode.mid")
@@ -79,9 +87,7 @@ def test_a_crowd_of_starts_at_once_all_hand_over_without_a_display(binary):
     # More starts than the display takes clients, all waiting at once while the running Tunelet
     # is held still for a moment: a start that opened the display before it handed over aborted.
     with harness.Session(binary) as session:
-        shutil.copyfile(harness.DEMO_SONG, os.path.join(session.home, "ode.mid"))
-        first = session.start_tunelet()
-        first.wait_for_window(FIRST_TITLE)
+        first = start_first_with_a_song_at_home(session)
         first.process.send_signal(signal.SIGSTOP)
         crowd = [
             session.start_tunelet(*(["ode.mid"] if n % 100 == 0 else [])) for n in range(CROWD)
@@ -102,9 +108,7 @@ def test_a_crowd_of_starts_at_once_all_hand_over_without_a_display(binary):
 
 def test_a_start_waits_out_a_tunelet_that_does_not_answer(binary):
     with harness.Session(binary) as session:
-        shutil.copyfile(harness.DEMO_SONG, os.path.join(session.home, "ode.mid"))
-        first = session.start_tunelet()
-        first.wait_for_window(FIRST_TITLE)
+        first = start_first_with_a_song_at_home(session)
         first.process.send_signal(signal.SIGSTOP)
 
         waiting = session.start_tunelet("ode.mid")
@@ -152,9 +156,7 @@ def instance_socket(session):
 
 def test_held_connections_neither_pile_up_nor_stop_the_socket(binary):
     with harness.Session(binary) as session:
-        shutil.copyfile(harness.DEMO_SONG, os.path.join(session.home, "ode.mid"))
-        first = session.start_tunelet()
-        first.wait_for_window(FIRST_TITLE)
+        first = start_first_with_a_song_at_home(session)
         pid = first.process.pid
         path = instance_socket(session)
 

@@ -83,11 +83,7 @@ def test_the_playlist_editor_drags_and_a_quick_click_leaves_it_alone(binary):
         session.write_settings("[PLEditor]\nLeft=300\nTop=100\n")
         app = session.start_tunelet()
         window = app.wait_for_window(harness.NAME_AND_VERSION)
-        known = set(app.visible_windows())
-        menu = app.open_menu(window, *FACE)
-        session.key(*PLAYLIST, "Return", window=menu)
-        app.wait_for_window_gone(menu)
-        editor = app.wait_for_new_window(known)
+        editor = app.window_from_menu(window, *FACE, *PLAYLIST)
         session.wait_for_position(editor, (300, 100))
         for _ in range(2):
             assert_stays_after_a_quick_click(session, editor, *EDITOR_PANEL)

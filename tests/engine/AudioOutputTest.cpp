@@ -89,23 +89,26 @@ class AudioOutputTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(folder_.valid()); }
 
+    // Writes the song into the folder and loads it into the performance.
+    void load(IEngineFactory& factory, IPerformance& performance, const std::string& name,
+              const Bytes& song, std::shared_ptr<ISegment>& segment) {
+        const std::string path = (folder_ / name).string();
+        WriteBytes(path, song);
+        ASSERT_EQ(factory.createLoader()->getObject(path, segment), EngineResult::Ok);
+        segment->download(performance);
+    }
+
     // Plays a one-second song through the driver and waits, at most a few seconds, for its end.
     void playsThrough(const std::string& driver, const std::string& wave = "") {
         auto factory = engine::CreateEngineFactory(outputSettings(driver, wave));
         auto performance = factory->createPerformance();
         ASSERT_NE(performance, nullptr);
         ASSERT_EQ(performance->addDefaultPort(), EngineResult::Ok) << driver;
-        auto loader = factory->createLoader();
         TrackBuilder track;
         track.note(0, 0, 60, 100).note(96, 0, 64, 100).note(96, 0, 60, 0).end();
-        const Bytes bytes = Smf(0, 96, {track});
-        const std::string path = (folder_ / "song.mid").string();
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
         std::shared_ptr<ISegment> segment;
-        ASSERT_EQ(loader->getObject(path, segment), EngineResult::Ok);
-        segment->download(*performance);
+        ASSERT_NO_FATAL_FAILURE(
+            load(*factory, *performance, "song.mid", Smf(0, 96, {track}), segment));
         auto state = performance->playSegment(*segment);
         ASSERT_NE(state, nullptr);
         const ReferenceTime start = performance->musicToReferenceTime(state->startTime());
@@ -160,14 +163,8 @@ TEST_F(AudioOutputTest, RenderCallbackDriverRestsWhileNothingSoundsAndWakesForAP
 
     TrackBuilder track;
     track.note(0, 0, 60, 100).note(960, 0, 60, 0).end();
-    const Bytes bytes = Smf(0, 96, {track});
-    const std::string path = (folder_ / "long.mid").string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
     std::shared_ptr<ISegment> segment;
-    ASSERT_EQ(factory->createLoader()->getObject(path, segment), EngineResult::Ok);
-    segment->download(*performance);
+    ASSERT_NO_FATAL_FAILURE(load(*factory, *performance, "long.mid", Smf(0, 96, {track}), segment));
     const ReferenceTime restedAt = framesNow(*performance);
     ASSERT_NE(performance->playSegment(*segment), nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -195,14 +192,9 @@ TEST_F(AudioOutputTest, ASongLongerThanTheFrameClockKeepsTheOutputAwake) {
     for (int i = 0; i < 50'000; ++i) {
         track.event(0x0FFFFFFF, {0xB0, 1, 0});
     }
-    const Bytes bytes = Smf(0, 1, {track.end()});
-    const std::string path = (folder_ / "endless.mid").string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
     std::shared_ptr<ISegment> segment;
-    ASSERT_EQ(factory->createLoader()->getObject(path, segment), EngineResult::Ok);
-    segment->download(*performance);
+    ASSERT_NO_FATAL_FAILURE(
+        load(*factory, *performance, "endless.mid", Smf(0, 1, {track.end()}), segment));
     ASSERT_NE(performance->playSegment(*segment), nullptr);
     EXPECT_FALSE(restsWithin(*performance, std::chrono::milliseconds(600)));
     EXPECT_TRUE(performance->isPlaying(*segment));
@@ -344,14 +336,9 @@ TEST_F(AudioOutputTest, ASoundFontChangeDuringPlayLeavesNoLongSilence) {
     for (int i = 0; i < 40; ++i) {
         track.note(0, 0, 60 + i % 5, 100).note(19, 0, 60 + i % 5, 0); // 19 ticks: 0.1 s
     }
-    const Bytes bytes = Smf(0, 96, {track.end()});
-    const std::string path = (folder_ / "steady.mid").string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
     std::shared_ptr<ISegment> segment;
-    ASSERT_EQ(factory->createLoader()->getObject(path, segment), EngineResult::Ok);
-    segment->download(*performance);
+    ASSERT_NO_FATAL_FAILURE(
+        load(*factory, *performance, "steady.mid", Smf(0, 96, {track.end()}), segment));
     ASSERT_NE(performance->playSegment(*segment), nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     std::string problem;

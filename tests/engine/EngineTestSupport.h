@@ -95,6 +95,12 @@ private:
     std::filesystem::path path_;
 };
 
+inline void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
 class OfflineEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -105,9 +111,7 @@ protected:
     }
     std::string writeFile(const std::string& name, const Bytes& bytes) {
         const std::string path = (folder_ / name).string();
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        WriteBytes(path, bytes);
         return path;
     }
 

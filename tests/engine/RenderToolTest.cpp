@@ -34,23 +34,22 @@ ToolRun runTool(const std::string& arguments) {
     return run;
 }
 
-void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
-
 std::uint32_t littleEndian32(const Bytes& bytes, std::size_t at) {
     return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
            std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
 }
 
+// One note, half a second at 120 BPM.
+Bytes HalfSecondSong() {
+    TrackBuilder track;
+    track.note(0, 0, 60, 100).note(96, 0, 60, 0).end();
+    return Smf(0, 96, {track});
+}
+
 TEST(RenderToolTest, InfoNamesTheProblemOfAFileItCannotReadInFull) {
     TemporaryFolder folder;
     ASSERT_TRUE(folder.valid());
-    TrackBuilder track;
-    track.note(0, 0, 60, 100).note(96, 0, 60, 0).end();
-    Bytes cut = Smf(0, 96, {track});
+    Bytes cut = HalfSecondSong();
     cut.resize(cut.size() - 2);
     struct Case {
         Bytes bytes;
@@ -60,8 +59,8 @@ TEST(RenderToolTest, InfoNamesTheProblemOfAFileItCannotReadInFull) {
     for (const Case& c :
          {Case{{'n', 'o', 't'}, 1, R"("result":"failed","problem":"not a standard MIDI file")"},
           Case{cut, 0, R"("result":"partial","problem":"track cut short")"},
-          Case{Smf(0, 96, {track}), 0, R"({"result":"ok","music_length":768,)"}}) {
-        writeFile(folder / "song.mid", c.bytes);
+          Case{HalfSecondSong(), 0, R"({"result":"ok","music_length":768,)"}}) {
+        WriteBytes(folder / "song.mid", c.bytes);
         const ToolRun run = runTool("--info " + (folder / "song.mid").string());
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
@@ -74,9 +73,7 @@ TEST(RenderToolTest, InfoNamesTheProblemOfAFileItCannotReadInFull) {
 TEST(RenderToolTest, WaveHeaderCountsTheSongAndItsSecondOfTail) {
     TemporaryFolder folder;
     ASSERT_TRUE(folder.valid());
-    TrackBuilder track;
-    track.note(0, 0, 60, 100).note(96, 0, 60, 0).end(); // half a second at 120 BPM
-    writeFile(folder / "song.mid", Smf(0, 96, {track}));
+    WriteBytes(folder / "song.mid", HalfSecondSong());
     const ToolRun run = runTool((folder / "song.mid").string() + " " +
                                 (folder / "song.wav").string() + " --rate 8000");
     ASSERT_EQ(run.status, 0) << run.output;
@@ -93,9 +90,7 @@ TEST(RenderToolTest, WaveHeaderCountsTheSongAndItsSecondOfTail) {
 TEST(RenderToolTest, ARenderFromAPlaceCoversTheRestOfTheSong) {
     TemporaryFolder folder;
     ASSERT_TRUE(folder.valid());
-    TrackBuilder track;
-    track.note(0, 0, 60, 100).note(96, 0, 60, 0).end(); // half a second at 120 BPM
-    writeFile(folder / "song.mid", Smf(0, 96, {track}));
+    WriteBytes(folder / "song.mid", HalfSecondSong());
     const std::string files =
         (folder / "song.mid").string() + " " + (folder / "song.wav").string() + " --rate 8000";
     const ToolRun run = runTool(files + " --start 0.25");
@@ -111,9 +106,7 @@ TEST(RenderToolTest, ARenderFromAPlaceCoversTheRestOfTheSong) {
 TEST(RenderToolTest, TheSoundFontComesFromTheEnvironmentUnlessOneIsNamed) {
     TemporaryFolder folder;
     ASSERT_TRUE(folder.valid());
-    TrackBuilder track;
-    track.note(0, 0, 60, 100).note(96, 0, 60, 0).end();
-    writeFile(folder / "song.mid", Smf(0, 96, {track}));
+    WriteBytes(folder / "song.mid", HalfSecondSong());
     const std::string files =
         (folder / "song.mid").string() + " " + (folder / "song.wav").string() + " --rate 8000";
     setenv("TUNELET_SOUNDFONT", "/nonexistent/chosen.sf2", 1);
@@ -177,7 +170,7 @@ TEST(RenderToolTest, TheRenderSoundsAsThePlayerPlays) {
     ASSERT_TRUE(folder.valid());
     TrackBuilder track = DrySetup(9);
     track.note(0, 9, 37, 110).note(0, 9, 37, 0).end(192);
-    writeFile(folder / "stick.mid", Smf(0, 96, {track}));
+    WriteBytes(folder / "stick.mid", Smf(0, 96, {track}));
     const ToolRun run = runTool((folder / "stick.mid").string() + " " +
                                 (folder / "render.wav").string() + " --soundfont " + soundFont);
     ASSERT_EQ(run.status, 0) << run.output;

@@ -7,6 +7,7 @@
 #include "playlist/PlaylistFile.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/ProgramTitles.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WindowPart.h"
 #include "windows/PlaylistEditor.h"
 
@@ -122,10 +123,7 @@ TEST_F(DesktopLinksTest, TheStatusAndTheTrackFollowTheSession) {
     EXPECT_EQ(state.trackPath, song) << "a stopped track is still loaded";
 
     const QString broken = media.filePath(QStringLiteral("broken.mid"));
-    QFile file(broken);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a track");
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(PutFile(broken, "not a track"));
     session().openTrack(broken);
     state = port().state();
     EXPECT_EQ(state.playback, MprisPlayback::Stopped);

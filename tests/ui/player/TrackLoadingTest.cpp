@@ -3,6 +3,7 @@
 #include "core/PathBytes.h"
 #include "player/TemporaryCopy.h"
 #include "tests/support/ProgramTitles.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WindowPart.h"
 #include "windows/InfoWindow.h"
 
@@ -222,10 +223,7 @@ TEST_F(TrackLoading, ACancelledDialogChangesNothing) {
 TEST_F(TrackLoading, AFileTheEngineCannotLoadWarnsWithTheChosenPathAndLeavesPlayLive) {
     writeSettings("[MainWindow]\nLangNumber=0\n");
     const QString broken = media.filePath(QStringLiteral("broken.mid"));
-    QFile file(broken);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not music");
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(PutFile(broken, "not music"));
     start({broken});
 
     ASSERT_EQ(boxes.shown.size(), 1u);

@@ -1,6 +1,7 @@
 #include "PlayerFixture.h"
 #include "core/LangUnit.h"
 #include "tests/support/ProgramTitles.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WindowPart.h"
 #include "windows/InfoWindow.h"
 
@@ -149,10 +150,7 @@ TEST_F(Transport, StopWithNothingLoadedKeepsTheLookOfWhatWasFound) {
     EXPECT_EQ(window().face().buttonLook(SkinButtonId::Play), SkinButtonLook::Greyed);
 
     const QString broken = media.filePath(QStringLiteral("broken.mid"));
-    QFile file(broken);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not music");
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(PutFile(broken, "not music"));
     session().openTrack(broken);
     session().stop();
     EXPECT_EQ(session().state(), PlaybackState::NoFile);

@@ -74,13 +74,26 @@ mode_t ModeOf(const QByteArray& path) {
     return info.st_mode;
 }
 
+sockaddr_un SocketAddress(const QByteArray& socketPath) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    return address;
+}
+
+// A socket of our own listening at the path, where the test plays the one that holds it.
+void ListenAt(const QByteArray& socketPath, int backlog, int& fd) {
+    fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = SocketAddress(socketPath);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(fd, backlog), 0);
+}
+
 // A raw client, for what a well-behaved starting Tunelet never sends.
 class RawPeer {
 public:
     explicit RawPeer(const QByteArray& socketPath) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+        const sockaddr_un address = SocketAddress(socketPath);
         connected_ =
             ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     }
@@ -195,13 +208,8 @@ TEST_F(SingleInstance, NoFileAsksTheRunningOneToShowItself) {
 TEST_F(SingleInstance, ASocketLeftByAKilledTuneletDoesNotBlockTheNextStart) {
     {
         // What a killed Tunelet leaves: the socket file, with no one listening and no lock held.
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, address_->socket.constData(),
-                    size_t(address_->socket.size()));
-        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(::listen(fd, 1), 0);
+        int fd = -1;
+        ASSERT_NO_FATAL_FAILURE(ListenAt(address_->socket, 1, fd));
         ::close(fd);
     }
     ASSERT_TRUE(S_ISSOCK(ModeOf(address_->socket)));
@@ -252,12 +260,8 @@ TEST_F(SingleInstance, AStartWaitsForAnAnswerAndTakesThePlaceWhenTheSilentHolder
     // A stopped Tunelet: it holds the place, the kernel takes connections, nothing answers.
     auto holder = InstanceClaim::tryTake(*address_);
     ASSERT_TRUE(holder.has_value());
-    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, address_->socket.constData(), size_t(address_->socket.size()));
-    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listening, 8), 0);
+    int listening = -1;
+    ASSERT_NO_FATAL_FAILURE(ListenAt(address_->socket, 8, listening));
 
     auto start = std::async(std::launch::async,
                             [this] { return TryHandOver({QStringLiteral("/a.mid")}, address_); });
@@ -285,12 +289,8 @@ TEST_F(SingleInstance, ALiveHolderThatRefusesTheRequestLeavesTheStartOnItsOwn) {
     // Another version, say: it takes the connection, reads, and closes without an answer.
     auto holder = InstanceClaim::tryTake(*address_);
     ASSERT_TRUE(holder.has_value());
-    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, address_->socket.constData(), size_t(address_->socket.size()));
-    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listening, 8), 0);
+    int listening = -1;
+    ASSERT_NO_FATAL_FAILURE(ListenAt(address_->socket, 8, listening));
     std::thread refuser([listening] {
         for (int peer; (peer = ::accept(listening, nullptr, nullptr)) >= 0;) {
             char bytes[512];

@@ -3,12 +3,12 @@
 #include "settings/Profile.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/SettingsFolder.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -25,18 +25,7 @@ mode_t Mode(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
 }
 
-class ConfigFile : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-    QString path(const QString& name = QStringLiteral("tunelet.ini")) const {
-        return dir_.filePath(name);
-    }
-    QStringList folderEntries() const {
-        return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    }
-
-    QTemporaryDir dir_;
-};
+using ConfigFile = testing::SettingsFolder;
 
 MainWindowConfig SampleMain() {
     MainWindowConfig main;

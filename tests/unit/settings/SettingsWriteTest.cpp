@@ -2,6 +2,7 @@
 #include "settings/Profile.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/SettingsFolder.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
@@ -71,19 +72,7 @@ void WriteKeyByKey(const QString& path, const MainWindowConfig& main,
     WriteProfileString(path, "PLEditor", "AddDir", editor.addDir.toUtf8());
 }
 
-class SettingsWrite : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-    QString path(const QString& name = QStringLiteral("tunelet.ini")) const {
-        return dir_.filePath(name);
-    }
-    QStringList folderEntries() const {
-        return QDir(dir_.path())
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    }
-
-    QTemporaryDir dir_;
-};
+using SettingsWrite = testing::SettingsFolder;
 
 TEST_F(SettingsWrite, OneReplacementGivesTheBytesOfTheKeyByKeyWrites) {
     const QByteArray startingFiles[] = {

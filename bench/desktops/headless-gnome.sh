@@ -1,0 +1,51 @@
+# Sourced by the GNOME Shell checks: a private folder for the run, the buses, a headless GNOME
+# Shell that shows its XWayland to the check, and Tunelet started in it.
+work=$(mktemp -d)
+pids=()
+# Each helper runs in a process group of its own, so what the shell starts ends with it.
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null || true
+    done
+    # The accessibility bus the shell has started goes its own way: end what runs in this
+    # session's runtime folder.
+    for environ in /proc/[0-9]*/environ; do
+        if tr '\0' '\n' <"$environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$work/runtime"; then
+            pid=${environ#/proc/}
+            kill "${pid%/environ}" 2>/dev/null || true
+        fi
+    done 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -m 0700 "$work/runtime" "$work/config" "$work/home"
+
+# usage: start_bus NAME — a private bus whose address goes to the file NAME in the work folder.
+start_bus() {
+    setsid dbus-daemon --session --nofork --print-address=1 >"$work/$1" 2>/dev/null &
+    pids+=($!)
+    for _ in $(seq 50); do [[ -s "$work/$1" ]] && break; sleep 0.1; done
+}
+
+# usage: start_gnome_shell [WRAPPER…] — runs the shell behind the wrapper command given, if any,
+# and exports DISPLAY and XAUTHORITY for its XWayland.
+start_gnome_shell() {
+    XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" setsid "$@" \
+        gnome-shell --headless --wayland --virtual-monitor 1280x800 >"$work/shell.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        grep -q "Using public X11 display" "$work/shell.log" && break
+        sleep 0.2
+    done
+    export DISPLAY=$(grep -o "Using public X11 display :[0-9]*" "$work/shell.log" | grep -o ":[0-9]*")
+    sleep 2
+    export XAUTHORITY=$(ls "$work"/runtime/.mutter-Xwaylandauth.* | head -1)
+}
+
+# usage: run_tunelet — starts $tunelet through XWayland, its sound into a file; $app is its pid.
+run_tunelet() {
+    QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
+        TUNELET_AUDIO_DRIVER=file TUNELET_AUDIO_FILE="$work/out.wav" "$tunelet" >"$work/tunelet.log" 2>&1 &
+    app=$!
+    pids+=($app)
+}
