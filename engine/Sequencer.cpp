@@ -206,6 +206,8 @@ int Sequencer::renderBlocksInto(float* left, float* right, int most) {
     const std::int64_t frame = framesDone_;
     applyCommands(frame);
     dispatchDue(frame);
+    // Nothing plays after a stop: the output is silent at once, reverb tails included, and the
+    // synthesizer rests.
     if (!song_) {
         std::fill_n(left, kBlockFrames, 0.0f);
         std::fill_n(right, kBlockFrames, 0.0f);
@@ -231,16 +233,7 @@ void Sequencer::runUpTo(std::int64_t frame) {
 }
 
 void Sequencer::beginBlock() {
-    applyCommands(framesDone_);
-    dispatchDue(framesDone_);
-    // Nothing plays after a stop: the output is silent at once, reverb tails included, and the
-    // synthesizer rests.
-    if (song_) {
-        synthesizer_.renderBlocks(blockLeft_.data(), blockRight_.data(), 1);
-    } else {
-        blockLeft_.fill(0.0f);
-        blockRight_.fill(0.0f);
-    }
+    renderBlocksInto(blockLeft_.data(), blockRight_.data(), 1);
     blockUsed_ = 0;
 }
 
