@@ -50,8 +50,9 @@ MusicTime MusicTimeOfPlayAt(const PlayRequest& play, std::int64_t frame, int sam
         WrappedMusicTicks(songMusic - play.song->musicTimeOfTick(play.startTick)));
 }
 
-Sequencer::Sequencer(Synthesizer& synthesizer)
-    : synthesizer_(synthesizer), sampleRate_(synthesizer.sampleRate()) {
+Sequencer::Sequencer(Synthesizer& synthesizer, int mostBlocksPerCall)
+    : synthesizer_(synthesizer), sampleRate_(synthesizer.sampleRate()),
+      mostBlocksPerCall_(std::max(1, mostBlocksPerCall)) {
     queue_.reserve(64);
     pending_.reserve(64);
 }
@@ -165,17 +166,56 @@ void Sequencer::dispatchDue(std::int64_t frame) {
         return;
     }
     const auto events = song_->events();
-    const double dueBefore = static_cast<double>(frame + kBlockFrames / 2 - play_.startFrame);
     BlockLoad load;
     while (nextEvent_ < events.size() && !overtaken()) {
         const SongEvent& event = events[nextEvent_];
-        if ((song_->secondsOf(event) - startSeconds_) * sampleRate_ >= dueBefore ||
-            !load.take(event)) {
+        if (!isDue(event, frame) || !load.take(event)) {
             break;
         }
         synthesizer_.send(event, song_->payloadOf(event));
         ++nextEvent_;
     }
+}
+
+// Due at the block that starts at the frame: the event's exact frame is nearer that block's
+// edge than the next one's.
+bool Sequencer::isDue(const SongEvent& event, std::int64_t blockFrame) const {
+    const double dueBefore = static_cast<double>(blockFrame + kBlockFrames / 2 - play_.startFrame);
+    return (song_->secondsOf(event) - startSeconds_) * sampleRate_ < dueBefore;
+}
+
+// How many of the blocks right after the one at the frame, up to `most`, have nothing to send
+// and no command to take.
+int Sequencer::quietBlocksAfter(std::int64_t blockFrame, int most) const {
+    if (overtaken()) {
+        return 0;
+    }
+    const auto events = song_->events();
+    if (nextEvent_ == events.size()) {
+        return most;
+    }
+    const SongEvent& next = events[nextEvent_];
+    int quiet = 0;
+    while (quiet < most && !isDue(next, blockFrame + (quiet + 1) * kBlockFrames)) {
+        ++quiet;
+    }
+    return quiet;
+}
+
+int Sequencer::renderBlocksInto(float* left, float* right, int most) {
+    const std::int64_t frame = framesDone_;
+    applyCommands(frame);
+    dispatchDue(frame);
+    // Nothing plays after a stop: the output is silent at once, reverb tails included, and the
+    // synthesizer rests.
+    if (!song_) {
+        std::fill_n(left, kBlockFrames, 0.0f);
+        std::fill_n(right, kBlockFrames, 0.0f);
+        return 1;
+    }
+    const int blocks = 1 + quietBlocksAfter(frame, most - 1);
+    synthesizer_.renderBlocks(left, right, blocks);
+    return blocks;
 }
 
 MusicTime Sequencer::musicAt(std::int64_t frame) const {
@@ -193,21 +233,25 @@ void Sequencer::runUpTo(std::int64_t frame) {
 }
 
 void Sequencer::beginBlock() {
-    applyCommands(framesDone_);
-    dispatchDue(framesDone_);
-    // Nothing plays after a stop: the output is silent at once, reverb tails included, and the
-    // synthesizer rests.
-    if (song_) {
-        synthesizer_.renderBlock(blockLeft_.data(), blockRight_.data());
-    } else {
-        blockLeft_.fill(0.0f);
-        blockRight_.fill(0.0f);
-    }
+    renderBlocksInto(blockLeft_.data(), blockRight_.data(), 1);
     blockUsed_ = 0;
 }
 
 void Sequencer::render(float* left, float* right, std::size_t frames) {
     while (frames > 0) {
+        const std::size_t wholeBlocks = frames / kBlockFrames;
+        if (blockUsed_ == kBlockFrames && left && right && wholeBlocks > 0) {
+            const int most = static_cast<int>(
+                std::min<std::size_t>(wholeBlocks, static_cast<std::size_t>(mostBlocksPerCall_)));
+            const std::size_t count =
+                static_cast<std::size_t>(renderBlocksInto(left, right, most)) * kBlockFrames;
+            left += count;
+            right += count;
+            framesDone_ += static_cast<std::int64_t>(count);
+            frames -= count;
+            clock_.store({framesDone_, musicAt(framesDone_)});
+            continue;
+        }
         if (blockUsed_ == kBlockFrames) {
             beginBlock();
         }

@@ -62,9 +62,14 @@ struct PlayRequest {
 // idle pace before it.
 MusicTime MusicTimeOfPlayAt(const PlayRequest& play, std::int64_t frame, int sampleRate);
 
+// Blocks with no event due between them render in one synthesizer call, at most this many: the
+// call's cost is spread over them, and a command waits no more than 23 ms (at 44.1 kHz).
+inline constexpr int kMostBlocksPerCall = 16;
+
 class Sequencer {
 public:
-    explicit Sequencer(Synthesizer& synthesizer);
+    // mostBlocksPerCall 1 renders each block on its own, the samples unchanged.
+    explicit Sequencer(Synthesizer& synthesizer, int mostBlocksPerCall = kMostBlocksPerCall);
 
     // Interface thread. Each post returns its number; appliedCount() tells how far the audio
     // thread has got.
@@ -104,11 +109,16 @@ private:
     void strikeHeldNotes(const std::array<std::array<std::uint8_t, 128>, 16>& holding);
     void stop(std::int64_t frame);
     void dispatchDue(std::int64_t frame);
+    bool isDue(const SongEvent& event, std::int64_t blockFrame) const;
+    int quietBlocksAfter(std::int64_t blockFrame, int most) const;
+    // Renders whole blocks straight into the destination; returns how many.
+    int renderBlocksInto(float* left, float* right, int most);
     MusicTime musicAt(std::int64_t frame) const;
     void beginBlock();
 
     Synthesizer& synthesizer_;
     const int sampleRate_;
+    const int mostBlocksPerCall_;
     SharedClock clock_;
 
     std::mutex queueMutex_;

@@ -323,10 +323,10 @@ void Synthesizer::silenceAndReset() {
     }
 }
 
-void Synthesizer::renderBlock(float* left, float* right) {
+void Synthesizer::renderBlocks(float* left, float* right, int blocks) {
     applyVolume();
-    fluid_synth_write_float(rendering_, kBlockFrames, left, 0, 1, right, 0, 1);
-    limiter_.process(left, right, kBlockFrames);
+    fluid_synth_write_float(rendering_, blocks * kBlockFrames, left, 0, 1, right, 0, 1);
+    limiter_.process(left, right, blocks * kBlockFrames);
 }
 
 } // namespace tunelet::engine

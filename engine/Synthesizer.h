@@ -170,8 +170,9 @@ public:
     void send(const SongEvent& event, std::span<const std::uint8_t> payload);
     // Audio thread: every voice ends now and every channel returns to its power-on state.
     void silenceAndReset();
-    // Audio thread: one block of stereo audio.
-    void renderBlock(float* left, float* right);
+    // Audio thread: that many blocks of stereo audio, in one call; FluidSynth still renders them
+    // block by block, so the samples are those of as many single calls.
+    void renderBlocks(float* left, float* right, int blocks);
 
 private:
     Synthesizer() = default;
