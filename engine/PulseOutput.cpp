@@ -288,9 +288,9 @@ void PulseOutput::ContextChanged(pa_context* context, void* data) {
 
 // No device is named, so the server's choice, and the user's move of the stream, hold.
 void PulseOutput::createStream() {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(sampleRate_), 2};
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(sampleRate_), 2};
     pa_proplist* properties = ownProperties();
-    stream_ = pa_stream_new_with_proplist(context_, "Music", &spec, nullptr, properties);
+    stream_ = pa_stream_new_with_proplist(context_, "Music", &format, nullptr, properties);
     pa_proplist_free(properties);
     if (!stream_) {
         connectError_ = pa_strerror(pa_context_errno(context_));

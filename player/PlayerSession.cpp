@@ -125,11 +125,7 @@ void PlayerSession::openOutsideTracks(const QStringList& paths) {
     bool found = false;
     {
         const BusyScope busy = holdBusy();
-        const std::int32_t first = current_ + 1;
-        for (std::int32_t i = 0; i < admitted.paths.size(); ++i) {
-            playlist_.insert(first + i, admitted.paths[i]);
-        }
-        current_ = first;
+        current_ = insertAfterCurrent(admitted.paths);
         found = loadTrack(admitted.paths.front());
     }
     if (found) {
@@ -141,11 +137,15 @@ void PlayerSession::openDroppedTracks(const QStringList& paths) {
     if (paths.isEmpty()) {
         return;
     }
+    playEntry(insertAfterCurrent(paths));
+}
+
+std::int32_t PlayerSession::insertAfterCurrent(const QStringList& paths) {
     const std::int32_t first = current_ + 1;
     for (std::int32_t i = 0; i < paths.size(); ++i) {
         playlist_.insert(first + i, paths[i]);
     }
-    playEntry(first);
+    return first;
 }
 
 void PlayerSession::openDroppedPlaylist(const QStringList& paths) {

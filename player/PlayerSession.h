@@ -158,6 +158,8 @@ Q_SIGNALS:
 private:
     friend class BusyScope;
 
+    // The paths go in right after the current entry, in their order; the first one's row.
+    std::int32_t insertAfterCurrent(const QStringList& paths);
     bool loadTrack(const QString& path);
     void reportLoad(const QString& path, const std::optional<LoadFailure>& failure,
                     const QString& copyLeft);

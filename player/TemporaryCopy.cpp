@@ -2,17 +2,15 @@
 
 #include "core/PathBytes.h"
 #include "core/PrivateFolder.h"
+#include "files/LockedFiles.h"
 #include "files/RegularFile.h"
 #include "files/WriteAll.h"
 #include "playback/MidiPlayback.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,9 +19,6 @@ namespace tunelet {
 namespace {
 
 constexpr mode_t kCopyMode = 0600;
-constexpr int kNameLetters = 6;
-constexpr int kNameAttempts = 100;
-constexpr char kNameAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 std::function<void()>& FolderSwapHook() {
     static std::function<void()> hook;
@@ -33,36 +28,6 @@ std::function<void()>& FolderSwapHook() {
 QString FixedFolderIn(const QString& systemTempFolder) {
     const QString parent = systemTempFolder.isEmpty() ? QDir::tempPath() : systemTempFolder;
     return parent + QStringLiteral("/tunelet-") + QString::number(::geteuid());
-}
-
-QString FreshCopyName() {
-    QString letters;
-    for (int i = 0; i < kNameLetters; ++i) {
-        letters += QLatin1Char(
-            kNameAlphabet[QRandomGenerator::global()->bounded(int(sizeof(kNameAlphabet) - 1))]);
-    }
-    return QLatin1String(kTemporaryCopyPrefix) + letters + QLatin1String(kTemporaryCopySuffix);
-}
-
-bool IsCopyName(const QString& name) {
-    return name.size() == int(sizeof(kTemporaryCopyPrefix) - 1 + kNameLetters +
-                              sizeof(kTemporaryCopySuffix) - 1) &&
-           name.startsWith(QLatin1String(kTemporaryCopyPrefix)) &&
-           name.endsWith(QLatin1String(kTemporaryCopySuffix));
-}
-
-// A plain file that no running load holds (each holds its copy locked) is a leftover.
-void RemoveIfLeftover(int folderFd, const char* name) {
-    const FileDescriptor file(
-        ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!file.valid()) {
-        return;
-    }
-    struct stat info {};
-    if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) &&
-        ::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
-        ::unlinkat(folderFd, name, 0);
-    }
 }
 
 } // namespace
@@ -85,16 +50,9 @@ void TemporaryCopy::RemoveLeftovers(const QString& systemTempFolder) {
     if (!folder.valid()) {
         return;
     }
-    // The listing gets a descriptor of its own; closedir closes it.
-    DIR* listing = ::fdopendir(::dup(folder.get()));
-    if (listing) {
-        while (const dirent* entry = ::readdir(listing)) {
-            if (IsCopyName(DecodePathBytes(entry->d_name))) {
-                RemoveIfLeftover(folder.get(), entry->d_name);
-            }
-        }
-        ::closedir(listing);
-    }
+    RemoveUnlockedFiles(folder.get(), [](std::string_view name) {
+        return IsLockedFileName(name, kTemporaryCopyPrefix, kTemporaryCopySuffix);
+    });
 }
 
 void TemporaryCopy::closeCopy() {
@@ -138,21 +96,16 @@ bool TemporaryCopy::openFreshFolder() {
 
 // Created exclusively and never through a link; locked, so a start's clean-up leaves it.
 bool TemporaryCopy::openFreshName() {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const QString name = FreshCopyName();
-        copyFd_.reset(::openat(folderFd_.get(), EncodePathBytes(name).constData(),
-                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kCopyMode));
-        if (copyFd_.valid()) {
-            ::flock(copyFd_.get(), LOCK_EX);
-            name_ = name;
-            path_ = folder_ + QLatin1Char('/') + name;
-            return true;
-        }
-        if (errno != EEXIST) {
-            return false;
-        }
+    LockedFile copy = CreateLockedFile(folderFd_.get(), kTemporaryCopyPrefix, kTemporaryCopySuffix,
+                                       O_RDWR, kCopyMode);
+    if (!copy.fd.valid()) {
+        errno = copy.error;
+        return false;
     }
-    return false;
+    copyFd_ = std::move(copy.fd);
+    name_ = DecodePathBytes(QByteArray::fromStdString(copy.name));
+    path_ = folder_ + QLatin1Char('/') + name_;
+    return true;
 }
 
 bool TemporaryCopy::writeCopy(const QByteArray& bytes) {

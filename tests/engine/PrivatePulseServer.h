@@ -171,13 +171,13 @@ public:
 
 private:
     void open() {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 44100, 2};
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, 44100, 2};
         pa_buffer_attr attributes{};
         attributes.maxlength = static_cast<std::uint32_t>(-1);
         attributes.fragsize = 441 * 8;
         int error = 0;
         simple_ = pa_simple_new(server_.c_str(), "tunelet-test", PA_STREAM_RECORD, "null.monitor",
-                                "monitor", &spec, nullptr, &attributes, &error);
+                                "monitor", &format, nullptr, &attributes, &error);
     }
     void close() {
         if (simple_) {
