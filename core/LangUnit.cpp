@@ -57,6 +57,8 @@ constexpr TextRow<Text> kTextRows[] = {
     {Text::CancelButton, u"Cancel", u"Отмена"},
     {Text::AutoRepeatItem, u"Autorepeat", u"Автоповтор"},
     {Text::AutoPlayItem, u"Autoplay", u"Автовоспроизведение"},
+    {Text::LyricsItem, u"Lyrics", u"Текст песни"},
+    {Text::NoWordsLine, u"no words", u"нет слов"},
 };
 
 constexpr TextRow<ErrorText> kErrorRows[] = {

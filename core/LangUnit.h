@@ -40,6 +40,8 @@ enum class Text : std::size_t {
     CancelButton,
     AutoRepeatItem,
     AutoPlayItem,
+    LyricsItem,
+    NoWordsLine,
     Count
 };
 

@@ -23,6 +23,9 @@ struct MprisPlayerState {
     bool canSeek = false;
     // The song's copyright notice; empty where it has none.
     QString trackComment;
+    // The performer and the song's words (one sung line per line); empty where it has none.
+    QString trackArtist;
+    QString trackLyrics;
 
     friend bool operator==(const MprisPlayerState&, const MprisPlayerState&) = default;
 };

@@ -6,6 +6,7 @@
 
 #include "engine/EngineApi.h"
 #include "playback/LoadFailure.h"
+#include "playback/SongLyrics.h"
 
 #include <QString>
 #include <QTimer>
@@ -77,6 +78,8 @@ public:
     ReferenceTime duration() const;
     // The loaded song's name and copyright notice, as the file holds them.
     SongTexts songTexts() const;
+    // The loaded song's words, read with it; empty while none is loaded. Never null.
+    const std::shared_ptr<const SongLyrics>& lyrics() const { return lyrics_; }
     MusicTime position() const;
     ReferenceTime playTime() const;
     // True while the loaded segment still sounds.
@@ -103,6 +106,7 @@ private:
     std::shared_ptr<ILoader> loader_;
     std::shared_ptr<ISegment> segment_;
     std::shared_ptr<ISegmentState> segmentState_;
+    std::shared_ptr<const SongLyrics> lyrics_;
     PlaybackState state_ = PlaybackState::NotReady;
     MusicTime length_ = 0;
     MusicTime segmentStartTime_ = 0;
