@@ -299,7 +299,8 @@ void Song::readTexts(const MidiFile& file) {
         }
         const std::string_view bytes = TextOf(file.payloadOf(track, event));
         all.push_back(bytes);
-        if (event.metaType() == kMetaText || event.metaType() == kMetaLyric) {
+        if (event.metaType() == kMetaText || event.metaType() == kMetaLyric ||
+            event.metaType() == kMetaTrackName) {
             timed.push_back({tick, static_cast<std::uint32_t>(&track - file.tracks.data()),
                              event.metaType(), bytes});
         }

@@ -131,31 +131,40 @@ std::set<std::uint32_t> SyllableTracks(std::span<const TimedText> texts) {
     return marked.empty() ? all : marked;
 }
 
+// Headers stand in text events, and a title also in a track name.
+bool IsHeaderEvent(const TimedText& text) {
+    return (text.type == kMetaText || text.type == kMetaTrackName) && IsKaraokeHeader(text.bytes);
+}
+
 WordsBuilder ReadSoftKaraoke(std::span<const TimedText> texts, const TextTimes& times) {
     WordsBuilder builder;
-    const bool karaoke = std::any_of(texts.begin(), texts.end(), [](const TimedText& text) {
-        return text.type == kMetaText && IsKaraokeHeader(text.bytes);
-    });
-    if (!karaoke) {
+    if (std::none_of(texts.begin(), texts.end(), IsHeaderEvent)) {
         return builder;
     }
     const std::set<std::uint32_t> tracks = SyllableTracks(texts);
+    // A track's texts before its first mark are notes about the file, not words.
+    std::set<std::uint32_t> singing;
     int titles = 0;
     for (const TimedText& text : texts) {
-        if (text.type != kMetaText) {
+        if (IsHeaderEvent(text)) {
+            TakeHeader(builder.words(), titles, times.textOf(text));
+            continue;
+        }
+        if (text.type != kMetaText || !tracks.contains(text.track)) {
             continue;
         }
         std::string decoded = times.textOf(text);
-        if (IsKaraokeHeader(decoded)) {
-            TakeHeader(builder.words(), titles, decoded);
-        } else if (tracks.contains(text.track)) {
+        if (IsMarked(decoded)) {
+            singing.insert(text.track);
             if (decoded.starts_with('\\')) {
                 builder.breakParagraph();
-            } else if (decoded.starts_with('/')) {
+            } else {
                 builder.breakLine();
             }
-            builder.add(IsMarked(decoded) ? decoded.substr(1) : std::move(decoded),
-                        times.timeOf(text));
+            decoded.erase(0, 1);
+        }
+        if (singing.contains(text.track)) {
+            builder.add(std::move(decoded), times.timeOf(text));
         }
     }
     return builder;

@@ -195,6 +195,9 @@ void MainWindow::createPopupMenu() {
     menu_.information = addMenuItem(texts[Text::InformationItem], [this] {
         Q_EMIT infoWindowToggled(menu_.information->isChecked());
     });
+    menu_.lyrics = addMenuItem(texts[Text::LyricsItem], [this] {
+        Q_EMIT lyricsWindowToggled(menu_.lyrics->isChecked());
+    });
     popupMenu_->addSeparator();
     menu_.hideShow = addMenuItem(texts[Text::HideItem], [this] { hideOrShow(); });
     popupMenu_->addSeparator();
@@ -215,7 +218,7 @@ void MainWindow::createPopupMenu() {
     menu_.openFile = addMenuItem(texts[Text::OpenItem], [this] { openTrack(); });
     menu_.exit = addMenuItem(texts[Text::ExitItem], [this] { close(); });
 
-    for (QAction* item : {menu_.information, menu_.autoRepeat, menu_.autoPlay}) {
+    for (QAction* item : {menu_.information, menu_.lyrics, menu_.autoRepeat, menu_.autoPlay}) {
         item->setCheckable(true);
     }
     // Alt+F4 closes the window also where no window manager handles it.
@@ -323,6 +326,7 @@ void MainWindow::updateMenuTexts() {
     menu_.pause->setText(texts[Text::PauseItem]);
     menu_.exit->setText(texts[Text::ExitItem]);
     menu_.information->setText(texts[Text::InformationItem]);
+    menu_.lyrics->setText(texts[Text::LyricsItem]);
     menu_.hideShow->setText(isVisible() && !isMinimized() ? texts[Text::HideItem]
                                                           : texts[Text::ShowItem]);
     menu_.playlist->setText(texts[Text::PlaylistItem]);

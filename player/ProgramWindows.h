@@ -17,6 +17,7 @@ namespace tunelet {
 class AboutBox;
 class IEngineFactory;
 class InfoWindow;
+class LyricsWindow;
 class MainWindow;
 class MessageBoxPresenter;
 class PlayerSession;
@@ -35,6 +36,7 @@ public:
     PlayerSession& session() const { return *session_; }
     MainWindow& mainWindow() const { return *mainWindow_; }
     InfoWindow& infoWindow() const { return *infoWindow_; }
+    LyricsWindow& lyricsWindow() const { return *lyricsWindow_; }
     PlaylistEditor& playlistEditor() const { return *playlistEditor_; }
 
 protected:
@@ -44,12 +46,14 @@ protected:
 private:
     void connectSession();
     void connectWindows();
+    void connectLyricsWindow();
     void hideWindows();
     void showAboutBox();
     void editPlaylist();
     bool mayClose();
     // Throws ConfigWriteError when a write fails.
     void saveSettings() const;
+    LyricsWindowConfig lyricsConfig() const;
 
     QString settingsPath_;
     QStringList filesToPlay_;
@@ -57,6 +61,7 @@ private:
     std::unique_ptr<PlayerSession> session_;
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<InfoWindow> infoWindow_;
+    std::unique_ptr<LyricsWindow> lyricsWindow_;
     std::unique_ptr<AboutBox> aboutBox_;
     std::unique_ptr<PlaylistEditor> playlistEditor_;
 };

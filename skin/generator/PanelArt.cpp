@@ -81,6 +81,20 @@ QImage DrawInfoBackground(const QString& title) {
     return picture;
 }
 
+QImage DrawLyricsBackground(const QString& title) {
+    QImage picture = NewPicture(300, 80);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF tab(75.5, 0.5, 150, 20);
+    const QPainterPath shape = WindowShape(tab, 9.5, QRectF(0.5, 10.5, 299, 69), 4.5);
+    FillFrame(painter, shape, LogicalSize(picture));
+    DrawTabTitle(painter, QRectF(75, 0, 151, 21), title);
+    DrawDisplay(painter, QRect(11, 21, 278, 48));
+    DrawScrew(painter, QPointF(5.5, 74.5));
+    DrawScrew(painter, QPointF(294.5, 74.5));
+    return picture;
+}
+
 QImage DrawPLEditorSkin(const QString& title) {
     QImage picture = NewPicture(240, 320);
     QPainter painter(&picture);
