@@ -292,19 +292,19 @@ Song::Song(const MidiFile& file) : tempo_(ticksPerQuarterOf(file.division)) {
 void Song::readTexts(const MidiFile& file) {
     std::vector<std::string_view> all;
     std::vector<TimedText> timed;
-    forEachInTimeOrder(file, [&](std::uint64_t tick, const MidiTrack& track,
-                                 const MidiEvent& event) {
-        if (!IsTextEvent(event)) {
-            return;
-        }
-        const std::string_view bytes = TextOf(file.payloadOf(track, event));
-        all.push_back(bytes);
-        if (event.metaType() == kMetaText || event.metaType() == kMetaLyric ||
-            event.metaType() == kMetaTrackName) {
-            timed.push_back({tick, static_cast<std::uint32_t>(&track - file.tracks.data()),
-                             event.metaType(), bytes});
-        }
-    });
+    forEachInTimeOrder(
+        file, [&](std::uint64_t tick, const MidiTrack& track, const MidiEvent& event) {
+            if (!IsTextEvent(event)) {
+                return;
+            }
+            const std::string_view bytes = TextOf(file.payloadOf(track, event));
+            all.push_back(bytes);
+            if (event.metaType() == kMetaText || event.metaType() == kMetaLyric ||
+                event.metaType() == kMetaTrackName) {
+                timed.push_back({tick, static_cast<std::uint32_t>(&track - file.tracks.data()),
+                                 event.metaType(), bytes});
+            }
+        });
     const CodePage page = ChooseCodePage(all);
     texts_ = {ToUtf8(FirstTrackText(file, kMetaTrackName), page),
               ToUtf8(FirstTrackText(file, kMetaCopyright), page)};

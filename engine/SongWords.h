@@ -11,7 +11,7 @@
 namespace tunelet {
 
 struct WordsSyllable {
-    std::string text;      // UTF-8, its spaces kept
+    std::string text;       // UTF-8, its spaces kept
     ReferenceTime time = 0; // from the song's beginning
 };
 

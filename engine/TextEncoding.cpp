@@ -1,8 +1,7 @@
 #include "engine/TextEncoding.h"
 
-#include <iconv.h>
-
 #include <cerrno>
+#include <iconv.h>
 #include <optional>
 
 namespace tunelet::engine {

@@ -32,7 +32,8 @@ SongLyrics::SongLyrics(const SongWords& words)
         for (const WordsSyllable& syllable : line.syllables) {
             shown.syllables.append({Text(syllable.text), syllable.time});
             // A file's words come in time order; a stray earlier one counts from the last.
-            times_.push_back(times_.empty() ? syllable.time : std::max(times_.back(), syllable.time));
+            times_.push_back(times_.empty() ? syllable.time
+                                            : std::max(times_.back(), syllable.time));
             places_.push_back({lines_.size(), shown.syllables.size()});
         }
         lines_.append(shown);

@@ -195,9 +195,8 @@ void MainWindow::createPopupMenu() {
     menu_.information = addMenuItem(texts[Text::InformationItem], [this] {
         Q_EMIT infoWindowToggled(menu_.information->isChecked());
     });
-    menu_.lyrics = addMenuItem(texts[Text::LyricsItem], [this] {
-        Q_EMIT lyricsWindowToggled(menu_.lyrics->isChecked());
-    });
+    menu_.lyrics = addMenuItem(texts[Text::LyricsItem],
+                               [this] { Q_EMIT lyricsWindowToggled(menu_.lyrics->isChecked()); });
     popupMenu_->addSeparator();
     menu_.hideShow = addMenuItem(texts[Text::HideItem], [this] { hideOrShow(); });
     popupMenu_->addSeparator();

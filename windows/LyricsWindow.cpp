@@ -62,8 +62,8 @@ LyricsWindow::LyricsWindow(const InterfaceTexts& texts, HeardClock heard, QWidge
     setFixedSize(kClientWidth, kClientHeight);
     createComponents();
     new WindowDragger(this);
-    ShapeWindow(*this, RoundRectRegion(0, 10, 300, 80, 10, 10) +
-                           RoundRectRegion(75, 0, 226, 21, 20, 20));
+    ShapeWindow(*this,
+                RoundRectRegion(0, 10, 300, 80, 10, 10) + RoundRectRegion(75, 0, 226, 21, 20, 20));
     nextSyllable_.setSingleShot(true);
     nextSyllable_.setTimerType(Qt::PreciseTimer);
     connect(&nextSyllable_, &QTimer::timeout, this, [this] { showHeardPlace(); });
@@ -90,15 +90,17 @@ void LyricsWindow::createComponents() {
     currentLine_->setGeometry(2, 3, 274, 22);
     nextLine_ = new SungLineLabel(display_, kNextLinePixels, false);
     nextLine_->setGeometry(2, 28, 274, 16);
-    const std::pair<QWidget*, const char*> names[] = {
-        {background_, "background"}, {englishTitle_, "englishTitle"}, {display_, "display"},
-        {currentLine_, "currentLine"}, {nextLine_, "nextLine"}};
+    const std::pair<QWidget*, const char*> names[] = {{background_, "background"},
+                                                      {englishTitle_, "englishTitle"},
+                                                      {display_, "display"},
+                                                      {currentLine_, "currentLine"},
+                                                      {nextLine_, "nextLine"}};
     for (const auto& [part, name] : names) {
         part->setObjectName(QLatin1String(name));
     }
     // The whole window is its own caption.
-    for (QWidget* part : {static_cast<QWidget*>(background_),
-                          static_cast<QWidget*>(englishTitle_), display_}) {
+    for (QWidget* part :
+         {static_cast<QWidget*>(background_), static_cast<QWidget*>(englishTitle_), display_}) {
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     showPlace({});
@@ -131,7 +133,8 @@ void LyricsWindow::showHeardPlace() {
     }
     if (const std::optional<ReferenceTime> next = lyrics_->nextSyllableAfter(heard)) {
         // Rounded up, so the timer never fires before the syllable is heard.
-        const ReferenceTime wait = (*next - heard + kReferenceUnitsPerMs - 1) / kReferenceUnitsPerMs;
+        const ReferenceTime wait =
+            (*next - heard + kReferenceUnitsPerMs - 1) / kReferenceUnitsPerMs;
         nextSyllable_.start(static_cast<int>(std::max<ReferenceTime>(wait, 1)));
     }
 }
@@ -180,8 +183,9 @@ void LyricsWindow::keepOnScreen() {
 }
 
 QPoint LyricsWindowPlace(const QRect& face, const QSize& lyrics, const QRect& available) {
-    const QRect below(QPoint(face.center().x() - lyrics.width() / 2, face.y() + kBelowMainWindow),
-                      lyrics);
+    const QRect below(
+        QPoint(face.x() + (face.width() - lyrics.width()) / 2, face.y() + kBelowMainWindow),
+        lyrics);
     return available.isEmpty() ? below.topLeft() : WhollyInside(below, available);
 }
 
