@@ -34,9 +34,9 @@ using namespace tunelet;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kStrikes = 60;
-// A new stream's first second reaches the monitor in a hurry (the first strikes come 363 and
-// 561 ms apart where the song has 500 and 250, all later ones 250 to the millisecond), so its
-// onsets are not dated as heard: the figures are given with and without it.
+// The monitor hands over a new stream's first second in bursts: its strikes lie the same
+// number of frames apart from the first one on, yet the first few are read up to 300 ms off
+// that spacing, so their onsets are not dated as heard. The figures come with and without it.
 constexpr int kSettledAfterMs = 1000;
 constexpr int kRate = 44100;
 constexpr std::uint16_t kDivision = 480;
@@ -46,7 +46,7 @@ constexpr int kQuietFrames = kRate * 20 / 1000;
 constexpr float kQuietLevel = 0.1f;
 constexpr float kOnsetLevel = 0.2f;
 
-// Strikes every half beat: 250 ms at 120 beats per minute, then 200 ms at 150.
+// A strike every 270 ticks: 281 ms at 120 beats per minute, then 225 ms at 150.
 tunelet::testing::Bytes StrikeSong() {
     tunelet::testing::TrackBuilder track = tunelet::testing::DrySetup(9);
     track.tempo(0, 500'000);
