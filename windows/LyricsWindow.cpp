@@ -128,7 +128,8 @@ void LyricsWindow::showHeardPlace() {
     }
     const ReferenceTime heard = heard_();
     showPlace(lyrics_->placeAt(heard));
-    if (state_ != PlaybackState::Playing) {
+    // Hidden, it reads the clock again only once it is shown.
+    if (state_ != PlaybackState::Playing || !isVisible()) {
         return;
     }
     if (const std::optional<ReferenceTime> next = lyrics_->nextSyllableAfter(heard)) {
@@ -166,6 +167,12 @@ void LyricsWindow::showEvent(QShowEvent* event) {
         keepOnScreen();
     }
     QWidget::showEvent(event);
+    showHeardPlace();
+}
+
+void LyricsWindow::hideEvent(QHideEvent* event) {
+    nextSyllable_.stop();
+    QWidget::hideEvent(event);
 }
 
 void LyricsWindow::keepOnScreen() {

@@ -100,10 +100,23 @@ TEST_F(LyricsWindowTest, TheLightMovesWithARunningClock) {
     QElapsedTimer clock;
     clock.start();
     heard = [&clock] { return clock.nsecsElapsed() / 100; };
+    window->show();
     window->follow(quick, PlaybackState::Playing);
     QTRY_COMPARE_WITH_TIMEOUT(current(), QStringLiteral("abc|"), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(current(), QStringLiteral("d|"), 5000);
     EXPECT_GE(clock.elapsed(), 120);
+}
+
+// Hidden, the window waits for no syllable; shown again, it is at the heard place at once.
+TEST_F(LyricsWindowTest, AHiddenWindowCatchesUpWhenShown) {
+    window->show();
+    window->follow(kSong, PlaybackState::Playing);
+    window->hide();
+    heldAt = 2600 * kMs;
+    QTest::qWait(30);
+    EXPECT_EQ(current(), QStringLiteral("|Twinkle star"));
+    window->show();
+    EXPECT_EQ(current(), QStringLiteral("How I |wonder"));
 }
 
 TEST_F(LyricsWindowTest, ASongWithoutWordsShowsAQuietLineInTheLanguage) {
