@@ -14,6 +14,9 @@
 namespace {
 
 using namespace tunelet::engine;
+using tunelet::ReferenceTime;
+using tunelet::WordsLine;
+using tunelet::WordsSyllable;
 
 void require(bool promise) {
     if (!promise) {
