@@ -288,7 +288,7 @@ Song::Song(const MidiFile& file) : tempo_(ticksPerQuarterOf(file.division)) {
     collectPresets();
 }
 
-// The texts' code page is chosen from all of them, so the title reads as the words do.
+// The texts' 8-bit code page is chosen from all of them, so the title reads as the words do.
 void Song::readTexts(const MidiFile& file) {
     std::vector<std::string_view> all;
     std::vector<TimedText> timed;

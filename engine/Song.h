@@ -79,7 +79,7 @@ public:
     // Presets the song selects, with the ones the synthesizer falls back to when one is missing.
     const std::vector<PresetRef>& presets() const { return presets_; }
     const SongStats& stats() const { return stats_; }
-    // Decoded to UTF-8 with the file's one code page, as the words are.
+    // In UTF-8, read as the words are (engine/TextEncoding.h).
     const SongTexts& texts() const { return texts_; }
     const SongWords& words() const { return words_; }
 

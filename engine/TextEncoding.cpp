@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <iconv.h>
 #include <optional>
+#include <vector>
 
 namespace tunelet::engine {
 
@@ -12,19 +13,12 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 const char* IconvNameOf(CodePage page) {
-    switch (page) {
-    case CodePage::Windows1251:
-        return "WINDOWS-1251";
-    case CodePage::Windows1252:
-        return "WINDOWS-1252";
-    default:
-        return "UTF-8";
-    }
+    return page == CodePage::Windows1251 ? "WINDOWS-1251" : "WINDOWS-1252";
 }
 
 class Converter {
 public:
-    explicit Converter(CodePage from) : handle_(iconv_open("UTF-8", IconvNameOf(from))) {}
+    explicit Converter(const char* from) : handle_(iconv_open("UTF-8", from)) {}
     ~Converter() {
         if (valid()) {
             iconv_close(handle_);
@@ -65,7 +59,7 @@ private:
 };
 
 bool IsValidUtf8(std::string_view text) {
-    Converter utf8(CodePage::Utf8);
+    Converter utf8("UTF-8");
     return utf8.valid() && utf8.convert(text, true).has_value();
 }
 
@@ -103,19 +97,21 @@ std::string_view WithoutMarks(std::string_view bytes) {
 } // namespace
 
 CodePage ChooseCodePage(std::span<const std::string_view> texts) {
-    bool allUtf8 = true;
+    std::vector<std::string_view> eightBit;
     for (const std::string_view text : texts) {
-        allUtf8 = allUtf8 && IsValidUtf8(WithoutMarks(text));
+        if (!IsValidUtf8(WithoutMarks(text))) {
+            eightBit.push_back(text);
+        }
     }
-    if (allUtf8) {
-        return CodePage::Utf8;
-    }
-    return ReadsAsRussian(texts) ? CodePage::Windows1251 : CodePage::Windows1252;
+    return ReadsAsRussian(eightBit) ? CodePage::Windows1251 : CodePage::Windows1252;
 }
 
 std::string ToUtf8(std::string_view bytes, CodePage page) {
     const std::string_view text = WithoutMarks(bytes);
-    Converter converter(page);
+    if (IsValidUtf8(text)) {
+        return std::string(text);
+    }
+    Converter converter(IconvNameOf(page));
     if (!converter.valid()) {
         return std::string(text);
     }

@@ -121,18 +121,14 @@ struct CodePageCase {
 
 class CodePageTest : public ::testing::TestWithParam<CodePageCase> {};
 
-TEST_P(CodePageTest, ChoosesOnceForAllTexts) {
+TEST_P(CodePageTest, ChoosesOneEightBitCodePageForAllTexts) {
     EXPECT_EQ(ChooseCodePage(GetParam().texts), GetParam().page);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, CodePageTest,
     ::testing::Values(
-        CodePageCase{{"plain", "ASCII"}, CodePage::Utf8},
-        CodePageCase{{"\xEF\xBB\xBF"
-                      "Caf\xC3\xA9",
-                      "\xD0\x9F\xD1\x80\xD0\xB8"},
-                     CodePage::Utf8},
+        CodePageCase{{"plain", "ASCII"}, CodePage::Windows1252},
         // "Привет, мир" in Windows-1251.
         CodePageCase{{"\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0"}, CodePage::Windows1251},
         // "Café", "Größe", "château" in Windows-1252.
@@ -141,8 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "e",
                       "ch\xE2teau"},
                      CodePage::Windows1252},
-        // One text that is not UTF-8 decides for all: the valid UTF-8 one reads as Russian too.
-        CodePageCase{{"\xD0\xB4\xD0\xB0", "\xE4\xE0"}, CodePage::Windows1251}));
+        // Only the texts that are not UTF-8 choose: Russian UTF-8 beside a Western 8-bit text.
+        CodePageCase{{"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", "Caf\xE9"},
+                     CodePage::Windows1252},
+        CodePageCase{{"\xD0\xB4\xD0\xB0", "\xE4\xE0 \xED\xE5\xF2"}, CodePage::Windows1251}));
 
 TEST(TextEncodingTest, DecodesEachCodePageAndMarksUndefinedBytes) {
     EXPECT_EQ(ToUtf8("\xCF\xF0\xE8", CodePage::Windows1251), "При");
@@ -154,7 +152,12 @@ TEST(TextEncodingTest, DecodesEachCodePageAndMarksUndefinedBytes) {
               "a\xEF\xBF\xBD"
               "b");
     using namespace std::string_view_literals;
-    EXPECT_EQ(ToUtf8("\xEF\xBB\xBFname\0rest"sv, CodePage::Utf8), "name");
+    EXPECT_EQ(ToUtf8("\xEF\xBB\xBFname\0rest"sv, CodePage::Windows1252), "name");
+    EXPECT_EQ(ToUtf8("\xEF\xBB\xBF"
+                     "Caf\xC3\xA9",
+                     CodePage::Windows1251),
+              "Café")
+        << "a text that is UTF-8 reads as UTF-8 whatever the file's code page";
 }
 
 } // namespace
