@@ -4,11 +4,11 @@
 #include "skin/SkinPictures.h"
 #include "widgets/TaskBarEntry.h"
 #include "widgets/WindowDragger.h"
+#include "windows/PanelParts.h"
 #include "windows/RoundRectRegion.h"
 #include "windows/SungLineLabel.h"
 
 #include <QLabel>
-#include <QPalette>
 #include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
@@ -24,13 +24,6 @@ constexpr int kBelowMainWindow = 245;
 constexpr int kCurrentLinePixels = 15;
 constexpr int kNextLinePixels = 11;
 constexpr ReferenceTime kReferenceUnitsPerMs = kReferenceUnitsPerSecond / 1000;
-
-QLabel* picture(QWidget* parent, const QPixmap& image, const QRect& place) {
-    auto* label = new QLabel(parent);
-    label->setPixmap(image);
-    label->setGeometry(place);
-    return label;
-}
 
 // The text of the line without the blanks at its ends, parted where the sung syllables end.
 std::pair<QString, QString> SungAndRest(const LyricsLine& line, qsizetype sung) {
@@ -77,15 +70,12 @@ LyricsWindow::LyricsWindow(const InterfaceTexts& texts, HeardClock heard, QWidge
 
 void LyricsWindow::createComponents() {
     const QPixmap background = skin::LyricsBackground();
-    background_ =
-        picture(this, background, QRect(QPoint(0, 0), background.deviceIndependentSize().toSize()));
-    englishTitle_ = picture(this, skin::LyricsTitleEnglish(), QRect(0, 0, 300, 20));
+    background_ = PictureLabel(this, background,
+                               QRect(QPoint(0, 0), background.deviceIndependentSize().toSize()));
+    englishTitle_ = PictureLabel(this, skin::LyricsTitleEnglish(), QRect(0, 0, 300, 20));
     display_ = new QWidget(this);
     display_->setGeometry(11, 21, 278, 48);
-    QPalette palette = display_->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    display_->setPalette(palette);
-    display_->setAutoFillBackground(true);
+    PaintLimeOnBlack(display_);
     currentLine_ = new SungLineLabel(display_, kCurrentLinePixels, true);
     currentLine_->setGeometry(2, 3, 274, 22);
     nextLine_ = new SungLineLabel(display_, kNextLinePixels, false);
