@@ -98,6 +98,8 @@ void LyricsWindow::createComponents() {
 
 void LyricsWindow::followLanguage() {
     englishTitle_->setVisible(texts_.english());
+    // The title is drawn in the picture; a screen reader reads it here.
+    setAccessibleName(texts_[Text::LyricsItem]);
     if (lyrics_->isEmpty()) {
         showPlace({});
     }

@@ -160,6 +160,12 @@ TEST_F(LyricsWindowTest, TheLinesAreTextOnTheAccessibilityBus) {
     EXPECT_EQ(current->role(), QAccessible::StaticText);
     EXPECT_EQ(current->text(QAccessible::Name), QStringLiteral("How I wonder"));
     EXPECT_EQ(next->text(QAccessible::Name), QStringLiteral("Up"));
+    QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(window.get());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->text(QAccessible::Name), QStringLiteral("Lyrics"));
+    texts.select(kLangRussian);
+    window->followLanguage();
+    EXPECT_EQ(panel->text(QAccessible::Name), QStringLiteral("Текст песни"));
 }
 
 // Sung syllables lit, the rest dim: lime only left of the split.
