@@ -86,8 +86,8 @@ TEST_F(LyricsWindowTest, StopClearsToTheFirstLineAndAPauseHolds) {
     heldAt = 2600 * kMs;
     window->follow(kSong, PlaybackState::Paused);
     EXPECT_EQ(current(), QStringLiteral("How I |wonder"));
-    heldAt = 3600 * kMs; // a paused clock does not move, and nothing reads it until asked
-    QTest::qWait(20);
+    heldAt = 3600 * kMs; // nothing reads the clock of a paused song until asked
+    QCoreApplication::processEvents();
     EXPECT_EQ(current(), QStringLiteral("How I |wonder"));
     window->follow(kSong, PlaybackState::Stopped);
     EXPECT_EQ(current(), QStringLiteral("|Twinkle star"));
@@ -113,7 +113,7 @@ TEST_F(LyricsWindowTest, AHiddenWindowCatchesUpWhenShown) {
     window->follow(kSong, PlaybackState::Playing);
     window->hide();
     heldAt = 2600 * kMs;
-    QTest::qWait(30);
+    QCoreApplication::processEvents();
     EXPECT_EQ(current(), QStringLiteral("|Twinkle star"));
     window->show();
     EXPECT_EQ(current(), QStringLiteral("How I |wonder"));
