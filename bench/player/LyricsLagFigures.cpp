@@ -34,9 +34,11 @@ using namespace tunelet;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kStrikes = 60;
-// The monitor hands over a new stream's first second in bursts: its strikes lie the same
-// number of frames apart from the first one on, yet the first few are read up to 300 ms off
-// that spacing, so their onsets are not dated as heard. The figures come with and without it.
+// In a new stream's first second the monitor dates the strikes off their spacing: they lie
+// the same number of frames apart from the first one on, and the lights come at that spacing,
+// yet the first few onsets are dated up to 350 ms early (the server filling the null sink's
+// latency at once, or the output's heard clock starting late; these figures can't tell). The
+// figures come with and without that second.
 constexpr int kSettledAfterMs = 1000;
 constexpr int kRate = 44100;
 constexpr std::uint16_t kDivision = 480;
