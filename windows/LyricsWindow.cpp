@@ -136,13 +136,13 @@ void LyricsWindow::showPlace(const LyricsPlace& place) {
     const QList<LyricsLine>& lines = lyrics_->lines();
     if (lines.isEmpty()) {
         currentLine_->showLine(QString(), texts_[Text::NoWordsLine]);
-        nextLine_->showLine(QString(), QString());
+        nextLine_->showWaitingLine(QString());
         return;
     }
     const auto [sung, rest] = SungAndRest(lines[place.line], place.sung);
     currentLine_->showLine(sung, rest);
     const qsizetype next = place.line + 1;
-    nextLine_->showLine(QString(), next < lines.size() ? lines[next].text().trimmed() : QString());
+    nextLine_->showWaitingLine(next < lines.size() ? lines[next].text().trimmed() : QString());
 }
 
 LyricsWindowConfig LyricsWindow::config() const {

@@ -14,20 +14,35 @@ const QColor kUnsung(0, 120, 0);
 const QStringList kLineFamilies{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
 // A long line keeps its sung end this far into the label, so what comes next shows.
 constexpr double kSungEndAt = 2.0 / 3.0;
+constexpr int kSmallestPixels = 8;
 
 } // namespace
 
-SungLineLabel::SungLineLabel(QWidget* parent, int pixelHeight, bool bold) : QLabel(parent) {
+SungLineLabel::SungLineLabel(QWidget* parent, int pixelHeight, bool bold)
+    : QLabel(parent), pixelHeight_(pixelHeight) {
     // Words come from the file: shown as they are, never read as markup.
     setTextFormat(Qt::PlainText);
     setFont(skin::PixelFont(kLineFamilies, pixelHeight, bold));
 }
 
 void SungLineLabel::showLine(const QString& sung, const QString& rest) {
+    QFont shown = font();
+    shown.setPixelSize(pixelHeight_);
+    setFont(shown);
     sung_ = sung;
     rest_ = rest;
     setText(sung + rest);
     update();
+}
+
+void SungLineLabel::showWaitingLine(const QString& text) {
+    showLine(QString(), text);
+    QFont smaller = font();
+    while (smaller.pixelSize() > kSmallestPixels &&
+           QFontMetrics(smaller).horizontalAdvance(text) > width()) {
+        smaller.setPixelSize(smaller.pixelSize() - 1);
+    }
+    setFont(smaller);
 }
 
 int SungLineLabel::scrollOffset() const {

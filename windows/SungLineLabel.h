@@ -13,6 +13,9 @@ public:
     SungLineLabel(QWidget* parent, int pixelHeight, bool bold);
 
     void showLine(const QString& sung, const QString& rest);
+    // A line not being sung yet: drawn smaller where that makes it fit, down to a size still
+    // read; a longer one shows its beginning.
+    void showWaitingLine(const QString& text);
     const QString& sung() const { return sung_; }
     const QString& rest() const { return rest_; }
     // How far the line is scrolled to the left, in window pixels; 0 when it fits.
@@ -22,6 +25,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    int pixelHeight_;
     QString sung_;
     QString rest_;
 };

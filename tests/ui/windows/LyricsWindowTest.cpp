@@ -144,7 +144,22 @@ TEST_F(LyricsWindowTest, ALongLineScrollsToKeepTheSungPlaceInView) {
     EXPECT_GT(line.scrollOffset(), early);
     // All sung: the line's end stands at the label's right edge.
     EXPECT_EQ(metrics.horizontalAdvance(line.text()) - line.scrollOffset(), line.width());
-    EXPECT_EQ(window->nextLine().scrollOffset(), 0);
+}
+
+// The line to come is drawn smaller where that makes it fit.
+TEST_F(LyricsWindowTest, ALongNextLineIsDrawnSmallerToFit) {
+    const auto lyrics =
+        Lyrics({{{"Short", 100}},
+                {{"and then a rather longer line that follows it, on and on, to the end", 200}},
+                {{"Short", 300}}});
+    const SungLineLabel& next = window->nextLine();
+    heldAt = 100 * kMs;
+    window->follow(lyrics, PlaybackState::Paused);
+    EXPECT_LT(next.font().pixelSize(), 11);
+    EXPECT_LE(QFontMetrics(next.font()).horizontalAdvance(next.text()), next.width());
+    heldAt = 200 * kMs;
+    window->follow(lyrics, PlaybackState::Paused);
+    EXPECT_EQ(next.font().pixelSize(), 11) << "a short one at its own size";
 }
 
 TEST_F(LyricsWindowTest, TheLinesAreTextOnTheAccessibilityBus) {
