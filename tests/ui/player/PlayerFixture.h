@@ -105,7 +105,7 @@ protected:
 
     // Makes the list and plays its first entry, as the editor's OK does with auto-play.
     void playList(const QStringList& paths) {
-        session().replacePlaylist(paths, 0);
+        session().replacePlaylist(paths, 0, PlayRule::Load);
         session().play();
     }
 
