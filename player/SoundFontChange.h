@@ -1,10 +1,10 @@
 #pragma once
 
 // A SoundFont read on a thread of its own while what plays goes on. One asked for while another
-// is read follows it; of several asked for meanwhile, the last. The change never waits on its
-// reader: one still reading when the change ends (a SoundFont on a stuck network share, a FIFO
-// that no writer opens) is left to end on its own, its answer going nowhere, so it can't keep
-// the program from ending.
+// is read follows it; of several asked for meanwhile, the last. The change waits on its reader
+// no longer than a moment: one still reading when the change ends (a SoundFont on a stuck share,
+// a FIFO that no writer opens) is left to end on its own, its answer going nowhere, so it can't
+// keep the program from ending.
 
 #include "playback/MidiPlayback.h"
 

@@ -87,8 +87,9 @@ protected:
         }
         argv.push_back(nullptr);
         const ProgramArguments parsed(static_cast<int>(bytes.size()), argv.data());
-        windows = std::make_unique<ProgramWindows>(
-            engine, boxes, ReadProgramSettings(settingsPath()), parsed.commandLine().files);
+        windows = std::make_unique<ProgramWindows>(engine, presenter ? *presenter : boxes,
+                                                   ReadProgramSettings(settingsPath()),
+                                                   parsed.commandLine().files);
     }
 
     // Creates the windows, shows the main one and lets its first paint be handled.
@@ -127,6 +128,8 @@ protected:
     QTemporaryDir media;
     FakeEngine engine;
     RecordingMessageBoxes boxes;
+    // The boxes go here instead when set.
+    MessageBoxPresenter* presenter = nullptr;
     std::unique_ptr<ProgramWindows> windows;
 };
 

@@ -92,7 +92,7 @@ TEST(SoundFontChange, TheEndDoesNotWaitForAReaderThatBlocks) {
         QObject::connect(&change, &SoundFontChange::readFinished, [&answers] { ++answers; });
         change.request(QStringLiteral("fifo.sf2"), gate.reader());
         gate.waitForReader();
-    } // the reader still waits here; a join would never return
+    } // the reader still waits here: a join would never return
 
     gate.open();
     gate.waitUntilNoneWaits();
