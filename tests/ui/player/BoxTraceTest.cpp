@@ -3,6 +3,7 @@
 // one after another in the order they were asked for.
 
 #include "PlayerFixture.h"
+#include "tests/support/TestFiles.h"
 #include "widgets/QtMessageBoxPresenter.h"
 
 #include <QMessageBox>
@@ -67,15 +68,9 @@ TEST_F(BoxTrace, ALoadThatFailsWhenATrackEndsUnderABoxWarnsAfterIt) {
     writeSettings("[MainWindow]\nLangNumber=0\nAutoRepeat=0\n");
     const QString a = track(QStringLiteral("a.mid"));
     const QString broken = media.filePath(QStringLiteral("broken.mid"));
-    QFile brokenFile(broken);
-    ASSERT_TRUE(brokenFile.open(QIODevice::WriteOnly));
-    brokenFile.write("not music");
-    brokenFile.close();
+    ASSERT_NO_FATAL_FAILURE(PutFile(broken, "not music"));
     const QString font = media.filePath(QStringLiteral("bad.sf2"));
-    QFile fontFile(font);
-    ASSERT_TRUE(fontFile.open(QIODevice::WriteOnly));
-    fontFile.write("no SoundFont");
-    fontFile.close();
+    ASSERT_NO_FATAL_FAILURE(PutFile(font, "no SoundFont"));
     start();
     playList({a, broken});
     ASSERT_EQ(session().state(), PlaybackState::Playing);
