@@ -80,7 +80,6 @@ void PlayerSession::start(const QStringList& filesToPlay) {
     }
     announceState();
     TemporaryCopy::RemoveLeftovers();
-    statusTimer_.start();
     startingUp_.reset();
     if (!filesToPlay.isEmpty()) {
         openOutsideTracks(filesToPlay);
@@ -233,10 +232,20 @@ void PlayerSession::replacePlaylist(const QStringList& paths, int selectedRow, P
     }
 }
 
+// The status tick runs only while a track plays, so nothing wakes at rest; a change of state
+// redraws the status at once.
 void PlayerSession::announceState() {
+    if (playback_.state() == PlaybackState::Playing) {
+        if (!statusTimer_.isActive()) {
+            statusTimer_.start();
+        }
+    } else {
+        statusTimer_.stop();
+    }
     if (playback_.state() != announcedState_) {
         announcedState_ = playback_.state();
         Q_EMIT stateChanged(announcedState_);
+        showStatus();
     }
 }
 
@@ -320,14 +329,20 @@ void PlayerSession::finishSoundFontChange(const QString& path, const SoundFontRe
 void PlayerSession::switchLanguage() {
     texts_.switchLanguage();
     Q_EMIT languageChanged();
+    if (announcedState_ != PlaybackState::NotReady) {
+        showStatus();
+    }
 }
 
 void PlayerSession::statusTick() {
-    const QString status = StatusLine(playback_.state(), texts_);
-    const ReferenceTime elapsed = playback_.playTime();
     const MusicTime length = playback_.length();
     Q_EMIT progressChanged(length != 0 ? GaugePercent(playback_.position(), length) : 0);
-    Q_EMIT statusChanged(status, FormatPlayTime(elapsed));
+    showStatus();
+}
+
+void PlayerSession::showStatus() {
+    Q_EMIT statusChanged(StatusLine(playback_.state(), texts_),
+                         FormatPlayTime(playback_.playTime()));
 }
 
 void PlayerSession::endOfTrackStep() {

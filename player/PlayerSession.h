@@ -60,8 +60,8 @@ public:
     // Never waits for a SoundFont that is being read.
     ~PlayerSession() override;
 
-    // Creates the engine's objects, starts the status tick and plays the files to play (the
-    // command line's), the first of them at once. A failure announces engineFailed() and shows
+    // Creates the engine's objects and plays the files to play (the command line's), the first
+    // of them at once. A failure announces engineFailed() and shows
     // the fatal box instead.
     void start(const QStringList& filesToPlay);
 
@@ -97,7 +97,7 @@ public:
     BusyScope holdBusy() { return BusyScope(*this); }
     // Whether the end-of-track step runs every second.
     bool watchingEndOfTrack() const { return endOfTrackTimer_.isActive(); }
-    // Whether the status tick runs.
+    // Whether the status tick runs: only while a track plays.
     bool ticking() const { return statusTimer_.isActive(); }
 
     // The one way files go into the list (the open dialog, drops, and below the outside files):
@@ -168,6 +168,8 @@ private:
     // Loads that entry and plays it, whatever played before.
     void playEntry(std::int32_t index);
     void announceState();
+    // Reports the status and the elapsed time.
+    void showStatus();
     void enterBusy();
     void leaveBusy();
     void playWaitingTracks();

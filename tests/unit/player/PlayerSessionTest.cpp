@@ -189,12 +189,14 @@ TEST_F(PlayerSessionTest, OptionsAndTheVolumeAreAnnouncedWhenTheyChange) {
     EXPECT_EQ(volume[0][0].toInt(), -6);
 }
 
-TEST_F(PlayerSessionTest, TheStatusTickRunsOnlyOnceTheEngineIsMadeAndReportsTheGaugeAndTime) {
+TEST_F(PlayerSessionTest, TheStatusTickRunsOnlyWhilePlayingAndReportsTheGaugeAndTime) {
     EXPECT_FALSE(session.ticking()) << "before the engine";
     start();
-    EXPECT_TRUE(session.ticking());
+    EXPECT_FALSE(session.ticking()) << "nothing wakes at rest";
     session.insertTracks({track(QStringLiteral("song.mid"), 1000)}, PlayRule::Load);
+    EXPECT_FALSE(session.ticking());
     session.play();
+    EXPECT_TRUE(session.ticking());
     engine.referenceUnitsPerTick = 100'000; // a tick is 10 ms
     engine.advance(250);
     QSignalSpy progress(&session, &PlayerSession::progressChanged);
@@ -209,8 +211,37 @@ TEST_F(PlayerSessionTest, TheStatusTickRunsOnlyOnceTheEngineIsMadeAndReportsTheG
     EXPECT_EQ(status[0][1].toString(), QStringLiteral("00:00:02"));
 
     session.switchLanguage();
-    session.statusTick();
-    EXPECT_EQ(status[1][0].toString(), QStringLiteral("Статус: Воспроизведение"));
+    EXPECT_EQ(status.last()[0].toString(), QStringLiteral("Статус: Воспроизведение"))
+        << "redrawn at the switch";
+}
+
+// At rest the status is redrawn at each change instead of by the tick.
+TEST_F(PlayerSessionTest, EachChangeOfStateRedrawsTheStatusAndStopsOrStartsTheTick) {
+    QSignalSpy status(&session, &PlayerSession::statusChanged);
+    start();
+    ASSERT_EQ(status.count(), 1);
+    EXPECT_EQ(status.last()[0].toString(), QStringLiteral("File State: No file"));
+    session.insertTracks({track(QStringLiteral("song.mid"), 1000)}, PlayRule::Load);
+    session.play();
+    engine.referenceUnitsPerTick = 100'000; // a tick is 10 ms
+    engine.advance(250);
+    engine.nextPlayStart = engine.clock.music; // a play resumes now
+    struct Step {
+        std::function<void()> command;
+        const char* status;
+        const char* elapsed;
+        bool ticking;
+    };
+    for (const Step& step : {
+             Step{[&] { session.pause(); }, "File State: Stoped", "00:00:02", false},
+             Step{[&] { session.play(); }, "File State: Playing", "00:00:02", true},
+             Step{[&] { session.stop(); }, "File State: Stoped", "00:00:00", false},
+         }) {
+        step.command();
+        EXPECT_EQ(status.last()[0].toString(), QLatin1String(step.status));
+        EXPECT_EQ(status.last()[1].toString(), QLatin1String(step.elapsed)) << step.status;
+        EXPECT_EQ(session.ticking(), step.ticking) << step.status;
+    }
 }
 
 TEST_F(PlayerSessionTest, ASeekMovesTheTrackWithinItselfAndTheGaugesAndTimeFollowAtOnce) {
