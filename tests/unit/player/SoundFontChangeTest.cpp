@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
+#include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <memory>
@@ -18,7 +19,8 @@ namespace {
 
 constexpr int kWaitMs = 5000;
 
-// Holds its readers until opened, as a SoundFont on a stuck share or a FIFO would.
+// Holds its readers until opened, as a SoundFont on a stuck share or a FIFO would; after a few
+// seconds it lets them go anyway, so a change that waits for them fails instead of hanging.
 class Gate {
 public:
     MidiPlayback::SoundFontReader reader() {
@@ -26,7 +28,7 @@ public:
             std::unique_lock lock(mutex_);
             ++waiting_;
             changed_.notify_all();
-            changed_.wait(lock, [this] { return open_; });
+            changed_.wait_for(lock, std::chrono::milliseconds(kWaitMs), [this] { return open_; });
             --waiting_;
             readOn_ = QThread::currentThread();
             changed_.notify_all();
@@ -45,6 +47,10 @@ public:
     void waitUntilNoneWaits() {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return waiting_ == 0; });
+    }
+    bool readerWaits() {
+        const std::lock_guard lock(mutex_);
+        return waiting_ > 0;
     }
     QThread* readOn() {
         const std::lock_guard lock(mutex_);
@@ -92,7 +98,8 @@ TEST(SoundFontChange, TheEndDoesNotWaitForAReaderThatBlocks) {
         QObject::connect(&change, &SoundFontChange::readFinished, [&answers] { ++answers; });
         change.request(QStringLiteral("fifo.sf2"), gate.reader());
         gate.waitForReader();
-    } // the reader still waits here: a join would never return
+    }
+    EXPECT_TRUE(gate.readerWaits()) << "the change ended before its reader";
 
     gate.open();
     gate.waitUntilNoneWaits();
