@@ -106,5 +106,31 @@ TEST_F(BoxTrace, ALoadThatFailsWhenATrackEndsUnderABoxWarnsAfterIt) {
     EXPECT_FALSE(session().watchingEndOfTrack());
 }
 
+// A box is a dialog of ours: a file handed over while one is up waits for the last box to close,
+// and then plays.
+TEST_F(BoxTrace, AFileHandedOverUnderABoxPlaysOnceTheLastBoxHasClosed) {
+    const QString a = track(QStringLiteral("a.mid"));
+    const QString handed = track(QStringLiteral("handed.mid"));
+    start();
+    playList({a});
+    QStringList listUnderTheBox;
+    startTracing([&](const QString&) {
+        if (listUnderTheBox.isEmpty()) {
+            session().openOutsideTracks({handed});
+            listUnderTheBox = session().playlist().paths();
+        }
+        return true;
+    });
+
+    session().openOutsideTracks({QStringLiteral("/music/two\nlines.mid")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session().currentFile() == handed; }, kWaitMs));
+
+    EXPECT_EQ(listUnderTheBox, QStringList{a}) << "the handed file waited for the box";
+    EXPECT_EQ(trace.count(QStringLiteral("box closed")), 1);
+    EXPECT_TRUE(busyUnderBoxes);
+    EXPECT_EQ(session().playlist().paths(), (QStringList{a, handed}));
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
+}
+
 } // namespace
 } // namespace tunelet::testing
