@@ -6,11 +6,13 @@
 // session starts once the face has first been painted, and the close writes the settings.
 
 #include "player/MainConfig.h"
+#include "player/PlayerSession.h"
 #include "settings/Config.h"
 
 #include <QObject>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace tunelet {
 
@@ -20,7 +22,6 @@ class InfoWindow;
 class LyricsWindow;
 class MainWindow;
 class MessageBoxPresenter;
-class PlayerSession;
 class PlaylistEditor;
 
 class ProgramWindows final : public QObject {
@@ -55,6 +56,7 @@ private:
     void saveSettings() const;
     LyricsWindowConfig lyricsConfig() const;
 
+    MessageBoxPresenter& presenter_;
     QString settingsPath_;
     QStringList filesToPlay_;
     SettingsOnClose settingsOnClose_;
@@ -64,6 +66,7 @@ private:
     std::unique_ptr<LyricsWindow> lyricsWindow_;
     std::unique_ptr<AboutBox> aboutBox_;
     std::unique_ptr<PlaylistEditor> playlistEditor_;
+    std::optional<BusyScope> boxesShown_;
 };
 
 } // namespace tunelet
