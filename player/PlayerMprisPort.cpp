@@ -6,14 +6,11 @@
 #include "player/PlayerSession.h"
 
 #include <QStringDecoder>
-#include <algorithm>
 #include <string>
 
 namespace tunelet {
 
 namespace {
-
-constexpr ReferenceTime kReferenceUnitsPerMicrosecond = kReferenceUnitsPerSecond / 1'000'000;
 
 MprisPlayback MprisPlaybackOf(PlaybackState state) {
     switch (state) {
@@ -83,7 +80,8 @@ void PlayerMprisPort::openFile(const QString& path) {
 }
 
 void PlayerMprisPort::setPosition(std::int64_t positionUs) {
-    session_.seekTo(positionUs / 1000);
+    session_.seekTo(std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::microseconds{positionUs}));
 }
 
 void PlayerMprisPort::raise() {
@@ -103,11 +101,11 @@ MprisPlayerState PlayerMprisPort::state() const {
     state.playback = MprisPlaybackOf(playback);
     if (TrackLoaded(playback)) {
         state.trackPath = session_.currentFile().value_or(QString());
-        const SongTexts texts = session_.playback().songTexts();
+        const TrackTexts texts = session_.playback().songTexts();
         const QString name = SongText(texts.name);
         state.trackTitle = name.isEmpty() ? ShortName(state.trackPath) : name;
         state.trackComment = SongText(texts.copyright);
-        state.trackLengthUs = session_.playback().duration() / kReferenceUnitsPerMicrosecond;
+        state.trackLengthUs = session_.playback().duration().count();
     }
     state.canGoNext = session_.hasNeighbour(TrackStep::Forward);
     state.canGoPrevious = session_.hasNeighbour(TrackStep::Back);
@@ -116,8 +114,7 @@ MprisPlayerState PlayerMprisPort::state() const {
 }
 
 std::int64_t PlayerMprisPort::positionUs() const {
-    return std::max<ReferenceTime>(session_.playback().playTime(), 0) /
-           kReferenceUnitsPerMicrosecond;
+    return session_.playback().playTime().count();
 }
 
 } // namespace tunelet

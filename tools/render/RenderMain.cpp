@@ -155,8 +155,7 @@ bool render(const Arguments& arguments, Segment& segment, Outcome& outcome) {
 
     const auto begin = std::chrono::steady_clock::now();
     segment.download(offline);
-    segment.setStartPoint(segment.musicTimeAt(static_cast<ReferenceTime>(
-        std::llround(arguments.startSeconds * kReferenceUnitsPerSecond))));
+    segment.setStartPoint(segment.musicTimeAt(ReferenceTimeOfSeconds(arguments.startSeconds)));
     offline.playSegment(segment);
     constexpr std::int64_t kChunk = 16384;
     std::vector<float> left(kChunk);

@@ -119,21 +119,20 @@ TEST_F(Transport, PauseKeepsTheGaugesAndStopEmptiesThem) {
 
 TEST_F(Transport, SpacePlaysOrPausesAndTheArrowsSeekFiveSeconds) {
     start({track(QStringLiteral("song.mid"), 10'000)});
-    engine.referenceUnitsPerTick = 100'000; // a tick is 10 ms
+    engine.referencePerTick = std::chrono::milliseconds{10};
     engine.advance(1200);
     engine.nextPlayStart = engine.clock.music;
     ASSERT_EQ(session().state(), PlaybackState::Playing);
     struct Key {
         Qt::Key key;
         PlaybackState state;
-        ReferenceTime playTime;
+        std::chrono::seconds playTime;
     };
-    for (const Key& press :
-         {Key{Qt::Key_Left, PlaybackState::Playing, 7 * kReferenceUnitsPerSecond},
-          Key{Qt::Key_Space, PlaybackState::Paused, 7 * kReferenceUnitsPerSecond},
-          Key{Qt::Key_Right, PlaybackState::Paused, 12 * kReferenceUnitsPerSecond},
-          Key{Qt::Key_Space, PlaybackState::Playing, 12 * kReferenceUnitsPerSecond},
-          Key{Qt::Key_Left, PlaybackState::Playing, 7 * kReferenceUnitsPerSecond}}) {
+    for (const Key& press : {Key{Qt::Key_Left, PlaybackState::Playing, std::chrono::seconds{7}},
+                             Key{Qt::Key_Space, PlaybackState::Paused, std::chrono::seconds{7}},
+                             Key{Qt::Key_Right, PlaybackState::Paused, std::chrono::seconds{12}},
+                             Key{Qt::Key_Space, PlaybackState::Playing, std::chrono::seconds{12}},
+                             Key{Qt::Key_Left, PlaybackState::Playing, std::chrono::seconds{7}}}) {
         QTest::keyClick(&window(), press.key);
         EXPECT_EQ(session().state(), press.state) << press.key;
         EXPECT_EQ(session().playback().playTime(), press.playTime) << press.key;
@@ -169,7 +168,7 @@ TEST_F(Transport, TheStatusTickWritesTheStatusLineAndTimeInTheCurrentLanguage) {
     EXPECT_EQ(WindowPart<QLabel>(info(), "time").text(), QStringLiteral("00:00:00"));
 
     playList({track(QStringLiteral("song.mid"))});
-    engine.referenceUnitsPerTick = 100'000; // a tick is 10 ms
+    engine.referencePerTick = std::chrono::milliseconds{10};
     play(6'200);
     session().statusTick();
     EXPECT_EQ(WindowPart<QLabel>(info(), "status").text(), QStringLiteral("File State: Playing"));

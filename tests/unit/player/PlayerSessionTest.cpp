@@ -21,6 +21,8 @@
 namespace tunelet::testing {
 namespace {
 
+using namespace std::chrono_literals;
+
 class PlayerSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -197,7 +199,7 @@ TEST_F(PlayerSessionTest, TheStatusTickRunsOnlyOnceTheEngineIsMadeAndReportsTheG
     EXPECT_TRUE(session.ticking());
     session.openTrack(track(QStringLiteral("song.mid"), 1000));
     session.play();
-    engine.referenceUnitsPerTick = 100'000; // a tick is 10 ms
+    engine.referencePerTick = std::chrono::milliseconds{10};
     engine.advance(250);
     QSignalSpy progress(&session, &PlayerSession::progressChanged);
     QSignalSpy status(&session, &PlayerSession::statusChanged);
@@ -218,7 +220,7 @@ TEST_F(PlayerSessionTest, TheStatusTickRunsOnlyOnceTheEngineIsMadeAndReportsTheG
 TEST_F(PlayerSessionTest, ASeekMovesTheTrackWithinItselfAndTheGaugesAndTimeFollowAtOnce) {
     start();
     session.openTrack(track(QStringLiteral("song.mid"), 10'000));
-    engine.referenceUnitsPerTick = 100'000; // a tick is 10 ms: the song lasts 100 s
+    engine.referencePerTick = std::chrono::milliseconds{10}; // a tick: the song lasts 100 s
     session.play();
     engine.advance(200);
     engine.nextPlayStart = engine.clock.music; // each new play starts now
@@ -231,26 +233,27 @@ TEST_F(PlayerSessionTest, ASeekMovesTheTrackWithinItselfAndTheGaugesAndTimeFollo
         const char* elapsed;
     };
     for (const Step& step : {
-             Step{[&] { session.seekBy(-5000); }, 0, "00:00:00"},
-             Step{[&] { session.seekBy(30'000); }, 30, "00:00:30"},
-             Step{[&] { session.seekTo(std::numeric_limits<std::int64_t>::max()); }, 100,
-                  "00:01:40"},
-             Step{[&] { session.seekTo(-1); }, 0, "00:00:00"},
+             Step{[&] { session.seekBy(-5s); }, 0, "00:00:00"},
+             Step{[&] { session.seekBy(30s); }, 30, "00:00:30"},
+             Step{[&] { session.seekTo(std::chrono::milliseconds::max()); }, 100, "00:01:40"},
+             Step{[&] { session.seekBy(std::chrono::milliseconds::max()); }, 100, "00:01:40"},
+             Step{[&] { session.seekBy(std::chrono::milliseconds::min()); }, 0, "00:00:00"},
+             Step{[&] { session.seekTo(-1ms); }, 0, "00:00:00"},
          }) {
         step.seek();
         EXPECT_EQ(progress.last()[0].toInt(), step.percent);
         EXPECT_EQ(status.last()[1].toString(), QLatin1String(step.elapsed));
     }
-    EXPECT_EQ(seeked.count(), 4);
+    EXPECT_EQ(seeked.count(), 6);
 
     session.pause();
-    session.seekBy(12'000);
+    session.seekBy(12s);
     EXPECT_EQ(session.state(), PlaybackState::Paused);
     EXPECT_EQ(engine.lastStartPoint, 1200);
     session.stop();
-    session.seekTo(10'000);
-    EXPECT_EQ(seeked.count(), 5) << "a stopped track is not sought";
-    EXPECT_EQ(session.playback().playTime(), 0);
+    session.seekTo(10s);
+    EXPECT_EQ(seeked.count(), 7) << "a stopped track is not sought";
+    EXPECT_EQ(session.playback().playTime(), 0s);
 }
 
 struct FatalCase {
