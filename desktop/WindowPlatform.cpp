@@ -1,10 +1,10 @@
 #include "desktop/WindowPlatform.h"
 
 #include "core/PathBytes.h"
+#include "files/StandardError.h"
 
 #include <QDir>
 #include <QLibraryInfo>
-#include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -88,7 +88,7 @@ public:
         return {};
     }
 
-    QString wayland() const {
+    static QString wayland() {
         if (!WaylandPluginInstalled()) {
             return QStringLiteral("Qt's Wayland platform is not installed (package qt6-wayland)");
         }
@@ -153,8 +153,8 @@ PlatformChoice ChooseWindowPlatform(const std::optional<QByteArray>& chosen,
 
 bool ApplyWindowPlatform(const PlatformChoice& choice) {
     if (!choice.failure.isEmpty()) {
-        const QByteArray line = "tunelet: " + EncodePathBytes(choice.failure) + '\n';
-        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+        const QByteArray line = EncodePathBytes(choice.failure);
+        SayOnStandardError({line.constData(), static_cast<std::size_t>(line.size())});
         return false;
     }
     if (!choice.platform.isEmpty()) {

@@ -307,7 +307,7 @@ TEST_F(TemporaryCopyTest, AFileOfExactlyTheReadersLimitIsCopied) {
     ASSERT_EQ(::truncate(localName(largest).constData(), MaxTrackFileBytes()), 0);
     TemporaryCopy copy(systemTemp.path());
     ASSERT_TRUE(Copied(copy, largest));
-    EXPECT_EQ(QFileInfo(copy.readPath()).size(), qint64{MaxTrackFileBytes()});
+    EXPECT_EQ(QFileInfo(copy.readPath()).size(), static_cast<qint64>(MaxTrackFileBytes()));
     EXPECT_TRUE(copy.remove());
 }
 
