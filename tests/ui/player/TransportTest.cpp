@@ -119,7 +119,7 @@ TEST_F(Transport, PauseKeepsTheGaugesAndStopEmptiesThem) {
 
 TEST_F(Transport, SpacePlaysOrPausesAndTheArrowsSeekFiveSeconds) {
     start({track(QStringLiteral("song.mid"), 10'000)});
-    engine.referencePerTick = std::chrono::milliseconds{10};
+    engine.referenceUnitsPerTick = 100'000; // a tick is 10 ms
     engine.advance(1200);
     engine.nextPlayStart = engine.clock.music;
     ASSERT_EQ(session().state(), PlaybackState::Playing);
@@ -168,7 +168,7 @@ TEST_F(Transport, TheStatusTickWritesTheStatusLineAndTimeInTheCurrentLanguage) {
     EXPECT_EQ(WindowPart<QLabel>(info(), "time").text(), QStringLiteral("00:00:00"));
 
     playList({track(QStringLiteral("song.mid"))});
-    engine.referencePerTick = std::chrono::milliseconds{10};
+    engine.referenceUnitsPerTick = 100'000; // a tick is 10 ms
     play(6'200);
     session().statusTick();
     EXPECT_EQ(WindowPart<QLabel>(info(), "status").text(), QStringLiteral("File State: Playing"));

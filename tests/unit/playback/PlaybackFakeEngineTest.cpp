@@ -151,7 +151,7 @@ TEST_F(PlaybackTest, LoadDuringPlayStopsTheOldSegmentFirst) {
 
 TEST_F(PlaybackTest, PauseAndResumeAddUpBothClocks) {
     initAndLoad();
-    engine.referencePerTick = ReferenceTime{100};
+    engine.referenceUnitsPerTick = 100;
     engine.clock = {ReferenceTime{100'000 * 100}, 100'000};
     engine.nextPlayStart = 100'000;
     playback->play();

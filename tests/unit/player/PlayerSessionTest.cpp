@@ -199,7 +199,7 @@ TEST_F(PlayerSessionTest, TheStatusTickRunsOnlyOnceTheEngineIsMadeAndReportsTheG
     EXPECT_TRUE(session.ticking());
     session.openTrack(track(QStringLiteral("song.mid"), 1000));
     session.play();
-    engine.referencePerTick = std::chrono::milliseconds{10};
+    engine.referenceUnitsPerTick = 100'000; // a tick is 10 ms
     engine.advance(250);
     QSignalSpy progress(&session, &PlayerSession::progressChanged);
     QSignalSpy status(&session, &PlayerSession::statusChanged);
@@ -220,7 +220,7 @@ TEST_F(PlayerSessionTest, TheStatusTickRunsOnlyOnceTheEngineIsMadeAndReportsTheG
 TEST_F(PlayerSessionTest, ASeekMovesTheTrackWithinItselfAndTheGaugesAndTimeFollowAtOnce) {
     start();
     session.openTrack(track(QStringLiteral("song.mid"), 10'000));
-    engine.referencePerTick = std::chrono::milliseconds{10}; // a tick: the song lasts 100 s
+    engine.referenceUnitsPerTick = 100'000; // a tick is 10 ms: the song lasts 100 s
     session.play();
     engine.advance(200);
     engine.nextPlayStart = engine.clock.music; // each new play starts now
