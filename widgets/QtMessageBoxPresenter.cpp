@@ -1,9 +1,9 @@
 #include "widgets/QtMessageBoxPresenter.h"
 
+#include "files/StandardError.h"
 #include "skin/SkinPictures.h"
 
 #include <QMessageBox>
-#include <cstdio>
 
 namespace tunelet {
 
@@ -12,7 +12,8 @@ void QtMessageBoxPresenter::present(MessageBoxKind kind, const QString& caption,
     // Lets scripts and end-to-end tests read what a box said.
     if (qEnvironmentVariableIntValue("TUNELET_LOG_MESSAGES") != 0) {
         const QString line = detail.isEmpty() ? text : text + QStringLiteral(" (") + detail + ')';
-        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(line));
+        const QByteArray bytes = (caption + QStringLiteral(": ") + line).toUtf8();
+        SayOnStandardError({bytes.constData(), static_cast<std::size_t>(bytes.size())});
     }
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner_);
     // The texts carry file names: shown as they are, never read as markup.
