@@ -201,16 +201,19 @@ void MidiPlayback::pause() {
     state_ = PlaybackState::Paused;
 }
 
-SoundFontRead MidiPlayback::readSoundFont(const QString& path) const {
-    SoundFontRead read;
-    std::string problem = "the engine is not ready";
-    if (performance_) {
-        read.soundFont = performance_->readSoundFont(EncodePathBytes(path).toStdString(), problem);
-    }
-    if (!read.soundFont) {
-        read.problem = QString::fromStdString(problem);
-    }
-    return read;
+MidiPlayback::SoundFontReader MidiPlayback::soundFontReader() const {
+    return [performance = performance_](const QString& path) {
+        SoundFontRead read;
+        std::string problem = "the engine is not ready";
+        if (performance) {
+            read.soundFont =
+                performance->readSoundFont(EncodePathBytes(path).toStdString(), problem);
+        }
+        if (!read.soundFont) {
+            read.problem = QString::fromStdString(problem);
+        }
+        return read;
+    };
 }
 
 std::optional<LoadFailure> MidiPlayback::useSoundFont(const SoundFontRead& read) {

@@ -85,9 +85,10 @@ public:
     // and tempo that stand there; a paused track resumes there. Nothing while no track plays or
     // pauses.
     void seekTo(std::chrono::milliseconds time);
-    // Any thread, and slow, while the engine's objects exist: reads the SoundFont beside the one
-    // that plays.
-    SoundFontRead readSoundFont(const QString& path) const;
+    // Reads a SoundFont beside the one that plays: slow, on any thread. It holds the engine's
+    // objects it needs, so a read may outlive the playback.
+    using SoundFontReader = std::function<SoundFontRead(const QString& path)>;
+    SoundFontReader soundFontReader() const;
     // What plays goes on at its place with the SoundFont read; when it can't, the SoundFont that
     // played stays, and the answer says why.
     [[nodiscard]] std::optional<LoadFailure> useSoundFont(const SoundFontRead& read);

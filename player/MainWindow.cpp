@@ -111,10 +111,10 @@ void MainWindow::dropEvent(QDropEvent* event) {
         return;
     }
     session_.messages().warnOfRefused(entries.refused);
-    if (std::ranges::any_of(files, IsPlaylistPath)) {
-        session_.openDroppedPlaylist(entries.paths);
-    } else {
-        session_.openDroppedTracks(entries.paths);
+    if (!std::ranges::any_of(files, IsPlaylistPath)) {
+        session_.insertTracks(entries.paths, PlayRule::Play);
+    } else if (!entries.paths.isEmpty()) {
+        session_.replacePlaylist(entries.paths, 0, PlayRule::Play);
     }
 }
 
@@ -268,7 +268,7 @@ void MainWindow::openTrack() {
         dialog.setDirectory(openDialogFolder_);
     }
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-        session_.openTrack(dialog.selectedFiles().constFirst());
+        session_.insertTracks({dialog.selectedFiles().constFirst()}, PlayRule::Load);
     }
 }
 

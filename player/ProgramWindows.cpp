@@ -14,7 +14,7 @@ namespace tunelet {
 
 ProgramWindows::ProgramWindows(PlaybackEngine& engine, MessageBoxPresenter& presenter,
                                const ProgramSettings& settings, const QStringList& filesToPlay)
-    : settingsPath_(settings.path), filesToPlay_(filesToPlay) {
+    : presenter_(presenter), settingsPath_(settings.path), filesToPlay_(filesToPlay) {
     session_ = std::make_unique<PlayerSession>(engine, presenter,
                                                SessionOptionsOf(settings.main, settings.sound));
     mainWindow_ = std::make_unique<MainWindow>(*session_, MainWindowPlaceOf(settings.main));
@@ -30,9 +30,19 @@ ProgramWindows::ProgramWindows(PlaybackEngine& engine, MessageBoxPresenter& pres
     }
     connectSession();
     connectWindows();
+    // A box is a dialog of ours: while one is up or waiting, the session is busy.
+    presenter_.setShowingHandler([this](bool showing) {
+        if (showing) {
+            boxesShown_.emplace(*session_);
+        } else {
+            boxesShown_.reset();
+        }
+    });
 }
 
 ProgramWindows::~ProgramWindows() {
+    presenter_.setShowingHandler({});
+    boxesShown_.reset();
     mainWindow_->removeEventFilter(this);
     playlistEditor_.reset();
     aboutBox_.reset();
@@ -90,7 +100,8 @@ void ProgramWindows::editPlaylist() {
         edited = playlistEditor_->edit(session_->playlist());
     }
     if (edited) {
-        session_->replacePlaylist(edited->paths, edited->selectedRow);
+        session_->replacePlaylist(edited->paths, edited->selectedRow,
+                                  session_->autoPlay() ? PlayRule::Play : PlayRule::Load);
     }
 }
 
@@ -104,14 +115,14 @@ bool ProgramWindows::eventFilter(QObject* watched, QEvent* event) {
 
 // An end through the fatal box writes nothing.
 bool ProgramWindows::mayClose() {
-    // A signal or Quit while the box below is up ends the program instead of closing again.
-    const ProgramClosing closing;
     if (session_->messages().fatalRaised()) {
         return true;
     }
     const CloseOutcome outcome = settingsOnClose_.attempt([this] { saveSettings(); });
     if (!outcome.error.isEmpty()) {
-        session_->messages().error(outcome.error);
+        // A signal or Quit while the box is up ends the program instead of closing again.
+        auto closing = std::make_shared<ProgramClosing>();
+        session_->messages().error(outcome.error, {}, [closing] {});
     }
     return outcome.end;
 }

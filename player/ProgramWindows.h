@@ -7,11 +7,13 @@
 
 #include "playback/PlaybackEngine.h"
 #include "player/MainConfig.h"
+#include "player/PlayerSession.h"
 #include "settings/Config.h"
 
 #include <QObject>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace tunelet {
 
@@ -19,7 +21,6 @@ class AboutBox;
 class InfoWindow;
 class MainWindow;
 class MessageBoxPresenter;
-class PlayerSession;
 class PlaylistEditor;
 
 class ProgramWindows final : public QObject {
@@ -51,6 +52,7 @@ private:
     // Throws ConfigWriteError when a write fails.
     void saveSettings() const;
 
+    MessageBoxPresenter& presenter_;
     QString settingsPath_;
     QStringList filesToPlay_;
     SettingsOnClose settingsOnClose_;
@@ -59,6 +61,7 @@ private:
     std::unique_ptr<InfoWindow> infoWindow_;
     std::unique_ptr<AboutBox> aboutBox_;
     std::unique_ptr<PlaylistEditor> playlistEditor_;
+    std::optional<BusyScope> boxesShown_;
 };
 
 } // namespace tunelet
