@@ -69,7 +69,7 @@ QString VersionText() {
 }
 
 QString UnknownOptionText(const QString& option) {
-    return QStringLiteral("tunelet: unknown option '%1'\n"
+    return QStringLiteral("unknown option '%1'\n"
                           "A file whose name begins with '-' goes after '--': tunelet -- %1\n"
                           "Try 'tunelet --help' for more information.\n")
         .arg(option);

@@ -24,7 +24,8 @@ struct CommandLine {
 [[nodiscard]] CommandLine ParseCommandLine(const QStringList& arguments);
 
 // The standard-output answers to --help and --version, and the standard-error one to an
-// unknown option; each ends with a line break.
+// unknown option (after the program's name, which standard error's messages begin with); each
+// ends with a line break.
 [[nodiscard]] QString HelpText();
 [[nodiscard]] QString VersionText();
 [[nodiscard]] QString UnknownOptionText(const QString& option);

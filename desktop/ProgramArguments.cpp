@@ -2,6 +2,7 @@
 
 #include "core/OutsidePath.h"
 #include "core/PathBytes.h"
+#include "files/StandardError.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -111,7 +112,7 @@ std::optional<int> ProgramArguments::answerBeforeStart() const {
         Print(stdout, VersionText());
         return 0;
     case CommandLineRequest::RejectOption:
-        Print(stderr, UnknownOptionText(line.unknownOption));
+        SayOnStandardError(EncodePathBytes(UnknownOptionText(line.unknownOption)).toStdString());
         return kUnknownOptionStatus;
     case CommandLineRequest::Play:
         break;

@@ -4,6 +4,7 @@
 #include "core/PrivateFolder.h"
 #include "desktop/InstanceMessage.h"
 #include "files/FileDescriptor.h"
+#include "files/StandardError.h"
 
 #include <QLocalSocket>
 #include <QSocketNotifier>
@@ -160,9 +161,8 @@ public:
     void sayOnceWaitedLong() {
         if (!said_ && Clock::now() - since_ >= kHandOverPatience) {
             said_ = true;
-            std::fputs("tunelet: the running Tunelet does not answer; waiting for it to answer "
-                       "or end\n",
-                       stderr);
+            SayOnStandardError(
+                "the running Tunelet does not answer; waiting for it to answer or end");
         }
     }
 
@@ -318,9 +318,8 @@ HandOver TryHandOver(const QStringList& files, const std::optional<InstanceAddre
 HandOver TryHandOver(const QStringList& files) {
     const auto address = UserInstanceAddress();
     if (!address) {
-        std::fputs("tunelet: no private folder for the link between this user's Tunelets "
-                   "($XDG_RUNTIME_DIR, ~/.cache/tunelet): this one runs on its own\n",
-                   stderr);
+        SayOnStandardError("no private folder for the link between this user's Tunelets "
+                           "($XDG_RUNTIME_DIR, ~/.cache/tunelet): this one runs on its own");
     }
     return TryHandOver(files, address);
 }

@@ -1,12 +1,12 @@
 #include "desktop/WindowPlatform.h"
 
 #include "core/PathBytes.h"
+#include "files/StandardError.h"
 
 #include <QDir>
 #include <QLibraryInfo>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -54,10 +54,10 @@ XAnswer TryXDisplay(const QByteArray& display) {
     if (error == XCB_CONN_CLOSED_PARSE_ERR) {
         return XAnswer::BadName;
     }
-    // A refused greeting (EAGAIN) comes from a server that is there; a refused connection from
-    // one that has its socket but does not take clients yet.
-    const bool serverThere =
-        cause == EAGAIN || (cause == ECONNREFUSED && LocalXSocketExists(display));
+    // A local display whose socket is there has a server that may take us in a moment (full of
+    // clients, or not accepting yet); a refused greeting (EAGAIN) comes from a server that is
+    // there.
+    const bool serverThere = cause == EAGAIN || LocalXSocketExists(display);
     return serverThere ? XAnswer::Busy : XAnswer::Absent;
 }
 
@@ -139,7 +139,7 @@ public:
         return XDisplayObstacle(display_);
     }
 
-    QString wayland() const {
+    static QString wayland() {
         if (!WaylandPluginInstalled()) {
             return QStringLiteral("Qt's Wayland platform is not installed (package qt6-wayland)");
         }
@@ -204,8 +204,8 @@ PlatformChoice ChooseWindowPlatform(const std::optional<QByteArray>& chosen,
 
 bool ApplyWindowPlatform(const PlatformChoice& choice) {
     if (!choice.failure.isEmpty()) {
-        const QByteArray line = "tunelet: " + EncodePathBytes(choice.failure) + '\n';
-        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+        const QByteArray line = EncodePathBytes(choice.failure);
+        SayOnStandardError({line.constData(), static_cast<std::size_t>(line.size())});
         return false;
     }
     if (!choice.platform.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "engine/PulseOutput.h"
 #include "engine/WaveFile.h"
+#include "files/StandardError.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -309,7 +310,7 @@ std::unique_ptr<AudioOutput> StartAudioOutput(const OutputOptions& options,
         }
         reasons += "Audio driver " + driver + ": " + reason + "\n";
     }
-    std::fprintf(stderr, "tunelet: no audio output could be started\n%s", reasons.c_str());
+    SayOnStandardError("no audio output could be started\n" + reasons);
     if (failure) {
         *failure = reasons;
     }

@@ -7,6 +7,7 @@
 
 #include "sound/VolumeRange.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,10 +18,9 @@ namespace tunelet {
 // Tempo-based tick count: 768 ticks per quarter note, whatever the file's own division.
 using MusicTime = std::int32_t;
 // Real time in units of 100 ns.
-using ReferenceTime = std::int64_t;
+using ReferenceTime = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
 
 inline constexpr MusicTime kTicksPerQuarter = 768;
-inline constexpr ReferenceTime kReferenceUnitsPerSecond = 10'000'000;
 
 // Music time wraps like a 32-bit tick counter instead of overflowing.
 constexpr MusicTime WrappedMusicTime(std::int64_t ticks) {

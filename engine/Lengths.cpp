@@ -23,6 +23,18 @@ std::int64_t SaturatedSum(std::int64_t a, std::int64_t b) {
                : a + b;
 }
 
+ReferenceTime ReferenceTimeOfSeconds(double seconds) {
+    constexpr std::int64_t kUnitsPerSecond = ReferenceTime::period::den;
+    return ReferenceTime{
+        ClampedInteger(std::round(seconds * kUnitsPerSecond), 0, ReferenceTime::max().count() / 2)};
+}
+
+ReferenceTime ReferenceTimeOfCount(std::int64_t count, std::int64_t perSecond) {
+    constexpr std::int64_t kUnitsPerSecond = ReferenceTime::period::den;
+    return ReferenceTime{count / perSecond * kUnitsPerSecond +
+                         count % perSecond * kUnitsPerSecond / perSecond};
+}
+
 MusicTime MusicTimeOfLength(double musicTicks) {
     return static_cast<MusicTime>(
         ClampedInteger(std::round(musicTicks), 0, std::numeric_limits<MusicTime>::max()));

@@ -16,6 +16,14 @@ std::int64_t ClampedInteger(double value, std::int64_t low, std::int64_t high);
 // a + b, held at the largest int64 where it would pass it; b >= 0.
 std::int64_t SaturatedSum(std::int64_t a, std::int64_t b);
 
+// Seconds as reference time, rounded, held within [0, half the clock's range], so a sum of two
+// never overflows.
+ReferenceTime ReferenceTimeOfSeconds(double seconds);
+
+// `count` of something that happens `perSecond` times a second (audio frames, idle ticks) as
+// reference time, exact to the unit and without overflow for any frame count a clock reaches.
+ReferenceTime ReferenceTimeOfCount(std::int64_t count, std::int64_t perSecond);
+
 // A song's length in music ticks, rounded, at most the longest a MusicTime holds.
 MusicTime MusicTimeOfLength(double musicTicks);
 

@@ -51,9 +51,7 @@ EngineResult Performance::addDefaultPort() {
 }
 
 ReferenceTime Performance::referenceTimeOfFrames(std::int64_t frames) const {
-    const std::int64_t rate = sampleRate();
-    return frames / rate * kReferenceUnitsPerSecond +
-           frames % rate * kReferenceUnitsPerSecond / rate;
+    return ReferenceTimeOfCount(frames, sampleRate());
 }
 
 std::shared_ptr<ISegmentState> Performance::playSegment(ISegment& segment) {
@@ -102,14 +100,12 @@ ReferenceTime Performance::musicToReferenceTime(MusicTime time) {
             const double tick =
                 play_->startTick + play_->song->tickOfMusicTime(static_cast<double>(intoPlay));
             const double seconds = tempo.secondsAt(tick) - tempo.secondsAt(play_->startTick);
-            return referenceTimeOfFrames(play_->startFrame) +
-                   ClampedInteger(std::round(seconds * kReferenceUnitsPerSecond), 0,
-                                  std::numeric_limits<ReferenceTime>::max() / 2);
+            return referenceTimeOfFrames(play_->startFrame) + ReferenceTimeOfSeconds(seconds);
         }
     }
     const ClockReading now = sequencer_.clock();
     return referenceTimeOfFrames(now.frames) +
-           musicDistance(time, now.music) * kReferenceUnitsPerSecond / kIdleTicksPerSecond;
+           ReferenceTimeOfCount(musicDistance(time, now.music), kIdleTicksPerSecond);
 }
 
 // The output goes on for a few periods past the stop, so the device is left with silence; one

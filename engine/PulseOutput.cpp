@@ -1,7 +1,9 @@
 #include "engine/PulseOutput.h"
 
+#include "files/StandardError.h"
+
 #include <algorithm>
-#include <cstdio>
+#include <memory>
 #include <optional>
 #include <pulse/pulseaudio.h>
 
@@ -32,12 +34,17 @@ std::uint32_t bytesOf(std::size_t frames) {
     return static_cast<std::uint32_t>(frames * kFrameBytes);
 }
 
-pa_proplist* ownProperties() {
-    pa_proplist* properties = pa_proplist_new();
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Tunelet");
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "tunelet");
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "tunelet");
-    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "music");
+struct FreeProperties {
+    void operator()(pa_proplist* properties) const { pa_proplist_free(properties); }
+};
+using Properties = std::unique_ptr<pa_proplist, FreeProperties>;
+
+Properties ownProperties() {
+    Properties properties(pa_proplist_new());
+    pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, "Tunelet");
+    pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, "tunelet");
+    pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ICON_NAME, "tunelet");
+    pa_proplist_sets(properties.get(), PA_PROP_MEDIA_ROLE, "music");
     return properties;
 }
 
@@ -245,10 +252,8 @@ void PulseOutput::cork(bool corked) {
 }
 
 void PulseOutput::connectContext() {
-    pa_proplist* properties = ownProperties();
     context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(mainloop_), "Tunelet",
-                                            properties);
-    pa_proplist_free(properties);
+                                            ownProperties().get());
     if (!context_) {
         connectError_ = "libpulse could not create a context";
         connectionLost();
@@ -271,7 +276,7 @@ void PulseOutput::ContextChanged(pa_context* context, void* data) {
     case PA_CONTEXT_READY:
         // The stream comes with the first sound: till then the server has nothing to serve.
         if (self->connectedOnce_) {
-            std::fprintf(stderr, "tunelet: the sound server is back\n");
+            SayOnStandardError("the sound server is back");
         }
         self->connectedOnce_ = true;
         self->setState(PulseState::Corked);
@@ -289,9 +294,8 @@ void PulseOutput::ContextChanged(pa_context* context, void* data) {
 // No device is named, so the server's choice, and the user's move of the stream, hold.
 void PulseOutput::createStream() {
     const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(sampleRate_), 2};
-    pa_proplist* properties = ownProperties();
-    stream_ = pa_stream_new_with_proplist(context_, "Music", &format, nullptr, properties);
-    pa_proplist_free(properties);
+    stream_ =
+        pa_stream_new_with_proplist(context_, "Music", &format, nullptr, ownProperties().get());
     if (!stream_) {
         connectError_ = pa_strerror(pa_context_errno(context_));
         connectionLost();
@@ -299,7 +303,7 @@ void PulseOutput::createStream() {
     }
     pa_stream_set_state_callback(stream_, StreamChanged, this);
     pa_stream_set_write_callback(stream_, StreamWritable, this);
-    pa_stream_set_underflow_callback(stream_, StreamWakes, this);
+    pa_stream_set_underflow_callback(stream_, StreamDrained, this);
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.tlength = bytesOf(framesOfMs(sampleRate_, kTargetMs));
@@ -369,7 +373,7 @@ void PulseOutput::StreamWritable(pa_stream*, std::size_t, void* data) {
     pa_threaded_mainloop_signal(static_cast<PulseOutput*>(data)->mainloop_, 0);
 }
 
-void PulseOutput::StreamWakes(pa_stream*, void* data) {
+void PulseOutput::StreamDrained(pa_stream*, void* data) {
     auto* self = static_cast<PulseOutput*>(data);
     self->drained_ = true;
     pa_threaded_mainloop_signal(self->mainloop_, 0);
@@ -385,9 +389,8 @@ void PulseOutput::connectionLost() {
         return;
     }
     if (state_ != PulseState::Reconnecting) {
-        std::fprintf(stderr,
-                     "tunelet: the sound server went away (%s); trying again every second\n",
-                     connectError_.c_str());
+        SayOnStandardError("the sound server went away (" + connectError_ +
+                           "); trying again every second");
     }
     startRunningOn();
     setState(PulseState::Failed);

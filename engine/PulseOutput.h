@@ -80,7 +80,8 @@ private:
 
     static void ContextChanged(pa_context* context, void* data);
     static void StreamChanged(pa_stream* stream, void* data);
-    static void StreamWakes(pa_stream* stream, void* data);
+    // The server has played all it held.
+    static void StreamDrained(pa_stream* stream, void* data);
     static void StreamWritable(pa_stream* stream, std::size_t bytes, void* data);
     static void FlushDone(pa_stream* stream, int success, void* data);
     static void TimingKnown(pa_stream* stream, int success, void* data);

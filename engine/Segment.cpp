@@ -3,8 +3,8 @@
 #include "engine/Lengths.h"
 #include "engine/Performance.h"
 
+#include <chrono>
 #include <cmath>
-#include <limits>
 
 namespace tunelet::engine {
 
@@ -26,8 +26,7 @@ EngineResult Segment::download(IPerformance& performance) {
 
 // Held well within the clock's range, like every reference time the performance gives.
 ReferenceTime Segment::duration() const {
-    return ClampedInteger(std::round(song_->durationSeconds() * kReferenceUnitsPerSecond), 0,
-                          std::numeric_limits<ReferenceTime>::max() / 2);
+    return ReferenceTimeOfSeconds(song_->durationSeconds());
 }
 
 EngineResult Segment::unload(IPerformance& performance) {
@@ -40,7 +39,7 @@ EngineResult Segment::unload(IPerformance& performance) {
 }
 
 MusicTime Segment::musicTimeAt(ReferenceTime time) const {
-    const double seconds = static_cast<double>(time) / kReferenceUnitsPerSecond;
+    const double seconds = std::chrono::duration<double>(time).count();
     const double music = song_->musicTimeOfTick(song_->tempo().tickAt(seconds));
     return static_cast<MusicTime>(ClampedInteger(std::round(music), 0, song_->length()));
 }

@@ -11,8 +11,8 @@
 namespace tunelet {
 
 struct WordsSyllable {
-    std::string text;       // UTF-8, its spaces kept
-    ReferenceTime time = 0; // from the song's beginning
+    std::string text;      // UTF-8, its spaces kept
+    ReferenceTime time{0}; // from the song's beginning
 };
 
 struct WordsLine {

@@ -1,8 +1,9 @@
 #include "engine/Synthesizer.h"
 
+#include "files/StandardError.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fluidsynth.h>
 #include <limits>
@@ -18,8 +19,8 @@ const std::vector<PresetRef> kResetPresets = {{0, 0}, {kDrumBank, 0}};
 thread_local FluidSynthErrorCapture* innermostCapture = nullptr;
 
 void logToStandardError(int level, const char* message, void*) {
-    std::fprintf(stderr, "tunelet: fluidsynth %s: %s\n", level == FLUID_PANIC ? "panic" : "error",
-                 message);
+    SayOnStandardError(std::string("fluidsynth ") + (level == FLUID_PANIC ? "panic" : "error") +
+                       ": " + message);
     if (innermostCapture) {
         innermostCapture->append(message);
     }
@@ -150,7 +151,7 @@ std::unique_ptr<Synthesizer> Synthesizer::Create(const SynthesizerOptions& optio
         }
         reasons += "SoundFont " + path + ": " + reason + "\n";
     }
-    std::fprintf(stderr, "tunelet: no SoundFont could be loaded\n%s", reasons.c_str());
+    SayOnStandardError("no SoundFont could be loaded\n" + reasons);
     if (failure) {
         *failure = reasons;
     }

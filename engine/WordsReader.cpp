@@ -1,5 +1,7 @@
 #include "engine/WordsReader.h"
 
+#include "engine/Lengths.h"
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -51,8 +53,7 @@ class TextTimes {
 public:
     TextTimes(const TempoMap& tempo, CodePage page) : tempo_(tempo), page_(page) {}
     ReferenceTime timeOf(const TimedText& text) const {
-        return std::llround(tempo_.secondsAt(static_cast<double>(text.tick)) *
-                            kReferenceUnitsPerSecond);
+        return ReferenceTimeOfSeconds(tempo_.secondsAt(static_cast<double>(text.tick)));
     }
     std::string textOf(const TimedText& text) const { return ToUtf8(text.bytes, page_); }
 

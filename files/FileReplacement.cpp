@@ -56,15 +56,28 @@ void SyncFolder(const std::string& folder) {
     }
 }
 
+// The new file takes the old one's owner and group where the user may give them (root any,
+// another user a group of theirs; elsewhere it becomes the user's), then its permissions, which
+// a change of owner can clear set-id bits of. 0, or why the permissions could not be kept: a
+// file written with other permissions than the old one's could be open to others.
+int KeepOwnerAndPermissions(int fd, const struct stat& old) {
+    struct stat made {};
+    if (::fstat(fd, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Not allowed: the old group may still be one of the user's.
+        static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), old.st_gid));
+    }
+    return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
+}
+
 // The lock is held until the rename is done, so no clean-up can take the file before it.
 std::optional<FileWriteFailure> Commit(LockedFile& temporary, const std::string& target,
                                        std::string_view bytes, const struct stat* old) {
-    if (old != nullptr) {
-        ::fchmod(temporary.fd.get(), old->st_mode & 07777);
-    }
     std::optional<FileWriteFailure> failure;
-    if (!WriteAll(temporary.fd.get(), bytes.data(), bytes.size()) ||
-        ::fsync(temporary.fd.get()) != 0) {
+    if (const int error = old != nullptr ? KeepOwnerAndPermissions(temporary.fd.get(), *old) : 0) {
+        failure = Failed(Step::Write, temporary.name, error);
+    } else if (!WriteAll(temporary.fd.get(), bytes.data(), bytes.size()) ||
+               ::fsync(temporary.fd.get()) != 0) {
         failure = Failed(Step::Write, temporary.name, errno);
     } else if (::rename(temporary.name.c_str(), target.c_str()) != 0) {
         failure = Failed(Step::Write, target, errno);

@@ -26,8 +26,9 @@ struct FileWriteFailure {
 // file are never written through or replaced, and neither is a file whose permission bits let
 // the user write none of it (root included: a file made read-only stays as it is). Where the
 // folder takes no new file but the file may be written, it is written in place, its space
-// reserved first and the bytes flushed to disk. The file keeps its permissions; a new one gets
-// 0666 less the umask. Creates no folder.
+// reserved first and the bytes flushed to disk. The file keeps its permissions, and its owner
+// and group where the user may give them; a new one gets 0666 less the umask. Creates no
+// folder.
 std::optional<FileWriteFailure> ReplaceFile(const std::string& path, std::string_view bytes);
 
 // The failure's problem, after the name of the file it was on when that is not path itself.

@@ -42,10 +42,13 @@ bool TakenByCleanUp(int fd) {
 std::vector<std::string> CandidateNames(int folderFd,
                                         const std::function<bool(std::string_view)>& isCandidate) {
     std::vector<std::string> names;
-    DIR* listing = ::fdopendir(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    // The listing takes the copy over only once it is made.
+    FileDescriptor copy(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    DIR* listing = copy.valid() ? ::fdopendir(copy.get()) : nullptr;
     if (listing == nullptr) {
         return names;
     }
+    copy.release();
     while (const dirent* entry = ::readdir(listing)) {
         if (isCandidate(entry->d_name)) {
             names.emplace_back(entry->d_name);

@@ -1,13 +1,18 @@
 #include "playback/MidiPlayback.h"
 
 #include "core/PathBytes.h"
+#include "engine/EngineApi.h"
 #include "engine/SongWords.h"
+#include "playback/PlaybackTime.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace tunelet {
 
 namespace {
+
+using namespace std::chrono_literals;
 
 QString twoDigits(int value) {
     return QString::number(value).rightJustified(2, QLatin1Char('0'));
@@ -15,15 +20,22 @@ QString twoDigits(int value) {
 
 // An output that holds sound ahead starts the segment a moment after the clock is read, and
 // what has not been heard yet has not been played.
-std::int64_t sinceStart(std::int64_t elapsed) {
-    return std::max<std::int64_t>(0, elapsed);
+template <typename Elapsed> Elapsed sinceStart(Elapsed elapsed) {
+    return std::max(Elapsed{0}, elapsed);
 }
 
-constexpr int kShortestEndWatchMs = 20;
+constexpr std::chrono::milliseconds kShortestEndWatch{20};
+constexpr std::chrono::milliseconds kLongestEndWatch = 24h;
+
+static_assert(std::is_same_v<TrackTicks, MusicTime>);
 
 } // namespace
 
-MidiPlayback::MidiPlayback(IEngineFactory& engine)
+std::size_t MaxTrackFileBytes() {
+    return engine::kMaxMidiFileBytes;
+}
+
+MidiPlayback::MidiPlayback(PlaybackEngine& engine)
     : engine_(engine), lyrics_(std::make_shared<const SongLyrics>()) {
     endWatch_.setSingleShot(true);
     QObject::connect(&endWatch_, &QTimer::timeout, [this] { endWatchDue(); });
@@ -68,7 +80,7 @@ void MidiPlayback::releasePrevious() {
         segment_.reset();
     }
     lyrics_ = std::make_shared<const SongLyrics>();
-    playedTime_ = 0;
+    playedTime_ = 0us;
     startPoint_ = 0;
 }
 
@@ -124,16 +136,19 @@ void MidiPlayback::startSegment() {
     segmentState_ = performance_->playSegment(*segment_);
     if (segmentState_) {
         segmentStartTime_ = segmentState_->startTime();
-        startReferenceTime_ = performance_->musicToReferenceTime(segmentStartTime_);
+        startReferenceTime_ = PlaybackTimeOf(performance_->musicToReferenceTime(segmentStartTime_));
     }
 }
 
 // The new play replaces the one under way at once: it silences every note, so none hangs.
-void MidiPlayback::seekTo(ReferenceTime time) {
+void MidiPlayback::seekTo(std::chrono::milliseconds time) {
     if (state_ != PlaybackState::Playing && state_ != PlaybackState::Paused) {
         return;
     }
-    playedTime_ = std::clamp<ReferenceTime>(time, 0, duration());
+    // Held in milliseconds first, so a place far past the end can't overflow the finer unit.
+    const std::chrono::microseconds end = duration();
+    playedTime_ = std::min<std::chrono::microseconds>(
+        std::clamp(time, 0ms, std::chrono::ceil<std::chrono::milliseconds>(end)), end);
     startPoint_ = segment_->musicTimeAt(playedTime_);
     segment_->setStartPoint(startPoint_);
     if (state_ == PlaybackState::Playing) {
@@ -147,10 +162,8 @@ void MidiPlayback::seekTo(ReferenceTime time) {
 }
 
 void MidiPlayback::watchForEnd() {
-    const ReferenceTime left = duration() - playTime();
-    const ReferenceTime unitsPerMs = kReferenceUnitsPerSecond / 1000;
-    endWatch_.start(static_cast<int>(std::clamp<ReferenceTime>(
-        (left + unitsPerMs - 1) / unitsPerMs, kShortestEndWatchMs, 24 * 3600 * 1000)));
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(duration() - playTime());
+    endWatch_.start(std::clamp(left, kShortestEndWatch, kLongestEndWatch));
 }
 
 void MidiPlayback::endWatchDue() {
@@ -174,7 +187,7 @@ void MidiPlayback::stop() {
     segment_->setStartPoint(0);
     segmentState_.reset();
     startPoint_ = 0;
-    playedTime_ = 0;
+    playedTime_ = 0us;
     state_ = PlaybackState::Stopped;
 }
 
@@ -220,12 +233,13 @@ void MidiPlayback::setVolume(double decibels) {
     }
 }
 
-MusicTime MidiPlayback::position() const {
+TrackTicks MidiPlayback::position() const {
     if (state_ == PlaybackState::Playing) {
         MusicTime musicNow = 0;
         performance_->getTime(nullptr, &musicNow);
         return WrappedMusicTime(
-            sinceStart(WrappedMusicTime(std::int64_t{musicNow} - segmentStartTime_)) + startPoint_);
+            sinceStart<std::int64_t>(WrappedMusicTime(std::int64_t{musicNow} - segmentStartTime_)) +
+            startPoint_);
     }
     if (state_ == PlaybackState::Paused) {
         return startPoint_;
@@ -233,24 +247,28 @@ MusicTime MidiPlayback::position() const {
     return 0;
 }
 
-ReferenceTime MidiPlayback::playTime() const {
+std::chrono::microseconds MidiPlayback::playTime() const {
     if (state_ == PlaybackState::Playing) {
-        ReferenceTime referenceNow = 0;
+        ReferenceTime referenceNow{0};
         performance_->getTime(&referenceNow, nullptr);
-        return sinceStart(referenceNow - startReferenceTime_) + playedTime_;
+        return sinceStart(PlaybackTimeOf(referenceNow) - startReferenceTime_) + playedTime_;
     }
     if (state_ == PlaybackState::Paused) {
         return playedTime_;
     }
-    return 0;
+    return 0us;
 }
 
-ReferenceTime MidiPlayback::duration() const {
-    return segment_ ? segment_->duration() : 0;
+std::chrono::microseconds MidiPlayback::duration() const {
+    return segment_ ? PlaybackTimeOf(segment_->duration()) : 0us;
 }
 
-SongTexts MidiPlayback::songTexts() const {
-    return segment_ ? segment_->texts() : SongTexts{};
+TrackTexts MidiPlayback::songTexts() const {
+    if (!segment_) {
+        return {};
+    }
+    SongTexts texts = segment_->texts();
+    return {std::move(texts.name), std::move(texts.copyright)};
 }
 
 bool MidiPlayback::isSounding() const {
@@ -273,8 +291,8 @@ void MidiPlayback::free() {
     loader_.reset();
 }
 
-QString FormatPlayTime(ReferenceTime time) {
-    const std::int64_t seconds = time / kReferenceUnitsPerSecond;
+QString FormatPlayTime(std::chrono::microseconds time) {
+    const std::int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(time).count();
     const auto hours = static_cast<std::uint8_t>(seconds / 3600);
     const std::int64_t rest = seconds % 3600;
     const auto minutes = static_cast<std::uint8_t>(rest / 60);

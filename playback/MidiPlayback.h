@@ -2,20 +2,43 @@
 
 // The playback module: the program's only contact with the music engine. It holds the engine's
 // objects, the loaded segment and the two clocks' anchors. Its failures are answered to the
-// caller, which reports them.
+// caller, which reports them. It answers in its own types: what sees this header sees nothing
+// of the engine's.
 
-#include "engine/EngineApi.h"
 #include "playback/LoadFailure.h"
+#include "playback/PlaybackEngine.h"
 #include "playback/SongLyrics.h"
 
 #include <QString>
 #include <QTimer>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace tunelet {
+
+class ILoader;
+class IPerformance;
+class ISegment;
+class ISegmentState;
+class ISoundFont;
+
+// A place in a track as the music counts it, 768 ticks a quarter note, whatever its tempo.
+using TrackTicks = std::int32_t;
+
+// What the song says of itself, as the file's bytes: its name and copyright notice; empty where
+// the file has none.
+struct TrackTexts {
+    std::string name;
+    std::string copyright;
+};
+
+// Files larger than this are refused unread, by the engine and by whoever copies one for it.
+std::size_t MaxTrackFileBytes();
 
 // The numbers are the ones the states have always been stored and compared as.
 enum class PlaybackState : std::int32_t {
@@ -43,7 +66,7 @@ struct SoundFontRead {
 class MidiPlayback {
 public:
     // `engine` must outlive the playback.
-    explicit MidiPlayback(IEngineFactory& engine);
+    explicit MidiPlayback(PlaybackEngine& engine);
     ~MidiPlayback();
     MidiPlayback(const MidiPlayback&) = delete;
     MidiPlayback& operator=(const MidiPlayback&) = delete;
@@ -62,7 +85,7 @@ public:
     // Moves the play to that time of the track, held within it, with the programs, controllers
     // and tempo that stand there; a paused track resumes there. Nothing while no track plays or
     // pauses.
-    void seekTo(ReferenceTime time);
+    void seekTo(std::chrono::milliseconds time);
     // Reads a SoundFont beside the one that plays: slow, on any thread. It holds the engine's
     // objects it needs, so a read may outlive the playback.
     using SoundFontReader = std::function<SoundFontRead(const QString& path)>;
@@ -74,15 +97,16 @@ public:
     void setVolume(double decibels);
 
     PlaybackState state() const { return state_; }
-    MusicTime length() const { return length_; }
+    TrackTicks length() const { return length_; }
     // The loaded track's playing time; 0 while none is loaded.
-    ReferenceTime duration() const;
+    std::chrono::microseconds duration() const;
     // The loaded song's name and copyright notice, as the file holds them.
-    SongTexts songTexts() const;
+    TrackTexts songTexts() const;
     // The loaded song's words, read with it; empty while none is loaded. Never null.
     const std::shared_ptr<const SongLyrics>& lyrics() const { return lyrics_; }
-    MusicTime position() const;
-    ReferenceTime playTime() const;
+    TrackTicks position() const;
+    // How long the track has been heard, from its beginning; never negative.
+    std::chrono::microseconds playTime() const;
     // True while the loaded segment still sounds.
     bool isSounding() const;
     // Called on the interface thread when the playing track is heard to end, without waiting
@@ -102,23 +126,23 @@ private:
     void watchForEnd();
     void endWatchDue();
 
-    IEngineFactory& engine_;
+    PlaybackEngine& engine_;
     std::shared_ptr<IPerformance> performance_;
     std::shared_ptr<ILoader> loader_;
     std::shared_ptr<ISegment> segment_;
     std::shared_ptr<ISegmentState> segmentState_;
     std::shared_ptr<const SongLyrics> lyrics_;
     PlaybackState state_ = PlaybackState::NotReady;
-    MusicTime length_ = 0;
-    MusicTime segmentStartTime_ = 0;
-    MusicTime startPoint_ = 0;
-    ReferenceTime startReferenceTime_ = 0;
-    ReferenceTime playedTime_ = 0;
+    TrackTicks length_ = 0;
+    TrackTicks segmentStartTime_ = 0;
+    TrackTicks startPoint_ = 0;
+    std::chrono::microseconds startReferenceTime_{0};
+    std::chrono::microseconds playedTime_{0};
     std::function<void()> endedHandler_;
     QTimer endWatch_;
 };
 
 // Hours, minutes and seconds, two digits each: 00:01:02.
-QString FormatPlayTime(ReferenceTime time);
+QString FormatPlayTime(std::chrono::microseconds time);
 
 } // namespace tunelet

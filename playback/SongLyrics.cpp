@@ -1,6 +1,7 @@
 #include "playback/SongLyrics.h"
 
 #include "engine/SongWords.h"
+#include "playback/PlaybackTime.h"
 
 #include <algorithm>
 
@@ -30,10 +31,10 @@ SongLyrics::SongLyrics(const SongWords& words)
     for (const WordsLine& line : words.lines) {
         LyricsLine shown{{}, line.opensParagraph};
         for (const WordsSyllable& syllable : line.syllables) {
-            shown.syllables.append({Text(syllable.text), syllable.time});
+            const std::chrono::microseconds time = PlaybackTimeOf(syllable.time);
+            shown.syllables.append({Text(syllable.text), time});
             // A file's words come in time order; a stray earlier one counts from the last.
-            times_.push_back(times_.empty() ? syllable.time
-                                            : std::max(times_.back(), syllable.time));
+            times_.push_back(times_.empty() ? time : std::max(times_.back(), time));
             places_.push_back({lines_.size(), shown.syllables.size()});
         }
         lines_.append(shown);
@@ -51,7 +52,7 @@ QString SongLyrics::plainText() const {
     return text.join(QLatin1Char('\n'));
 }
 
-LyricsPlace SongLyrics::placeAt(ReferenceTime heard) const {
+LyricsPlace SongLyrics::placeAt(std::chrono::microseconds heard) const {
     const auto sung = std::upper_bound(times_.begin(), times_.end(), heard);
     if (sung == times_.begin()) {
         return {};
@@ -59,7 +60,8 @@ LyricsPlace SongLyrics::placeAt(ReferenceTime heard) const {
     return places_[static_cast<std::size_t>(sung - times_.begin()) - 1];
 }
 
-std::optional<ReferenceTime> SongLyrics::nextSyllableAfter(ReferenceTime heard) const {
+std::optional<std::chrono::microseconds>
+SongLyrics::nextSyllableAfter(std::chrono::microseconds heard) const {
     const auto next = std::upper_bound(times_.begin(), times_.end(), heard);
     if (next == times_.end()) {
         return std::nullopt;

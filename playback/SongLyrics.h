@@ -3,20 +3,21 @@
 // A song's words as the windows and the media controls show them: lines of timed syllables,
 // and where the singing is at a moment of the song.
 
-#include "engine/EngineApi.h"
-
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <compare>
 #include <optional>
 #include <vector>
 
 namespace tunelet {
 
+struct SongWords;
+
 struct LyricsSyllable {
     QString text;
-    ReferenceTime time = 0; // from the song's beginning, through its tempo map
+    std::chrono::microseconds time{0}; // from the song's beginning, through its tempo map
 };
 
 struct LyricsLine {
@@ -48,9 +49,10 @@ public:
     // One sung line per line, paragraphs apart by an empty line.
     QString plainText() const;
     // Every syllable whose time has come is sung; before the first, nothing of the first line.
-    LyricsPlace placeAt(ReferenceTime heard) const;
+    LyricsPlace placeAt(std::chrono::microseconds heard) const;
     // The next syllable's time after `heard`; none once the last is sung.
-    std::optional<ReferenceTime> nextSyllableAfter(ReferenceTime heard) const;
+    std::optional<std::chrono::microseconds>
+    nextSyllableAfter(std::chrono::microseconds heard) const;
 
 private:
     QList<LyricsLine> lines_;
@@ -58,7 +60,7 @@ private:
     QString performer_;
     QStringList notes_;
     // Every syllable's time in order, with the place its singing makes.
-    std::vector<ReferenceTime> times_;
+    std::vector<std::chrono::microseconds> times_;
     std::vector<LyricsPlace> places_;
 };
 

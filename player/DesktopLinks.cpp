@@ -1,5 +1,6 @@
 #include "player/DesktopLinks.h"
 
+#include "files/StandardError.h"
 #include "player/PlayerSession.h"
 #include "player/ProgramWindows.h"
 
@@ -24,7 +25,7 @@ DesktopLinks::DesktopLinks(const ProgramWindows& windows, std::optional<Instance
     QObject::connect(list, &PlaylistModel::modelReset, mpris, &MprisService::playerChanged);
     QObject::connect(session, &PlayerSession::seeked, mpris, &MprisService::positionJumped);
     if (bus.isConnected() && !mpris_.registerOn(bus)) {
-        qWarning("Tunelet: the media controls could not be registered on the session bus");
+        SayOnStandardError("the media controls could not be registered on the session bus");
     }
 }
 
@@ -33,7 +34,7 @@ DesktopLinks::~DesktopLinks() = default;
 void DesktopLinks::listen(InstanceClaim claim, PlayerSession& session) {
     instanceServer_ = std::make_unique<InstanceServer>(std::move(claim));
     if (!instanceServer_->listen()) {
-        qWarning("Tunelet: later starts can not hand their files to this one");
+        SayOnStandardError("later starts can not hand their files to this one");
         instanceServer_.reset();
         return;
     }

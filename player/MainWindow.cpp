@@ -119,16 +119,16 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
-    constexpr std::int64_t kSeekStepMs = 5000;
+    constexpr std::chrono::milliseconds kSeekStep{5000};
     if (session_.busy()) {
         return;
     }
     switch (event->key()) {
     case Qt::Key_Left:
-        session_.seekBy(-kSeekStepMs);
+        session_.seekBy(-kSeekStep);
         break;
     case Qt::Key_Right:
-        session_.seekBy(kSeekStepMs);
+        session_.seekBy(kSeekStep);
         break;
     case Qt::Key_Space:
         session_.playOrPause();

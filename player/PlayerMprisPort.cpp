@@ -12,8 +12,6 @@ namespace tunelet {
 
 namespace {
 
-constexpr ReferenceTime kReferenceUnitsPerMicrosecond = kReferenceUnitsPerSecond / 1'000'000;
-
 MprisPlayback MprisPlaybackOf(PlaybackState state) {
     switch (state) {
     case PlaybackState::Playing:
@@ -31,7 +29,7 @@ QString SongText(const std::string& utf8) {
 }
 
 // A soft-karaoke title first, then the song's name, then the file's.
-QString TrackTitle(const SongLyrics& lyrics, const SongTexts& texts, const QString& path) {
+QString TrackTitle(const SongLyrics& lyrics, const TrackTexts& texts, const QString& path) {
     if (!lyrics.title().isEmpty()) {
         return lyrics.title();
     }
@@ -84,7 +82,8 @@ void PlayerMprisPort::openFile(const QString& path) {
 }
 
 void PlayerMprisPort::setPosition(std::int64_t positionUs) {
-    session_.seekTo(positionUs / 1000);
+    session_.seekTo(std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::microseconds{positionUs}));
 }
 
 void PlayerMprisPort::raise() {
@@ -104,13 +103,13 @@ MprisPlayerState PlayerMprisPort::state() const {
     state.playback = MprisPlaybackOf(playback);
     if (TrackLoaded(playback)) {
         state.trackPath = session_.currentFile().value_or(QString());
-        const SongTexts texts = session_.playback().songTexts();
+        const TrackTexts texts = session_.playback().songTexts();
         const SongLyrics& lyrics = *session_.playback().lyrics();
         state.trackTitle = TrackTitle(lyrics, texts, state.trackPath);
         state.trackComment = SongText(texts.copyright);
         state.trackArtist = lyrics.performer();
         state.trackLyrics = lyrics.plainText();
-        state.trackLengthUs = session_.playback().duration() / kReferenceUnitsPerMicrosecond;
+        state.trackLengthUs = session_.playback().duration().count();
     }
     state.canGoNext = session_.hasNeighbour(TrackStep::Forward);
     state.canGoPrevious = session_.hasNeighbour(TrackStep::Back);
@@ -119,8 +118,7 @@ MprisPlayerState PlayerMprisPort::state() const {
 }
 
 std::int64_t PlayerMprisPort::positionUs() const {
-    return std::max<ReferenceTime>(session_.playback().playTime(), 0) /
-           kReferenceUnitsPerMicrosecond;
+    return session_.playback().playTime().count();
 }
 
 } // namespace tunelet

@@ -6,10 +6,10 @@
 #include "player/StatusDisplay.h"
 #include "player/TemporaryCopy.h"
 #include "playlist/TrackAdvance.h"
+#include "sound/VolumeRange.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <sys/stat.h>
 #include <utility>
 
@@ -52,7 +52,7 @@ BusyScope::~BusyScope() {
     session_.leaveBusy();
 }
 
-PlayerSession::PlayerSession(IEngineFactory& engine, MessageBoxPresenter& presenter,
+PlayerSession::PlayerSession(PlaybackEngine& engine, MessageBoxPresenter& presenter,
                              const SessionOptions& options)
     : messages_(presenter, texts_), playback_(engine), autoRepeat_(options.autoRepeat),
       autoPlay_(options.autoPlay), sound_(options.sound), announcedState_(playback_.state()) {
@@ -282,22 +282,20 @@ void PlayerSession::playOrPause() {
     }
 }
 
-void PlayerSession::seekTo(std::int64_t milliseconds) {
+void PlayerSession::seekTo(std::chrono::milliseconds time) {
     const PlaybackState state = playback_.state();
     if (state != PlaybackState::Playing && state != PlaybackState::Paused) {
         return;
     }
-    constexpr ReferenceTime kUnitsPerMillisecond = kReferenceUnitsPerSecond / 1000;
-    const std::int64_t longest = std::numeric_limits<ReferenceTime>::max() / kUnitsPerMillisecond;
-    playback_.seekTo(std::clamp<std::int64_t>(milliseconds, 0, longest) * kUnitsPerMillisecond);
+    playback_.seekTo(time);
     statusTick();
     Q_EMIT seeked();
 }
 
-void PlayerSession::seekBy(std::int64_t milliseconds) {
-    const std::int64_t now = playback_.playTime() / (kReferenceUnitsPerSecond / 1000);
-    const std::int64_t farthest = std::numeric_limits<std::int64_t>::max() - now;
-    seekTo(milliseconds > farthest ? std::numeric_limits<std::int64_t>::max() : now + milliseconds);
+void PlayerSession::seekBy(std::chrono::milliseconds offset) {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(playback_.playTime());
+    const auto farthest = std::chrono::milliseconds::max() - now;
+    seekTo(offset > farthest ? std::chrono::milliseconds::max() : now + offset);
 }
 
 void PlayerSession::stepVolume(int steps) {
@@ -335,7 +333,7 @@ void PlayerSession::switchLanguage() {
 }
 
 void PlayerSession::statusTick() {
-    const MusicTime length = playback_.length();
+    const TrackTicks length = playback_.length();
     Q_EMIT progressChanged(length != 0 ? GaugePercent(playback_.position(), length) : 0);
     showStatus();
 }

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -55,7 +56,7 @@ class PlayerSession final : public QObject {
 
 public:
     // `engine` and `presenter` must outlive the session. It is busy until start() has run.
-    PlayerSession(IEngineFactory& engine, MessageBoxPresenter& presenter,
+    PlayerSession(PlaybackEngine& engine, MessageBoxPresenter& presenter,
                   const SessionOptions& options);
     // Never waits for a SoundFont that is being read.
     ~PlayerSession() override;
@@ -126,8 +127,8 @@ public:
     void playOrPause();
     // Moves the track that plays or pauses to that place, held within the track, or that far
     // from where it is; the gauges and the elapsed time follow at once.
-    void seekTo(std::int64_t milliseconds);
-    void seekBy(std::int64_t milliseconds);
+    void seekTo(std::chrono::milliseconds time);
+    void seekBy(std::chrono::milliseconds offset);
     void switchLanguage();
 
     // Reports the status, the elapsed time and the gauges' level.

@@ -13,7 +13,7 @@
 
 namespace tunelet {
 
-ProgramWindows::ProgramWindows(IEngineFactory& engine, MessageBoxPresenter& presenter,
+ProgramWindows::ProgramWindows(PlaybackEngine& engine, MessageBoxPresenter& presenter,
                                const ProgramSettings& settings, const QStringList& filesToPlay)
     : presenter_(presenter), settingsPath_(settings.path), filesToPlay_(filesToPlay) {
     session_ = std::make_unique<PlayerSession>(engine, presenter,

@@ -5,6 +5,7 @@
 // loop. Here, and only here, the windows are wired to the session and to each other; the
 // session starts once the face has first been painted, and the close writes the settings.
 
+#include "playback/PlaybackEngine.h"
 #include "player/MainConfig.h"
 #include "player/PlayerSession.h"
 #include "settings/Config.h"
@@ -17,7 +18,6 @@
 namespace tunelet {
 
 class AboutBox;
-class IEngineFactory;
 class InfoWindow;
 class LyricsWindow;
 class MainWindow;
@@ -28,7 +28,7 @@ class ProgramWindows final : public QObject {
 public:
     // `settings`: as the entry read them, the sound ones those the engine was made with;
     // `filesToPlay`: the files the command line names, absolute, played when the session starts.
-    ProgramWindows(IEngineFactory& engine, MessageBoxPresenter& presenter,
+    ProgramWindows(PlaybackEngine& engine, MessageBoxPresenter& presenter,
                    const ProgramSettings& settings, const QStringList& filesToPlay);
     ~ProgramWindows() override;
     ProgramWindows(const ProgramWindows&) = delete;

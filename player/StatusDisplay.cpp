@@ -26,7 +26,7 @@ QString StatusLine(PlaybackState state, const InterfaceTexts& texts) {
     return texts[Text::StatusPrefix] + QLatin1Char(' ') + StatusWord(state, texts);
 }
 
-std::int32_t GaugePercent(MusicTime position, MusicTime length) {
+std::int32_t GaugePercent(TrackTicks position, TrackTicks length) {
     const double percent = static_cast<double>(position) / static_cast<double>(length) * 100.0;
     // The default rounding mode sends halves to the even neighbour.
     const double rounded = std::nearbyint(percent);

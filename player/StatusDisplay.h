@@ -19,6 +19,6 @@ QString StatusLine(PlaybackState state, const InterfaceTexts& texts);
 
 // Position as a rounded percentage of a non-zero length, halves to the even neighbour. Not
 // clamped: a position past the end gives more than 100, a negative one less than 0.
-std::int32_t GaugePercent(MusicTime position, MusicTime length);
+std::int32_t GaugePercent(TrackTicks position, TrackTicks length);
 
 } // namespace tunelet

@@ -125,7 +125,7 @@ bool TemporaryCopy::writeCopy(const QByteArray& bytes) {
 std::optional<LoadFailure> TemporaryCopy::copyFrom(const QString& source) {
     static_cast<void>(remove());
     const FileRead read =
-        ReadRegularFile(EncodePathBytes(source).toStdString(), engine::kMaxMidiFileBytes);
+        ReadRegularFile(EncodePathBytes(source).toStdString(), MaxTrackFileBytes());
     if (!read.ok()) {
         return LoadFailure{QString::fromStdString(read.problem)};
     }

@@ -1,10 +1,10 @@
 #include "widgets/QtMessageBoxPresenter.h"
 
+#include "files/StandardError.h"
 #include "skin/SkinPictures.h"
 
 #include <QMessageBox>
 #include <QTimer>
-#include <cstdio>
 
 namespace tunelet {
 
@@ -29,7 +29,8 @@ void QtMessageBoxPresenter::showFirst() {
         const QString line = next.detail.isEmpty()
                                  ? next.text
                                  : next.text + QStringLiteral(" (") + next.detail + ')';
-        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(next.caption), qUtf8Printable(line));
+        const QByteArray bytes = (next.caption + QStringLiteral(": ") + line).toUtf8();
+        SayOnStandardError({bytes.constData(), static_cast<std::size_t>(bytes.size())});
     }
     auto* box =
         new QMessageBox(QMessageBox::NoIcon, next.caption, next.text, QMessageBox::Ok, owner_);

@@ -23,7 +23,6 @@ constexpr int kClientHeight = 80;
 constexpr int kBelowMainWindow = 245;
 constexpr int kCurrentLinePixels = 15;
 constexpr int kNextLinePixels = 11;
-constexpr ReferenceTime kReferenceUnitsPerMs = kReferenceUnitsPerSecond / 1000;
 
 // The text of the line without the blanks at its ends, parted where the sung syllables end.
 std::pair<QString, QString> SungAndRest(const LyricsLine& line, qsizetype sung) {
@@ -118,17 +117,16 @@ void LyricsWindow::showHeardPlace() {
         showPlace({});
         return;
     }
-    const ReferenceTime heard = heard_();
+    const std::chrono::microseconds heard = heard_();
     showPlace(lyrics_->placeAt(heard));
     // Hidden, it reads the clock again only once it is shown.
     if (state_ != PlaybackState::Playing || !isVisible()) {
         return;
     }
-    if (const std::optional<ReferenceTime> next = lyrics_->nextSyllableAfter(heard)) {
+    if (const std::optional<std::chrono::microseconds> next = lyrics_->nextSyllableAfter(heard)) {
         // Rounded up, so the timer never fires before the syllable is heard.
-        const ReferenceTime wait =
-            (*next - heard + kReferenceUnitsPerMs - 1) / kReferenceUnitsPerMs;
-        nextSyllable_.start(static_cast<int>(std::max<ReferenceTime>(wait, 1)));
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - heard);
+        nextSyllable_.start(std::max(wait, std::chrono::milliseconds{1}));
     }
 }
 

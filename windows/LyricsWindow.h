@@ -30,7 +30,7 @@ QPoint LyricsWindowPlace(const QRect& face, const QSize& lyrics, const QRect& av
 class LyricsWindow : public QWidget {
 public:
     // Where the song is as the listener hears it, from the song's beginning.
-    using HeardClock = std::function<ReferenceTime()>;
+    using HeardClock = std::function<std::chrono::microseconds()>;
 
     LyricsWindow(const InterfaceTexts& texts, HeardClock heard, QWidget* mainWindow,
                  const LyricsWindowConfig& config);

@@ -211,8 +211,8 @@ int main(int argc, char** argv) {
     window.follow(playback.lyrics(), playback.state());
     lastShown = shown();
     watch.start(1);
-    QTimer::singleShot(static_cast<int>(playback.duration() / (kReferenceUnitsPerSecond / 1000)) +
-                           3000,
+    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(playback.duration()) +
+                           std::chrono::seconds{3},
                        &application, &QApplication::quit);
     application.exec();
     recorder.stop();

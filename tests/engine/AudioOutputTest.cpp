@@ -19,7 +19,7 @@
 namespace tunelet::testing {
 namespace {
 
-constexpr ReferenceTime kSecond = kReferenceUnitsPerSecond;
+constexpr ReferenceTime kSecond = std::chrono::seconds{1};
 
 engine::EngineSettings outputSettings(const std::string& driver, const std::string& file = "",
                                       const std::string& soundFont = "") {
@@ -117,7 +117,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         EXPECT_FALSE(performance->isPlaying(*segment)) << driver;
-        ReferenceTime now = 0;
+        ReferenceTime now{0};
         performance->getTime(&now, nullptr);
         EXPECT_GE(now - start, kSecond) << driver;
         performance->stop();
@@ -135,7 +135,7 @@ TEST_F(AudioOutputTest, RenderCallbackDriverPlaysTheSong) {
 }
 
 ReferenceTime framesNow(IPerformance& performance) {
-    ReferenceTime now = 0;
+    ReferenceTime now{0};
     performance.getTime(&now, nullptr);
     return now;
 }

@@ -143,7 +143,7 @@ protected:
     }
 
     ReferenceTime referenceNow() {
-        ReferenceTime now = 0;
+        ReferenceTime now{0};
         performance_->getTime(&now, nullptr);
         return now;
     }

@@ -26,11 +26,11 @@ TEST_F(OfflineEngineTest, InterfaceCallsWhileAnotherThreadRenders) {
             performance_->render(left.size(), left, right);
         }
     });
-    ReferenceTime last = 0;
+    ReferenceTime last{0};
     for (int round = 0; round < 300; ++round) {
         auto state = performance_->playSegment(*segment);
         ASSERT_NE(state, nullptr);
-        ReferenceTime reference = 0;
+        ReferenceTime reference{0};
         MusicTime music = 0;
         performance_->getTime(&reference, &music);
         EXPECT_GE(reference, last);
@@ -44,7 +44,7 @@ TEST_F(OfflineEngineTest, InterfaceCallsWhileAnotherThreadRenders) {
     }
     done.store(true);
     audio.join();
-    EXPECT_GT(last, 0);
+    EXPECT_GT(last, ReferenceTime{0});
 }
 
 } // namespace

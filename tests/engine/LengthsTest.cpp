@@ -46,6 +46,37 @@ TEST(LengthsTest, MusicClockWrapsExactlyWhateverTheCount) {
     EXPECT_LT(huge, std::int64_t{1} << 32);
 }
 
+TEST(LengthsTest, ReferenceTimeOfCountsIsExactAndNeverOverflows) {
+    struct Case {
+        std::int64_t count;
+        std::int64_t perSecond;
+        std::int64_t units;
+    };
+    for (const Case& c : {
+             Case{44100, 44100, 10'000'000},
+             Case{1, 44100, 226},
+             Case{-1, 1536, -6510},
+             Case{-44101, 44100, -10'000'226},
+             // 660 years of frames still convert, where count * 10^7 would overflow.
+             Case{1'000'000'000'000'000, 48000, 208'333'333'333'333'333},
+         }) {
+        EXPECT_EQ(ReferenceTimeOfCount(c.count, c.perSecond).count(), c.units)
+            << c.count << " at " << c.perSecond;
+    }
+}
+
+TEST(LengthsTest, ReferenceTimeOfSecondsRoundsAndHoldsWithinHalfTheClock) {
+    struct Case {
+        double seconds;
+        std::int64_t units;
+    };
+    for (const Case& c :
+         {Case{1.5, 15'000'000}, Case{0.000'000'04, 0}, Case{0.000'000'06, 1}, Case{-2.0, 0},
+          Case{kNaN, 0}, Case{1e300, kMax64 / 2}, Case{kInfinity, kMax64 / 2}}) {
+        EXPECT_EQ(ReferenceTimeOfSeconds(c.seconds).count(), c.units) << c.seconds;
+    }
+}
+
 TEST(LengthsTest, RenderIsTheSongAndASecondCutAtTheWaveLimit) {
     struct Case {
         double seconds;

@@ -9,7 +9,7 @@
 namespace tunelet::testing {
 namespace {
 
-constexpr ReferenceTime kSecond = kReferenceUnitsPerSecond;
+constexpr ReferenceTime kSecond = std::chrono::seconds{1};
 
 // A piano note every beat for the given number of beats, at the given tempo.
 Bytes steadySong(int beats, std::uint32_t microsPerQuarter = 500'000) {
@@ -22,13 +22,13 @@ Bytes steadySong(int beats, std::uint32_t microsPerQuarter = 500'000) {
 }
 
 TEST_F(OfflineEngineTest, IdleClocksRunOnRenderedFramesAt120BeatsPerMinute) {
-    EXPECT_EQ(referenceNow(), 0);
+    EXPECT_EQ(referenceNow(), ReferenceTime{0});
     EXPECT_EQ(musicNow(), 0);
     render(2.0);
     EXPECT_EQ(referenceNow(), 2 * kSecond);
     EXPECT_EQ(musicNow(), 2 * 2 * kTicksPerQuarter);
     // Both clocks at once.
-    ReferenceTime reference = 0;
+    ReferenceTime reference{0};
     MusicTime music = 0;
     performance_->getTime(&reference, &music);
     EXPECT_EQ(reference, 2 * kSecond);
@@ -55,7 +55,7 @@ TEST_F(OfflineEngineTest, PlayPauseResumeAddsUpPlayTimeAndMusicTime) {
     const ReferenceTime firstStart = performance_->musicToReferenceTime(first->startTime());
     render(10.0);
     performance_->stop();
-    ReferenceTime pausedAt = 0;
+    ReferenceTime pausedAt{0};
     MusicTime pausedMusic = 0;
     performance_->getTime(&pausedAt, &pausedMusic);
     const MusicTime covered = pausedMusic - first->startTime();
@@ -66,7 +66,7 @@ TEST_F(OfflineEngineTest, PlayPauseResumeAddsUpPlayTimeAndMusicTime) {
     const ReferenceTime secondStart = performance_->musicToReferenceTime(second->startTime());
     render(5.0);
     performance_->stop();
-    ReferenceTime now = 0;
+    ReferenceTime now{0};
     MusicTime music = 0;
     performance_->getTime(&now, &music);
     played += now - secondStart;

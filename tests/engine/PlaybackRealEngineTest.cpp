@@ -12,10 +12,11 @@
 namespace tunelet {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::Smf;
 using testing::TrackBuilder;
 
-constexpr ReferenceTime kSecond = kReferenceUnitsPerSecond;
+constexpr std::chrono::milliseconds kSecond = std::chrono::seconds{1};
 
 testing::Bytes song(int beats, std::uint32_t microsPerQuarter) {
     TrackBuilder track = testing::DrySetup();
@@ -82,7 +83,7 @@ TEST_F(PlaybackRealEngineTest, PlayPauseResumeAndStop) {
     EXPECT_EQ(playback->playTime(), 16 * kSecond);
     playback->stop();
     EXPECT_EQ(playback->state(), PlaybackState::Stopped);
-    EXPECT_EQ(playback->playTime(), 0);
+    EXPECT_EQ(playback->playTime(), 0s);
     EXPECT_EQ(playback->position(), 0);
     playback->play();
     play(1.0);
@@ -135,12 +136,12 @@ TEST_F(PlaybackRealEngineTest, SeekingGoesToThePlaceWithWhatStandsThereAndNoNote
 TEST_F(PlaybackRealEngineTest, SeekingIsHeldWithinTheTrackAndAPausedTrackResumesThere) {
     loadSong(seekSong()); // 8 s
     playback->seekTo(3 * kSecond);
-    EXPECT_EQ(playback->playTime(), 0) << "a stopped track stays at its beginning";
+    EXPECT_EQ(playback->playTime(), 0s) << "a stopped track stays at its beginning";
     playback->play();
     play(1.0);
     playback->pause();
     playback->seekTo(-kSecond);
-    EXPECT_EQ(playback->playTime(), 0);
+    EXPECT_EQ(playback->playTime(), 0s);
     EXPECT_EQ(playback->position(), 0);
     playback->seekTo(60 * kSecond);
     EXPECT_EQ(playback->playTime(), playback->duration());
@@ -170,7 +171,7 @@ TEST_F(PlaybackRealEngineTest, LoadDuringPlaySilencesTheOldSong) {
     ASSERT_GT(testing::Peak(play(1.0).left), 0.01f);
     loadSong(song(4, 500'000));
     EXPECT_EQ(playback->state(), PlaybackState::Stopped);
-    EXPECT_EQ(playback->playTime(), 0);
+    EXPECT_EQ(playback->playTime(), 0s);
     play(engine::kBlockFrames / 44100.0);
     EXPECT_EQ(testing::Peak(play(0.5).left), 0.0f);
 }
@@ -211,7 +212,7 @@ TEST_F(PlaybackRealEngineTest, SameTemporaryPathLoadsTheNewFileEveryTime) {
 }
 
 TEST_F(PlaybackRealEngineTest, TheDurationFollowsTheTempoChanges) {
-    EXPECT_EQ(playback->duration(), 0) << "nothing loaded";
+    EXPECT_EQ(playback->duration(), 0s) << "nothing loaded";
     TrackBuilder track = testing::DrySetup();
     track.tempo(0, 500'000).note(0, 0, 60, 90).note(192, 0, 60, 0);   // two beats at 120 BPM: 1 s
     track.tempo(0, 1'500'000).note(0, 0, 62, 90).note(192, 0, 62, 0); // two at 40 BPM: 3 s
@@ -223,7 +224,7 @@ TEST_F(PlaybackRealEngineTest, TheDurationFollowsTheTempoChanges) {
     playback->pause();
     EXPECT_EQ(playback->duration(), 4 * kSecond) << "wherever the play has got to";
     loadSong(testing::Bytes{'n', 'o', 't', ' ', 'M', 'I', 'D', 'I'});
-    EXPECT_EQ(playback->duration(), 0);
+    EXPECT_EQ(playback->duration(), 0s);
 }
 
 TEST_F(PlaybackRealEngineTest, PartialFileLoadsWithoutAWarning) {

@@ -20,6 +20,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+double Seconds(ReferenceTime time) {
+    return std::chrono::duration<double>(time).count();
+}
+
 constexpr std::int64_t kRate = 44100;
 
 TEST(PulseOutputStartTest, FailsWithTheReasonWhenNoServerAnswers) {
@@ -92,7 +96,7 @@ protected:
     }
 
     ReferenceTime heardNow() {
-        ReferenceTime now = 0;
+        ReferenceTime now{0};
         performance_->getTime(&now, nullptr);
         return now;
     }
@@ -133,11 +137,10 @@ TEST_F(PulseOutputTest, TheClockFollowsWhatIsHeardNotWhatWasRenderedAhead) {
     std::this_thread::sleep_for(1000ms);
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - firstSound).count();
-    const double heard = static_cast<double>(heardNow() - atFirstSound) / kReferenceUnitsPerSecond;
+    const double heard = Seconds(heardNow() - atFirstSound);
     EXPECT_NEAR(heard, wall, 0.1);
     // The server holds a good part of a second that has been rendered but not yet heard.
-    const double ahead = static_cast<double>(renderedFrames()) / kRate -
-                         static_cast<double>(heardNow()) / kReferenceUnitsPerSecond;
+    const double ahead = static_cast<double>(renderedFrames()) / kRate - Seconds(heardNow());
     EXPECT_GT(ahead, 0.2);
 }
 
@@ -164,7 +167,7 @@ TEST_F(PulseOutputTest, APauseHoldsWhatTheServerHoldsAndTheResumeGoesOnWithItAtO
     std::this_thread::sleep_for(500ms);
     performance_->stop();
     EXPECT_EQ(state(), engine::PulseState::Corked);
-    ReferenceTime pausedAt = 0;
+    ReferenceTime pausedAt{0};
     MusicTime pausedMusic = 0;
     performance_->getTime(&pausedAt, &pausedMusic);
     monitor_->skipToNow();
@@ -180,9 +183,7 @@ TEST_F(PulseOutputTest, APauseHoldsWhatTheServerHoldsAndTheResumeGoesOnWithItAtO
     // The chord was struck once, before the pause: only what was held can sound now.
     EXPECT_GE(monitor_->msUntilSound(100), 0) << "the held chord goes on";
     EXPECT_TRUE(becomes([&] { return heardNow() > pausedAt; }, 500ms));
-    EXPECT_NEAR(static_cast<double>(performance_->musicToReferenceTime(pausedMusic) - pausedAt) /
-                    kReferenceUnitsPerSecond,
-                0.0, 0.001);
+    EXPECT_NEAR(Seconds(performance_->musicToReferenceTime(pausedMusic) - pausedAt), 0.0, 0.001);
 }
 
 TEST_F(PulseOutputTest, AStopDuringAPauseOrAnotherStartEndsTheHeldSound) {
@@ -212,7 +213,7 @@ TEST_F(PulseOutputTest, AServerThatGoesAwayIsReachedAgainAndTheClockRunsOnMeanwh
     EXPECT_TRUE(becomes([&] { return state() == engine::PulseState::Failed; }, 1000ms));
     const ReferenceTime lostAt = heardNow();
     std::this_thread::sleep_for(500ms);
-    EXPECT_NEAR(static_cast<double>(heardNow() - lostAt) / kReferenceUnitsPerSecond, 0.5, 0.15)
+    EXPECT_NEAR(Seconds(heardNow() - lostAt), 0.5, 0.15)
         << "without a server the track's time runs on in real time";
 
     ASSERT_EQ(server_.start(), "");

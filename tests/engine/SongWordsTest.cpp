@@ -85,9 +85,11 @@ TEST(SongWordsTimingTest, TimesFollowTheTempoMap) {
             times.push_back(syllable.time);
         }
     }
-    const ReferenceTime ms = kReferenceUnitsPerSecond / 1000;
-    EXPECT_EQ(times, (std::vector<ReferenceTime>{0, 500 * ms, 1000 * ms, 1500 * ms, 2000 * ms,
-                                                 2250 * ms, 2500 * ms, 2750 * ms}));
+    using std::chrono::milliseconds;
+    EXPECT_EQ(times, (std::vector<ReferenceTime>{milliseconds{0}, milliseconds{500},
+                                                 milliseconds{1000}, milliseconds{1500},
+                                                 milliseconds{2000}, milliseconds{2250},
+                                                 milliseconds{2500}, milliseconds{2750}}));
 }
 
 // A real file from Debian's mma examples.

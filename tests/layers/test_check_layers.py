@@ -27,10 +27,29 @@ class LayerCheckTest(unittest.TestCase):
     def test_downward_sideways_and_neighbour_includes_pass(self):
         self.assertEqual(self.faults({
             "player/Session.cpp": '#include "player/Session.h"\n#include "playback/Play.h"\n'
-                                  '#include "core/Texts.h"\n#include <QString>\n',
+                                  '#include "core/Texts.h"\n#include <QString>\n'
+                                  '#include <sys/stat.h>\n#include "Session.h"\n'
+                                  '#include "Session.moc"\n#include <core/Texts.h>\n',
+            "player/Session.h": "",
             "playback/Play.h": '#include "engine/Api.h"\n',
             "settings/Config.cpp": '#include "playlist/Model.h"\n',
             "tests/ui/Test.cpp": '#include "Fixture.h"\n#include "engine/Api.h"\n',
+        }), [])
+
+    # The engine's interface as the fixtures below declare it.
+    ENGINE = {"engine/EngineApi.h": "namespace tunelet {\nusing MusicTime = int;\n"
+                                    "inline constexpr MusicTime kTicksPerQuarter = 768;\n"
+                                    "class IEngineFactory;\nnamespace engine {\n"
+                                    "inline constexpr int kLimit = 1;\n}\n}\n"}
+
+    def test_engine_names_pass_where_the_engine_may_be_included_and_in_comments_and_texts(self):
+        self.assertEqual(self.faults({
+            **self.ENGINE,
+            "playback/Play.h": "using PlaybackEngine = IEngineFactory;\nMusicTime at;\n",
+            "tests/unit/Test.cpp": "MusicTime t = kTicksPerQuarter * engine::kLimit;\n",
+            "player/Session.cpp": '// the MusicTime of the engine::kLimit\n/* IEngineFactory\n'
+                                  ' */ const char* t = "MusicTime";\nint n = 10\'000;\n'
+                                  "char c = '\\'';\nMusicTimes PlaybackEngine engine_::x;\n",
         }), [])
 
     def test_each_broken_rule_is_named_with_its_place(self):
@@ -45,6 +64,27 @@ class LayerCheckTest(unittest.TestCase):
              "layer table"),
             ({"extra/Thing.cpp": ""},
              "extra/Thing.cpp: the folder extra/ is not in the layer table"),
+            ({"files/Paths.cpp": '#include <player/Session.h>\n', "player/Session.h": ""},
+             "files/Paths.cpp:1: files includes player/Session.h: layer 0 includes layer 4"),
+            ({"player/Copy.cpp": '#include <engine/MidiFile.h>\n', "engine/MidiFile.h": ""},
+             "player/Copy.cpp:1: player includes engine/MidiFile.h: only app, bench, playback, "
+             "tests, tools include engine/"),
+            ({"core/Texts.cpp": '#include "Session.h"\n', "player/Session.h": ""},
+             "core/Texts.cpp:1: core includes Session.h: names no folder, and the file is not "
+             "beside it but player/Session.h"),
+            ({"core/Texts.cpp": '#include "Session.h"\n', "core/Session.h": "",
+              "core/sub/Other.cpp": '#include "Session.h"\n'},
+             "core/sub/Other.cpp:1: core includes Session.h: names no folder, and the file is "
+             "not beside it but core/Session.h"),
+            ({**self.ENGINE, "player/Session.cpp": "\nvoid seek(MusicTime at);\n"},
+             "player/Session.cpp:2: player names the engine's MusicTime: only app, bench, "
+             "playback, tests, tools see the engine's types"),
+            ({**self.ENGINE, "windows/Info.h": "class Info { IEngineFactory& e; };\n"},
+             "windows/Info.h:1: windows names the engine's IEngineFactory: only app, bench, "
+             "playback, tests, tools see the engine's types"),
+            ({**self.ENGINE, "player/Copy.cpp": "auto most = engine::kLimit;\n"},
+             "player/Copy.cpp:1: player names the engine's engine::kLimit: only app, bench, "
+             "playback, tests, tools see the engine's types"),
         ]
         for files, fault in cases:
             with self.subTest(fault=fault):

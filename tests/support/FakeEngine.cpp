@@ -34,16 +34,14 @@ public:
     EngineResult download(IPerformance&) override { return record("download"); }
     EngineResult unload(IPerformance&) override { return record("unload"); }
     MusicTime length() const override { return length_; }
-    ReferenceTime duration() const override {
-        return static_cast<ReferenceTime>(length_) * engine_.referenceUnitsPerTick;
-    }
+    ReferenceTime duration() const override { return engine_.referenceOf(length_); }
     EngineResult setStartPoint(MusicTime startPoint) override {
         engine_.lastStartPoint = startPoint;
         return record("setStartPoint " + std::to_string(startPoint));
     }
     MusicTime musicTimeAt(ReferenceTime time) const override {
         return static_cast<MusicTime>(
-            std::clamp<ReferenceTime>(time / engine_.referenceUnitsPerTick, 0, length_));
+            std::clamp<std::int64_t>(time.count() / engine_.referenceUnitsPerTick, 0, length_));
     }
     const std::string& path() const { return path_; }
 
@@ -81,7 +79,7 @@ public:
         return std::make_shared<FakeSegmentState>(engine_.nextPlayStart);
     }
     ReferenceTime musicToReferenceTime(MusicTime time) override {
-        return static_cast<ReferenceTime>(time) * engine_.referenceUnitsPerTick;
+        return engine_.referenceOf(time);
     }
     EngineResult stop() override { return record("stop"); }
     EngineResult getTime(ReferenceTime* referenceNow, MusicTime* musicNow) override {

@@ -20,7 +20,7 @@ struct FakeEngineLog {
 };
 
 struct FakeClock {
-    ReferenceTime reference = 0;
+    ReferenceTime reference{0};
     MusicTime music = 0;
 };
 
@@ -41,7 +41,7 @@ public:
     bool readFromDisk = false;
     // Music time at which the next play starts, and how reference time relates to music time.
     MusicTime nextPlayStart = 0;
-    ReferenceTime referenceUnitsPerTick = 10;
+    std::int64_t referenceUnitsPerTick = 10;
 
     FakeEngineLog log;
     FakeClock clock;
@@ -52,7 +52,12 @@ public:
     // Moves both clocks forward as the real engine's would while music plays.
     void advance(MusicTime ticks) {
         clock.music = WrappedMusicTime(std::int64_t{clock.music} + ticks);
-        clock.reference += static_cast<ReferenceTime>(ticks) * referenceUnitsPerTick;
+        clock.reference += referenceOf(ticks);
+    }
+
+    // Music time as reference time, at referenceUnitsPerTick.
+    ReferenceTime referenceOf(std::int64_t ticks) const {
+        return ReferenceTime{ticks * referenceUnitsPerTick};
     }
 
     std::shared_ptr<IPerformance> createPerformance() override;

@@ -135,7 +135,7 @@ std::string wordsKeys(const SongWords& words) {
             char start[96];
             std::snprintf(start, sizeof start, "%s{\"line\":%zu,\"paragraph\":%s,\"time_s\":%.6f,",
                           separator, line, i == 0 && shown.opensParagraph ? "true" : "false",
-                          static_cast<double>(shown.syllables[i].time) / kReferenceUnitsPerSecond);
+                          std::chrono::duration<double>(shown.syllables[i].time).count());
             keys += start + std::string("\"text\":") + jsonString(shown.syllables[i].text) + "}";
             separator = ",";
         }
@@ -181,8 +181,7 @@ bool render(const Arguments& arguments, Segment& segment, Outcome& outcome) {
 
     const auto begin = std::chrono::steady_clock::now();
     segment.download(offline);
-    segment.setStartPoint(segment.musicTimeAt(static_cast<ReferenceTime>(
-        std::llround(arguments.startSeconds * kReferenceUnitsPerSecond))));
+    segment.setStartPoint(segment.musicTimeAt(ReferenceTimeOfSeconds(arguments.startSeconds)));
     offline.playSegment(segment);
     constexpr std::int64_t kChunk = 16384;
     std::vector<float> left(kChunk);

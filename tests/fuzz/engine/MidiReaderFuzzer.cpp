@@ -69,7 +69,7 @@ void checkLengths(const Song& song) {
 
 // The words come in time order, each syllable with text, none before the song begins.
 void checkWords(const Song& song) {
-    ReferenceTime last = 0;
+    ReferenceTime last{0};
     for (const WordsLine& line : song.words().lines) {
         require(!line.syllables.empty());
         for (const WordsSyllable& syllable : line.syllables) {

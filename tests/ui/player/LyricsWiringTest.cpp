@@ -68,7 +68,7 @@ TEST_F(LyricsWiring, TheWindowFollowsTheHeardClockSeeksPausesAndStop) {
     render(3.6); // the window reads the clock again at the next syllable's time
     QTRY_COMPARE(current(), QStringLiteral("В ле|су она росла."));
 
-    windows->session().seekTo(6100);
+    windows->session().seekTo(std::chrono::milliseconds{6100});
     EXPECT_EQ(current(), QStringLiteral("Зимой и |летом стройная,"));
 
     windows->session().pause();

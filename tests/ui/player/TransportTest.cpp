@@ -126,14 +126,13 @@ TEST_F(Transport, SpacePlaysOrPausesAndTheArrowsSeekFiveSeconds) {
     struct Key {
         Qt::Key key;
         PlaybackState state;
-        ReferenceTime playTime;
+        std::chrono::seconds playTime;
     };
-    for (const Key& press :
-         {Key{Qt::Key_Left, PlaybackState::Playing, 7 * kReferenceUnitsPerSecond},
-          Key{Qt::Key_Space, PlaybackState::Paused, 7 * kReferenceUnitsPerSecond},
-          Key{Qt::Key_Right, PlaybackState::Paused, 12 * kReferenceUnitsPerSecond},
-          Key{Qt::Key_Space, PlaybackState::Playing, 12 * kReferenceUnitsPerSecond},
-          Key{Qt::Key_Left, PlaybackState::Playing, 7 * kReferenceUnitsPerSecond}}) {
+    for (const Key& press : {Key{Qt::Key_Left, PlaybackState::Playing, std::chrono::seconds{7}},
+                             Key{Qt::Key_Space, PlaybackState::Paused, std::chrono::seconds{7}},
+                             Key{Qt::Key_Right, PlaybackState::Paused, std::chrono::seconds{12}},
+                             Key{Qt::Key_Space, PlaybackState::Playing, std::chrono::seconds{12}},
+                             Key{Qt::Key_Left, PlaybackState::Playing, std::chrono::seconds{7}}}) {
         QTest::keyClick(&window(), press.key);
         EXPECT_EQ(session().state(), press.state) << press.key;
         EXPECT_EQ(session().playback().playTime(), press.playTime) << press.key;

@@ -74,13 +74,14 @@ TEST(QtMessageBoxPresenter, TheDetailIsTheInformativeTextAndEndsTheLoggedLine) {
     EXPECT_EQ(seen.text, QStringLiteral("File not loaded: a.mid")) << "the text stays as it is";
     EXPECT_EQ(seen.informative, QStringLiteral("track cut short"));
     EXPECT_TRUE(seen.customIcon) << "warnings carry the program's own icon";
-    EXPECT_TRUE(logged.startsWith("Warning!: File not loaded: a.mid (track cut short)\n"))
+    EXPECT_TRUE(logged.startsWith("tunelet: Warning!: File not loaded: a.mid (track cut short)\n"))
         << logged.toStdString();
 
     const QByteArray plain = presentAndClose(MessageBoxKind::Error, {}, seen);
     EXPECT_TRUE(seen.informative.isEmpty());
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
-    EXPECT_TRUE(plain.startsWith("Warning!: File not loaded: a.mid\n")) << plain.toStdString();
+    EXPECT_TRUE(plain.startsWith("tunelet: Warning!: File not loaded: a.mid\n"))
+        << plain.toStdString();
     qunsetenv("TUNELET_LOG_MESSAGES");
 }
 

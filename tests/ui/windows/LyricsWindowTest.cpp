@@ -15,7 +15,7 @@
 namespace tunelet {
 namespace {
 
-constexpr ReferenceTime kMs = kReferenceUnitsPerSecond / 1000;
+constexpr std::chrono::milliseconds kMs{1};
 
 // Lines of syllables, each given with its time in milliseconds.
 std::shared_ptr<const SongLyrics>
@@ -49,8 +49,8 @@ protected:
 
     InterfaceTexts texts;
     QWidget mainWindow;
-    std::function<ReferenceTime()> heard = [this] { return heldAt; };
-    ReferenceTime heldAt = 0;
+    std::function<std::chrono::microseconds()> heard = [this] { return heldAt; };
+    std::chrono::microseconds heldAt{0};
     std::unique_ptr<LyricsWindow> window;
 };
 
@@ -99,7 +99,7 @@ TEST_F(LyricsWindowTest, TheLightMovesWithARunningClock) {
     const auto quick = Lyrics({{{"a", 30}, {"b", 60}, {"c", 90}}, {{"d", 120}}});
     QElapsedTimer clock;
     clock.start();
-    heard = [&clock] { return clock.nsecsElapsed() / 100; };
+    heard = [&clock] { return std::chrono::microseconds{clock.nsecsElapsed() / 1000}; };
     window->show();
     window->follow(quick, PlaybackState::Playing);
     QTRY_COMPARE_WITH_TIMEOUT(current(), QStringLiteral("abc|"), 5000);

@@ -11,9 +11,10 @@
 namespace tunelet {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::FakeEngine;
 
-constexpr ReferenceTime kSecond = kReferenceUnitsPerSecond;
+constexpr ReferenceTime kSecond = std::chrono::seconds{1};
 
 class PlaybackTest : public ::testing::Test {
 protected:
@@ -42,7 +43,7 @@ TEST_F(PlaybackTest, BeforeInitNothingHappensAndQueriesAnswerZero) {
     playback->pause();
     EXPECT_EQ(playback->state(), PlaybackState::NotReady);
     EXPECT_EQ(playback->position(), 0);
-    EXPECT_EQ(playback->playTime(), 0);
+    EXPECT_EQ(playback->playTime(), 0us);
     EXPECT_FALSE(playback->isSounding());
     EXPECT_EQ(FormatPlayTime(playback->playTime()), QStringLiteral("00:00:00"));
     EXPECT_TRUE(engine.log.calls.empty());
@@ -52,7 +53,7 @@ TEST_F(PlaybackTest, InitMakesTheEngineReadyWithNoFile) {
     EXPECT_FALSE(playback->init());
     EXPECT_EQ(playback->state(), PlaybackState::NoFile);
     EXPECT_EQ(playback->position(), 0);
-    EXPECT_EQ(playback->playTime(), 0);
+    EXPECT_EQ(playback->playTime(), 0us);
     EXPECT_EQ(engine.log.calls,
               (std::vector<std::string>{"createPerformance", "addPort", "createLoader"}));
 }
@@ -123,7 +124,7 @@ TEST_F(PlaybackTest, FailedLoadAfterAGoodOneAnswersTheReadersReasonAndLeavesNoth
     EXPECT_EQ(playback->state(), PlaybackState::NoFile);
     EXPECT_EQ(playback->length(), 0);
     EXPECT_EQ(playback->position(), 0);
-    EXPECT_EQ(playback->playTime(), 0);
+    EXPECT_EQ(playback->playTime(), 0us);
 
     for (const char* step : {"stop", "unload /tmp/a.mid"}) {
         EXPECT_TRUE(engine.log.contains(step)) << step;
@@ -145,13 +146,13 @@ TEST_F(PlaybackTest, LoadDuringPlayStopsTheOldSegmentFirst) {
     EXPECT_EQ(engine.log.calls[2], "getObject /tmp/b.mid");
     EXPECT_EQ(playback->state(), PlaybackState::Stopped);
     EXPECT_EQ(playback->length(), 3840);
-    EXPECT_EQ(playback->playTime(), 0);
+    EXPECT_EQ(playback->playTime(), 0us);
 }
 
 TEST_F(PlaybackTest, PauseAndResumeAddUpBothClocks) {
     initAndLoad();
     engine.referenceUnitsPerTick = 100;
-    engine.clock = {100'000 * 100, 100'000};
+    engine.clock = {ReferenceTime{100'000 * 100}, 100'000};
     engine.nextPlayStart = 100'000;
     playback->play();
     ASSERT_EQ(playback->state(), PlaybackState::Playing);
@@ -184,7 +185,7 @@ TEST_F(PlaybackTest, PauseAndResumeAddUpBothClocks) {
 
     playback->stop();
     EXPECT_EQ(playback->state(), PlaybackState::Stopped);
-    EXPECT_EQ(playback->playTime(), 0);
+    EXPECT_EQ(playback->playTime(), 0us);
     EXPECT_EQ(playback->position(), 0);
     EXPECT_EQ(engine.lastStartPoint, 0);
 }
@@ -193,24 +194,24 @@ TEST_F(PlaybackTest, PauseAndResumeAddUpBothClocks) {
 // stands at its start, also when it is paused there.
 TEST_F(PlaybackTest, APlayThatStartsAheadOfTheClockNeverReadsBeforeItsStart) {
     initAndLoad();
-    engine.clock = {0, 0};
+    engine.clock = {};
     engine.nextPlayStart = 1024;
     playback->play();
-    EXPECT_EQ(playback->playTime(), 0);
+    EXPECT_EQ(playback->playTime(), 0us);
     EXPECT_EQ(playback->position(), 0);
     advance(1000);
-    EXPECT_EQ(playback->playTime(), 0);
+    EXPECT_EQ(playback->playTime(), 0us);
     playback->pause();
-    EXPECT_EQ(playback->playTime(), 0);
+    EXPECT_EQ(playback->playTime(), 0us);
     EXPECT_EQ(engine.lastStartPoint, 0);
 
     engine.nextPlayStart = engine.clock.music + 24;
     playback->play();
-    playback->seekTo(3000);
-    EXPECT_EQ(playback->playTime(), 3000) << "the place sought, not before it";
-    EXPECT_EQ(playback->position(), 300);
+    playback->seekTo(3ms);
+    EXPECT_EQ(playback->playTime(), 3ms) << "the place sought, not before it";
+    EXPECT_EQ(playback->position(), 3000);
     advance(24 + 100);
-    EXPECT_EQ(playback->playTime(), 4000);
+    EXPECT_EQ(playback->playTime(), 3100us);
 }
 
 TEST_F(PlaybackTest, StopDuringPauseDiscardsThePausedPosition) {
@@ -240,7 +241,7 @@ TEST_F(PlaybackTest, PlayWithoutASegmentStateChangesNothing) {
     engine.failPlay = true;
     playback->play();
     EXPECT_EQ(playback->state(), PlaybackState::Stopped);
-    EXPECT_EQ(playback->playTime(), 0);
+    EXPECT_EQ(playback->playTime(), 0us);
 }
 
 TEST_F(PlaybackTest, StopWithNothingLoadedOnlySilencesTheEngine) {
@@ -303,10 +304,10 @@ TEST_F(PlaybackTest, TheClocksNeverAnswerLessThanTheStartBeforeTheSegmentIsHeard
     engine.nextPlayStart = 500;
     playback->play();
     EXPECT_EQ(playback->position(), 0);
-    EXPECT_EQ(playback->playTime(), 0);
+    EXPECT_EQ(playback->playTime(), 0us);
     playback->pause();
     EXPECT_EQ(playback->position(), 0);
-    EXPECT_EQ(playback->playTime(), 0);
+    EXPECT_EQ(playback->playTime(), 0us);
 }
 
 TEST_F(PlaybackTest, TheEndUnloadsAndClosesDown) {
@@ -318,21 +319,17 @@ TEST_F(PlaybackTest, TheEndUnloadsAndClosesDown) {
 
 TEST(FormatPlayTime, Table) {
     struct Case {
-        ReferenceTime time;
+        std::chrono::microseconds time;
         const char* text;
     };
     const Case cases[] = {
-        {0, "00:00:00"},
-        {kSecond - 1, "00:00:00"},
-        {kSecond, "00:00:01"},
-        {(3600 + 2 * 60 + 3) * kSecond, "01:02:03"},
-        {100 * 3600 * kSecond, "100:00:00"},
-        {(255 * 3600 + 59 * 60 + 59) * kSecond, "255:59:59"},
-        {256 * 3600 * kSecond, "00:00:00"},
-        {-kSecond / 2, "00:00:00"},
+        {0us, "00:00:00"},   {1s - 1us, "00:00:00"},
+        {1s, "00:00:01"},    {(3600 + 2 * 60 + 3) * 1s, "01:02:03"},
+        {100h, "100:00:00"}, {255h + 59min + 59s, "255:59:59"},
+        {256h, "00:00:00"},  {-500ms, "00:00:00"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FormatPlayTime(c.time), QString::fromLatin1(c.text)) << c.time;
+        EXPECT_EQ(FormatPlayTime(c.time), QString::fromLatin1(c.text)) << c.time.count();
     }
 }
 

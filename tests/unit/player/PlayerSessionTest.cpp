@@ -21,6 +21,8 @@
 namespace tunelet::testing {
 namespace {
 
+using namespace std::chrono_literals;
+
 class PlayerSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -260,26 +262,27 @@ TEST_F(PlayerSessionTest, ASeekMovesTheTrackWithinItselfAndTheGaugesAndTimeFollo
         const char* elapsed;
     };
     for (const Step& step : {
-             Step{[&] { session.seekBy(-5000); }, 0, "00:00:00"},
-             Step{[&] { session.seekBy(30'000); }, 30, "00:00:30"},
-             Step{[&] { session.seekTo(std::numeric_limits<std::int64_t>::max()); }, 100,
-                  "00:01:40"},
-             Step{[&] { session.seekTo(-1); }, 0, "00:00:00"},
+             Step{[&] { session.seekBy(-5s); }, 0, "00:00:00"},
+             Step{[&] { session.seekBy(30s); }, 30, "00:00:30"},
+             Step{[&] { session.seekTo(std::chrono::milliseconds::max()); }, 100, "00:01:40"},
+             Step{[&] { session.seekBy(std::chrono::milliseconds::max()); }, 100, "00:01:40"},
+             Step{[&] { session.seekBy(std::chrono::milliseconds::min()); }, 0, "00:00:00"},
+             Step{[&] { session.seekTo(-1ms); }, 0, "00:00:00"},
          }) {
         step.seek();
         EXPECT_EQ(progress.last()[0].toInt(), step.percent);
         EXPECT_EQ(status.last()[1].toString(), QLatin1String(step.elapsed));
     }
-    EXPECT_EQ(seeked.count(), 4);
+    EXPECT_EQ(seeked.count(), 6);
 
     session.pause();
-    session.seekBy(12'000);
+    session.seekBy(12s);
     EXPECT_EQ(session.state(), PlaybackState::Paused);
     EXPECT_EQ(engine.lastStartPoint, 1200);
     session.stop();
-    session.seekTo(10'000);
-    EXPECT_EQ(seeked.count(), 5) << "a stopped track is not sought";
-    EXPECT_EQ(session.playback().playTime(), 0);
+    session.seekTo(10s);
+    EXPECT_EQ(seeked.count(), 7) << "a stopped track is not sought";
+    EXPECT_EQ(session.playback().playTime(), 0s);
 }
 
 struct FatalCase {

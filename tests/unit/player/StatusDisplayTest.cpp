@@ -52,8 +52,8 @@ TEST(StatusWord, IsEmptyForStatesWithoutAWord) {
 }
 
 struct PercentCase {
-    MusicTime position;
-    MusicTime length;
+    TrackTicks position;
+    TrackTicks length;
     std::int32_t percent;
 };
 
@@ -68,8 +68,8 @@ TEST_P(GaugePercentTest, RoundsThePositionsShareHalvesToEven) {
     EXPECT_EQ(GaugePercent(c.position, c.length), c.percent);
 }
 
-constexpr MusicTime kMost = std::numeric_limits<MusicTime>::max();
-constexpr MusicTime kLeast = std::numeric_limits<MusicTime>::min();
+constexpr TrackTicks kMost = std::numeric_limits<TrackTicks>::max();
+constexpr TrackTicks kLeast = std::numeric_limits<TrackTicks>::min();
 
 INSTANTIATE_TEST_SUITE_P(Table, GaugePercentTest,
                          ::testing::Values(PercentCase{0, 7680, 0}, PercentCase{7680, 7680, 100},

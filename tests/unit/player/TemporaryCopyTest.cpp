@@ -1,7 +1,7 @@
 #include "player/TemporaryCopy.h"
 
-#include "engine/EngineApi.h"
 #include "files/RegularFile.h"
+#include "playback/MidiPlayback.h"
 
 #include <QDir>
 #include <QFile>
@@ -284,7 +284,7 @@ TEST_F(TemporaryCopyTest, ARefusedSourceCopiesNothing) {
     ASSERT_EQ(::mkfifo(localName(fifo).constData(), 0600), 0);
     const QString sparse = elsewhere.filePath(QStringLiteral("sparse.mid"));
     writeFile(sparse, {});
-    ASSERT_EQ(::truncate(localName(sparse).constData(), engine::kMaxMidiFileBytes + 1), 0);
+    ASSERT_EQ(::truncate(localName(sparse).constData(), MaxTrackFileBytes() + 1), 0);
     const QString sources[] = {elsewhere.filePath(QStringLiteral("absent.mid")), fifo,
                                elsewhere.path(), QStringLiteral("/dev/zero"), sparse};
     for (const QString& refused : sources) {
@@ -304,10 +304,10 @@ TEST_F(TemporaryCopyTest, ARefusedSourceCopiesNothing) {
 TEST_F(TemporaryCopyTest, AFileOfExactlyTheReadersLimitIsCopied) {
     const QString largest = elsewhere.filePath(QStringLiteral("largest.mid"));
     writeFile(largest, {});
-    ASSERT_EQ(::truncate(localName(largest).constData(), engine::kMaxMidiFileBytes), 0);
+    ASSERT_EQ(::truncate(localName(largest).constData(), MaxTrackFileBytes()), 0);
     TemporaryCopy copy(systemTemp.path());
     ASSERT_TRUE(Copied(copy, largest));
-    EXPECT_EQ(QFileInfo(copy.readPath()).size(), qint64{engine::kMaxMidiFileBytes});
+    EXPECT_EQ(QFileInfo(copy.readPath()).size(), static_cast<qint64>(MaxTrackFileBytes()));
     EXPECT_TRUE(copy.remove());
 }
 
