@@ -1,8 +1,10 @@
 #include "playback/MidiPlayback.h"
 
 #include "core/PathBytes.h"
+#include "playback/PortOpening.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace tunelet {
 
@@ -19,6 +21,9 @@ std::int64_t sinceStart(std::int64_t elapsed) {
 }
 
 constexpr int kShortestEndWatchMs = 20;
+// Our own sound server connection gives up after 2 s; an output through ALSA or SDL has the
+// rest, so the start has decided within a few seconds whatever the outputs do.
+constexpr std::chrono::milliseconds kPortBound{3000};
 
 } // namespace
 
@@ -44,9 +49,19 @@ std::optional<EngineFailure> MidiPlayback::init() {
         return EngineFailure{EngineStep::Performance,
                              QString::fromStdString(engine_.failureDetail())};
     }
-    if (performance_->addDefaultPort() != EngineResult::Ok) {
+    switch (OpenPortWithin(performance_, kPortBound)) {
+    case PortOpening::Opened:
+        break;
+    case PortOpening::Failed:
         return EngineFailure{EngineStep::Port,
                              QString::fromStdString(performance_->failureDetail())};
+    case PortOpening::TimedOut:
+        // The opening still under way holds the performance; it is not closed under it.
+        performance_.reset();
+        return EngineFailure{
+            EngineStep::Port,
+            QStringLiteral("no audio output started within %1 s")
+                .arg(std::chrono::duration_cast<std::chrono::seconds>(kPortBound).count())};
     }
     loader_ = engine_.createLoader();
     if (!loader_) {

@@ -1,8 +1,13 @@
 """Tunelet on a sound server of the session's own: the server is killed while the demo plays and
 started again, and the music goes on at the null sink's monitor by itself, from where the track's
-clock had got to (it runs on while no server answers), with one line on standard error about it."""
+clock had got to (it runs on while no server answers), with one line on standard error about it.
+A server that takes the connection and never answers holds neither the media controls nor the
+start: Tunelet soon plays through another output or shows the fatal box."""
 
+import os
 import re
+import socket
+import threading
 import time
 
 import harness
@@ -11,6 +16,11 @@ from test_mpris import Bus
 TITLE = "Tunelet ver.2.02 - tunelet-demo.mid [0]"
 BACK_WITHIN_S = 5.0
 AWAY_S = 1.5
+FATAL_CAPTION = "Серьезная ошибка!"
+ANSWER_WITHIN_S = 1.0
+DECIDED_WITHIN_S = 5.0
+# After the decision the media controls are asked this much longer, the fatal box up or not.
+ASKED_AFTER_S = 1.0
 
 
 def position_s(bus):
@@ -57,5 +67,72 @@ def test_the_music_goes_on_after_the_sound_server_restarts(binary):
         assert lost == 1, f"told of the lost server {lost} times:\n{app.stderr()}"
 
 
+class SilentServer:
+    """A socket at which every connection is taken and held, and nothing is ever said."""
+
+    def __init__(self, session):
+        self.path = os.path.join(session.root, "silent-pulse")
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(self.path)
+        self.listener.listen(64)
+        self.held = []
+        threading.Thread(target=self._hold, daemon=True).start()
+
+    def _hold(self):
+        while True:
+            try:
+                self.held.append(self.listener.accept()[0])
+            except OSError:
+                return
+
+
+def timed_status(bus):
+    asked = time.monotonic()
+    status = bus.player_property("PlaybackStatus")
+    took = time.monotonic() - asked
+    assert took < ANSWER_WITHIN_S, f"the media controls took {took:.2f} s to answer"
+    return status
+
+
+def decision(session, app, status):
+    shown = [session.window_name(window) for window in app.visible_windows()]
+    if FATAL_CAPTION in shown:
+        return "the fatal box"
+    if TITLE in shown and "<'Playing'>" in status:
+        return "another output plays"
+    return None
+
+
+def test_a_server_that_never_answers_holds_neither_the_controls_nor_the_start(binary):
+    # Our own stream, and the usual outputs in turn (ALSA's and SDL's reach the same server).
+    for driver in ("pulseaudio", None):
+        with harness.Session(binary) as session:
+            silent = SilentServer(session)
+            bus = Bus(session)
+            env = {"PULSE_SERVER": "unix:" + silent.path, "TUNELET_AUDIO_DRIVER": driver,
+                   "DBUS_SESSION_BUS_ADDRESS": bus.address}
+            started = time.monotonic()
+            app = session.start_tunelet(harness.DEMO_SONG, env=env)
+            harness.wait_until(bus.tunelet_on_the_bus, "Tunelet on the bus")
+            decided = None
+            while time.monotonic() - started < DECIDED_WITHIN_S + ASKED_AFTER_S:
+                outcome = decision(session, app, timed_status(bus))
+                if outcome and decided is None:
+                    decided = (outcome, time.monotonic() - started)
+            assert decided is not None, (
+                f"driver {driver}: undecided after {DECIDED_WITHIN_S} s:\n{app.stderr()}"
+            )
+            outcome, seconds = decided
+            print(f"driver {driver}: {outcome} after {seconds:.2f} s")
+            assert seconds <= DECIDED_WITHIN_S, f"driver {driver}: {outcome} after {seconds:.2f} s"
+            if outcome == "the fatal box":
+                session.key("Return", window=app.windows_titled(FATAL_CAPTION)[0])
+                status = app.wait_exit()
+                assert status == 1, f"driver {driver}: exit status {status}"
+
+
 if __name__ == "__main__":
-    harness.main([test_the_music_goes_on_after_the_sound_server_restarts])
+    harness.main([
+        test_the_music_goes_on_after_the_sound_server_restarts,
+        test_a_server_that_never_answers_holds_neither_the_controls_nor_the_start,
+    ])
