@@ -295,24 +295,45 @@ std::vector<std::string> DefaultAudioDrivers() {
     return {"pulseaudio", "alsa", "sdl2"};
 }
 
+void OutputAttempts::begin(const std::string& driver) {
+    const std::lock_guard lock(mutex_);
+    underWay_ = driver;
+}
+
+void OutputAttempts::fail(const std::string& reason) {
+    const std::lock_guard lock(mutex_);
+    failed_ += "Audio driver " + underWay_ + ": " + reason + "\n";
+    underWay_.clear();
+}
+
+void OutputAttempts::succeed() {
+    const std::lock_guard lock(mutex_);
+    failed_.clear();
+    underWay_.clear();
+}
+
+std::string OutputAttempts::text() const {
+    const std::lock_guard lock(mutex_);
+    return underWay_.empty() ? failed_
+                             : failed_ + "Audio driver " + underWay_ + ": not started yet\n";
+}
+
 std::unique_ptr<AudioOutput> StartAudioOutput(const OutputOptions& options,
                                               Synthesizer& synthesizer, Sequencer& sequencer,
-                                              std::string* failure) {
+                                              OutputAttempts& attempts) {
     snd_lib_error_set_handler(ignoreAlsaError);
     const std::vector<std::string> drivers =
         options.driver.empty() ? DefaultAudioDrivers() : std::vector{options.driver};
-    std::string reasons;
     for (const std::string& driver : drivers) {
         std::string reason;
+        attempts.begin(driver);
         if (auto output = startDriver(driver, options, synthesizer, sequencer, reason)) {
+            attempts.succeed();
             return output;
         }
-        reasons += "Audio driver " + driver + ": " + reason + "\n";
+        attempts.fail(reason);
     }
-    std::fprintf(stderr, "tunelet: no audio output could be started\n%s", reasons.c_str());
-    if (failure) {
-        *failure = reasons;
-    }
+    std::fprintf(stderr, "tunelet: no audio output could be started\n%s", attempts.text().c_str());
     return nullptr;
 }
 

@@ -56,12 +56,7 @@ std::optional<EngineFailure> MidiPlayback::init() {
         return EngineFailure{EngineStep::Port,
                              QString::fromStdString(performance_->failureDetail())};
     case PortOpening::TimedOut:
-        // The opening still under way holds the performance; it is not closed under it.
-        performance_.reset();
-        return EngineFailure{
-            EngineStep::Port,
-            QStringLiteral("no audio output started within %1 s")
-                .arg(std::chrono::duration_cast<std::chrono::seconds>(kPortBound).count())};
+        return leaveHangingPort();
     }
     loader_ = engine_.createLoader();
     if (!loader_) {
@@ -69,6 +64,16 @@ std::optional<EngineFailure> MidiPlayback::init() {
     }
     state_ = PlaybackState::NoFile;
     return std::nullopt;
+}
+
+// The opening still under way holds the performance; it is not closed under it.
+EngineFailure MidiPlayback::leaveHangingPort() {
+    const QString tried = QString::fromStdString(performance_->failureDetail());
+    performance_.reset();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kPortBound).count();
+    return EngineFailure{EngineStep::Port,
+                         tried +
+                             QStringLiteral("No audio output started within %1 s.").arg(seconds)};
 }
 
 void MidiPlayback::releasePrevious() {

@@ -86,6 +86,7 @@ public:
     void setEndedHandler(std::function<void()> handler) { endedHandler_ = std::move(handler); }
 
 private:
+    EngineFailure leaveHangingPort();
     void stopPerformance();
     // Starts the segment from its start point, the clocks' anchors taken from there.
     void startSegment();
