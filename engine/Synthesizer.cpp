@@ -53,7 +53,8 @@ std::uintmax_t bytesOnDisk(int fd, std::uintmax_t size, std::uintmax_t enough) {
     return found;
 }
 
-std::string whyNotLoadable(int fd) {
+// Empty when FluidSynth may read the open file; `size` is then its size.
+std::string whyNotLoadable(int fd, std::uintmax_t& size) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         return std::generic_category().message(errno);
@@ -61,7 +62,7 @@ std::string whyNotLoadable(int fd) {
     if (!S_ISREG(info.st_mode)) {
         return "not a file";
     }
-    const auto size = static_cast<std::uintmax_t>(info.st_size);
+    size = static_cast<std::uintmax_t>(info.st_size);
     if (size > kMaxSoundFontBytes) {
         return "larger than 2 GiB";
     }
@@ -88,12 +89,10 @@ std::string withPath(std::string text, const std::string& openName, const std::s
     return text;
 }
 
-SampleLoading resolvedLoading(SampleLoading requested, int fd) {
+SampleLoading resolvedLoading(SampleLoading requested, std::uintmax_t bytes) {
     if (requested != SampleLoading::Automatic) {
         return requested;
     }
-    struct stat info {};
-    const std::uintmax_t bytes = ::fstat(fd, &info) == 0 ? info.st_size : 0;
     return ChooseSampleLoading(RunningFluidSynthVersion(), bytes);
 }
 
@@ -251,12 +250,13 @@ std::unique_ptr<LoadedSoundFont> Synthesizer::readSoundFont(const std::string& p
                                                       : std::generic_category().message(errno);
         return nullptr;
     }
-    failure = whyNotLoadable(file.get());
+    std::uintmax_t bytes = 0;
+    failure = whyNotLoadable(file.get(), bytes);
     if (!failure.empty()) {
         return nullptr;
     }
-    const SampleLoading loading = resolvedLoading(requestedLoading_, file.get());
-    return LoadedSoundFont::Load(path, std::move(file), loading, sampleRate_, failure);
+    return LoadedSoundFont::Load(path, std::move(file), resolvedLoading(requestedLoading_, bytes),
+                                 sampleRate_, failure);
 }
 
 std::unique_ptr<LoadedSoundFont> Synthesizer::choose(std::unique_ptr<LoadedSoundFont> soundFont) {
