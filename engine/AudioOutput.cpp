@@ -125,7 +125,26 @@ class Sdl2Output final : public AudioOutput {
 public:
     static constexpr int kPeriodFrames = 1024;
 
+    // SDL keeps data for the thread that starts it (its error text), which a thread of its own
+    // that ends would leak: the thread is left with none.
     static std::unique_ptr<AudioOutput> Start(Sequencer& sequencer, std::string& failure) {
+        auto output = open(sequencer, failure);
+        SDL_TLSCleanup();
+        return output;
+    }
+    ~Sdl2Output() override {
+        if (device_ != 0) {
+            SDL_CloseAudioDevice(device_);
+        }
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    std::int64_t leadFrames() const override { return kPeriodFrames; }
+    void soundUntil(std::int64_t frame, std::uint64_t post) override { limit_.set(frame, post); }
+
+private:
+    explicit Sdl2Output(Sequencer& sequencer) : sequencer_(sequencer) {}
+
+    static std::unique_ptr<AudioOutput> open(Sequencer& sequencer, std::string& failure) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // SIGTERM and SIGINT are the program's
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             failure = std::string("SDL audio: ") + SDL_GetError();
@@ -150,17 +169,6 @@ public:
         SDL_PauseAudioDevice(output->device_, 0);
         return output;
     }
-    ~Sdl2Output() override {
-        if (device_ != 0) {
-            SDL_CloseAudioDevice(device_);
-        }
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-    std::int64_t leadFrames() const override { return kPeriodFrames; }
-    void soundUntil(std::int64_t frame, std::uint64_t post) override { limit_.set(frame, post); }
-
-private:
-    explicit Sdl2Output(Sequencer& sequencer) : sequencer_(sequencer) {}
 
     static void Fill(void* data, Uint8* stream, int bytes) {
         auto* self = static_cast<Sdl2Output*>(data);
