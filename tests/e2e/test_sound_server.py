@@ -87,11 +87,12 @@ class SilentServer:
 
 
 def timed_status(bus):
+    """PlaybackStatus, and how long the media controls took to answer it."""
     asked = time.monotonic()
     status = bus.player_property("PlaybackStatus")
     took = time.monotonic() - asked
     assert took < ANSWER_WITHIN_S, f"the media controls took {took:.2f} s to answer"
-    return status
+    return status, took
 
 
 def decision(session, app, status):
@@ -115,15 +116,19 @@ def test_a_server_that_never_answers_holds_neither_the_controls_nor_the_start(bi
             app = session.start_tunelet(harness.DEMO_SONG, env=env)
             harness.wait_until(bus.tunelet_on_the_bus, "Tunelet on the bus")
             decided = None
+            slowest = 0.0
             while time.monotonic() - started < DECIDED_WITHIN_S + ASKED_AFTER_S:
-                outcome = decision(session, app, timed_status(bus))
+                status, took = timed_status(bus)
+                slowest = max(slowest, took)
+                outcome = decision(session, app, status)
                 if outcome and decided is None:
                     decided = (outcome, time.monotonic() - started)
             assert decided is not None, (
                 f"driver {driver}: undecided after {DECIDED_WITHIN_S} s:\n{app.stderr()}"
             )
             outcome, seconds = decided
-            print(f"driver {driver}: {outcome} after {seconds:.2f} s")
+            print(f"driver {driver}: {outcome} after {seconds:.2f} s, "
+                  f"the media controls answering within {slowest:.3f} s")
             assert seconds <= DECIDED_WITHIN_S, f"driver {driver}: {outcome} after {seconds:.2f} s"
             if outcome == "the fatal box":
                 # The box's detail tells each driver tried, the one that hangs too.
