@@ -21,6 +21,7 @@ ANSWER_WITHIN_S = 1.0
 DECIDED_WITHIN_S = 5.0
 # After the decision the media controls are asked this much longer, the fatal box up or not.
 ASKED_AFTER_S = 1.0
+ALSA_NULL = os.path.join(harness.REPO_ROOT, "tests", "fixtures", "engine", "asound-null.conf")
 
 
 def position_s(bus):
@@ -105,13 +106,15 @@ def decision(session, app, status):
 
 
 def test_a_server_that_never_answers_holds_neither_the_controls_nor_the_start(binary):
-    # Our own stream, and the usual outputs in turn (ALSA's and SDL's reach the same server).
-    for driver in ("pulseaudio", None):
+    # Our own stream; the usual outputs in turn, ALSA's and SDL's reaching the same server; and
+    # the usual outputs where ALSA's default is a device of its own.
+    for driver, alsa in (("pulseaudio", None), (None, None), (None, ALSA_NULL)):
         with harness.Session(binary) as session:
+            what = f"driver {driver or 'unset'}" + (", ALSA to a null device" if alsa else "")
             silent = SilentServer(session)
             bus = Bus(session)
             env = {"PULSE_SERVER": "unix:" + silent.path, "TUNELET_AUDIO_DRIVER": driver,
-                   "DBUS_SESSION_BUS_ADDRESS": bus.address}
+                   "ALSA_CONFIG_PATH": alsa, "DBUS_SESSION_BUS_ADDRESS": bus.address}
             started = time.monotonic()
             app = session.start_tunelet(harness.DEMO_SONG, env=env)
             harness.wait_until(bus.tunelet_on_the_bus, "Tunelet on the bus")
@@ -124,19 +127,19 @@ def test_a_server_that_never_answers_holds_neither_the_controls_nor_the_start(bi
                 if outcome and decided is None:
                     decided = (outcome, time.monotonic() - started)
             assert decided is not None, (
-                f"driver {driver}: undecided after {DECIDED_WITHIN_S} s:\n{app.stderr()}"
+                f"{what}: undecided after {DECIDED_WITHIN_S} s:\n{app.stderr()}"
             )
             outcome, seconds = decided
-            print(f"driver {driver}: {outcome} after {seconds:.2f} s, "
+            print(f"{what}: {outcome} after {seconds:.2f} s, "
                   f"the media controls answering within {slowest:.3f} s")
-            assert seconds <= DECIDED_WITHIN_S, f"driver {driver}: {outcome} after {seconds:.2f} s"
+            assert seconds <= DECIDED_WITHIN_S, f"{what}: {outcome} after {seconds:.2f} s"
             if outcome == "the fatal box":
                 # The box's detail tells each driver tried, the one that hangs too.
                 tried = "Audio driver pulseaudio: no sound server answers: Timeout"
-                assert tried in app.stderr(), f"driver {driver}:\n{app.stderr()}"
+                assert tried in app.stderr(), f"{what}:\n{app.stderr()}"
                 session.key("Return", window=app.windows_titled(FATAL_CAPTION)[0])
                 status = app.wait_exit()
-                assert status == 1, f"driver {driver}: exit status {status}"
+                assert status == 1, f"{what}: exit status {status}"
 
 
 if __name__ == "__main__":
