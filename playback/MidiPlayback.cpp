@@ -56,7 +56,11 @@ std::optional<EngineFailure> MidiPlayback::init() {
         return EngineFailure{EngineStep::Port,
                              QString::fromStdString(performance_->failureDetail())};
     case PortOpening::TimedOut:
-        return leaveHangingPort();
+        return leaveHangingPort(
+            QStringLiteral("No audio output started within %1 s.")
+                .arg(std::chrono::duration_cast<std::chrono::seconds>(kPortBound).count()));
+    case PortOpening::Abandoned:
+        return leaveHangingPort(QStringLiteral("Tunelet ended before an audio output started."));
     }
     loader_ = engine_.createLoader();
     if (!loader_) {
@@ -67,13 +71,10 @@ std::optional<EngineFailure> MidiPlayback::init() {
 }
 
 // The opening still under way holds the performance; it is not closed under it.
-EngineFailure MidiPlayback::leaveHangingPort() {
+EngineFailure MidiPlayback::leaveHangingPort(const QString& why) {
     const QString tried = QString::fromStdString(performance_->failureDetail());
     performance_.reset();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kPortBound).count();
-    return EngineFailure{EngineStep::Port,
-                         tried +
-                             QStringLiteral("No audio output started within %1 s.").arg(seconds)};
+    return EngineFailure{EngineStep::Port, tried + why};
 }
 
 void MidiPlayback::releasePrevious() {

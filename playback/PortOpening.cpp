@@ -35,17 +35,19 @@ PortOpening openingOf(const std::optional<EngineResult>& result) {
     return *result == EngineResult::Ok ? PortOpening::Opened : PortOpening::Failed;
 }
 
-void serveEventsUntil(Attempt& attempt, std::chrono::steady_clock::time_point deadline) {
+// False when the program is ending, which ends every event loop.
+bool serveEventsUntil(Attempt& attempt, std::chrono::steady_clock::time_point deadline) {
+    constexpr int kLooked = 1;
     QEventLoop loop;
     QTimer look;
     look.setInterval(kLookInterval);
     QObject::connect(&look, &QTimer::timeout, &loop, [&] {
         if (resultOf(attempt) || std::chrono::steady_clock::now() >= deadline) {
-            loop.quit();
+            loop.exit(kLooked);
         }
     });
     look.start();
-    loop.exec();
+    return loop.exec() == kLooked;
 }
 
 } // namespace
@@ -65,8 +67,8 @@ PortOpening OpenPortWithin(const std::shared_ptr<IPerformance>& performance,
         attempt->finished.wait_for(lock, std::min<std::chrono::milliseconds>(kQuickOpening, bound),
                                    [&] { return attempt->result.has_value(); });
     }
-    if (!resultOf(*attempt)) {
-        serveEventsUntil(*attempt, deadline);
+    if (!resultOf(*attempt) && !serveEventsUntil(*attempt, deadline) && !resultOf(*attempt)) {
+        return PortOpening::Abandoned;
     }
     return openingOf(resultOf(*attempt));
 }

@@ -13,7 +13,12 @@
 
 namespace tunelet {
 
-enum class PortOpening { Opened, Failed, TimedOut };
+enum class PortOpening {
+    Opened,
+    Failed,
+    TimedOut,
+    Abandoned, // the program began to end while the output was opening
+};
 
 // Interface thread.
 PortOpening OpenPortWithin(const std::shared_ptr<IPerformance>& performance,

@@ -21,6 +21,7 @@ ANSWER_WITHIN_S = 1.0
 DECIDED_WITHIN_S = 5.0
 # After the decision the media controls are asked this much longer, the fatal box up or not.
 ASKED_AFTER_S = 1.0
+ENDED_WITHIN_S = 1.0
 ALSA_NULL = os.path.join(harness.REPO_ROOT, "tests", "fixtures", "engine", "asound-null.conf")
 
 
@@ -142,8 +143,28 @@ def test_a_server_that_never_answers_holds_neither_the_controls_nor_the_start(bi
                 assert status == 1, f"{what}: exit status {status}"
 
 
+def test_quit_while_the_output_opens_ends_at_once(binary):
+    with harness.Session(binary) as session:
+        silent = SilentServer(session)
+        bus = Bus(session)
+        env = {"PULSE_SERVER": "unix:" + silent.path, "TUNELET_AUDIO_DRIVER": None,
+               "DBUS_SESSION_BUS_ADDRESS": bus.address}
+        app = session.start_tunelet(harness.DEMO_SONG, env=env)
+        harness.wait_until(bus.tunelet_on_the_bus, "Tunelet on the bus")
+        harness.wait_until(lambda: silent.held, "the output's connection to the silent server")
+        asked = time.monotonic()
+        bus.call("org.mpris.MediaPlayer2.Quit")
+        status = app.wait_exit()
+        took = time.monotonic() - asked
+        print(f"ended {took:.3f} s after Quit")
+        assert status == 0, f"exit status {status}:\n{app.stderr()}"
+        assert took < ENDED_WITHIN_S, f"ended {took:.2f} s after Quit"
+        assert "No audio output started" not in app.stderr(), app.stderr()
+
+
 if __name__ == "__main__":
     harness.main([
         test_the_music_goes_on_after_the_sound_server_restarts,
         test_a_server_that_never_answers_holds_neither_the_controls_nor_the_start,
+        test_quit_while_the_output_opens_ends_at_once,
     ])
