@@ -7,22 +7,16 @@ import os
 import subprocess
 
 import harness
-from test_mpris import Bus
+from test_sound_server import start_playing_on_a_sound_server
 
 FLOOD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "mpris_flood.py")
-TITLE = harness.track_title("tunelet-demo.mid [0]")
 CALLS = 5000
 FLOOD_TIMEOUT_S = 90
 
 
 def test_position_never_steps_back_without_a_seek_under_a_flood(binary):
     with harness.Session(binary) as session:
-        server = harness.SoundServer(session)
-        server.start()
-        bus = Bus(session)
-        env = dict(server.environment(), DBUS_SESSION_BUS_ADDRESS=bus.address)
-        app = session.start_tunelet(harness.DEMO_SONG, env=env)
-        app.wait_for_window(TITLE)
+        _, bus, app = start_playing_on_a_sound_server(session)
         harness.wait_until(bus.tunelet_on_the_bus, "Tunelet on the bus")
         bus.wait_for_status("Playing")
         flood = subprocess.run(

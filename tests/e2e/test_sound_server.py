@@ -30,14 +30,21 @@ def position_s(bus):
     return int(re.search(r"int64 (-?\d+)", answer).group(1)) / 1e6
 
 
+def start_playing_on_a_sound_server(session):
+    """A sound server and a bus of the session's own, and Tunelet on both with the demo; returns
+    all three once the face shows the demo."""
+    server = harness.SoundServer(session)
+    server.start()
+    bus = Bus(session)
+    env = dict(server.environment(), DBUS_SESSION_BUS_ADDRESS=bus.address)
+    app = session.start_tunelet(harness.DEMO_SONG, env=env)
+    app.wait_for_window(TITLE)
+    return server, bus, app
+
+
 def test_the_music_goes_on_after_the_sound_server_restarts(binary):
     with harness.Session(binary) as session:
-        server = harness.SoundServer(session)
-        server.start()
-        bus = Bus(session)
-        env = dict(server.environment(), DBUS_SESSION_BUS_ADDRESS=bus.address)
-        app = session.start_tunelet(harness.DEMO_SONG, env=env)
-        app.wait_for_window(TITLE)
+        server, bus, app = start_playing_on_a_sound_server(session)
         assert server.seconds_until_sound(BACK_WITHIN_S) is not None, "the demo is not heard"
         time.sleep(1.0)
 

@@ -27,9 +27,7 @@ constexpr std::int64_t kRate = 44100;
 
 TEST(PulseOutputStartTest, FailsWithTheReasonWhenNoServerAnswers) {
     setenv("PULSE_SERVER", "unix:/nonexistent/pulse-socket", 1);
-    engine::EngineSettings settings;
-    settings.audioDriver = "pulseaudio";
-    auto performance = engine::CreateEngineFactory(settings)->createPerformance();
+    auto performance = engine::CreateEngineFactory(OwnStreamSettings())->createPerformance();
     ASSERT_NE(performance, nullptr);
     EXPECT_EQ(performance->addDefaultPort(), EngineResult::Failed);
     EXPECT_NE(performance->failureDetail().find("Audio driver pulseaudio: no sound server answers"),
@@ -68,9 +66,7 @@ TEST(PulseOutputStartTest, AServerThatNeverAnswersFailsWithinTheBound) {
     SilentSocket silent;
     ASSERT_TRUE(silent.bound());
     setenv("PULSE_SERVER", silent.server().c_str(), 1);
-    engine::EngineSettings settings;
-    settings.audioDriver = "pulseaudio";
-    auto performance = engine::CreateEngineFactory(settings)->createPerformance();
+    auto performance = engine::CreateEngineFactory(OwnStreamSettings())->createPerformance();
     ASSERT_NE(performance, nullptr);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(performance->addDefaultPort(), EngineResult::Failed);
@@ -100,10 +96,8 @@ protected:
         if (!why.empty()) {
             GTEST_SKIP() << "a private PulseAudio server could not start: " << why;
         }
-        engine::EngineSettings settings;
-        settings.audioDriver = "pulseaudio";
         performance_ = std::dynamic_pointer_cast<engine::Performance>(
-            engine::CreateEngineFactory(settings)->createPerformance());
+            engine::CreateEngineFactory(OwnStreamSettings())->createPerformance());
         ASSERT_NE(performance_, nullptr);
         ASSERT_EQ(performance_->addDefaultPort(), EngineResult::Ok)
             << performance_->failureDetail();

@@ -61,9 +61,7 @@ protected:
         if (!why.empty()) {
             GTEST_SKIP() << "a private PulseAudio server could not start: " << why;
         }
-        engine::EngineSettings settings;
-        settings.audioDriver = "pulseaudio";
-        factory_ = engine::CreateEngineFactory(settings);
+        factory_ = engine::CreateEngineFactory(testing::OwnStreamSettings());
         playback_.emplace(*factory_);
         ASSERT_FALSE(playback_->init());
         const auto path = folder_ / "song.mid";
