@@ -126,7 +126,26 @@ class Sdl2Output final : public AudioOutput {
 public:
     static constexpr int kPeriodFrames = 1024;
 
+    // SDL keeps data for the thread that starts it (its error text), which a thread of its own
+    // that ends would leak: the thread is left with none.
     static std::unique_ptr<AudioOutput> Start(Sequencer& sequencer, std::string& failure) {
+        auto output = open(sequencer, failure);
+        SDL_TLSCleanup();
+        return output;
+    }
+    ~Sdl2Output() override {
+        if (device_ != 0) {
+            SDL_CloseAudioDevice(device_);
+        }
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    std::int64_t leadFrames() const override { return kPeriodFrames; }
+    void soundUntil(std::int64_t frame, std::uint64_t post) override { limit_.set(frame, post); }
+
+private:
+    explicit Sdl2Output(Sequencer& sequencer) : sequencer_(sequencer) {}
+
+    static std::unique_ptr<AudioOutput> open(Sequencer& sequencer, std::string& failure) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // SIGTERM and SIGINT are the program's
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             failure = std::string("SDL audio: ") + SDL_GetError();
@@ -151,17 +170,6 @@ public:
         SDL_PauseAudioDevice(output->device_, 0);
         return output;
     }
-    ~Sdl2Output() override {
-        if (device_ != 0) {
-            SDL_CloseAudioDevice(device_);
-        }
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-    std::int64_t leadFrames() const override { return kPeriodFrames; }
-    void soundUntil(std::int64_t frame, std::uint64_t post) override { limit_.set(frame, post); }
-
-private:
-    explicit Sdl2Output(Sequencer& sequencer) : sequencer_(sequencer) {}
 
     static void Fill(void* data, Uint8* stream, int bytes) {
         auto* self = static_cast<Sdl2Output*>(data);
@@ -296,24 +304,45 @@ std::vector<std::string> DefaultAudioDrivers() {
     return {"pulseaudio", "alsa", "sdl2"};
 }
 
+void OutputAttempts::begin(const std::string& driver) {
+    const std::lock_guard lock(mutex_);
+    underWay_ = driver;
+}
+
+void OutputAttempts::fail(const std::string& reason) {
+    const std::lock_guard lock(mutex_);
+    failed_ += "Audio driver " + underWay_ + ": " + reason + "\n";
+    underWay_.clear();
+}
+
+void OutputAttempts::succeed() {
+    const std::lock_guard lock(mutex_);
+    failed_.clear();
+    underWay_.clear();
+}
+
+std::string OutputAttempts::text() const {
+    const std::lock_guard lock(mutex_);
+    return underWay_.empty() ? failed_
+                             : failed_ + "Audio driver " + underWay_ + ": not started yet\n";
+}
+
 std::unique_ptr<AudioOutput> StartAudioOutput(const OutputOptions& options,
                                               Synthesizer& synthesizer, Sequencer& sequencer,
-                                              std::string* failure) {
+                                              OutputAttempts& attempts) {
     snd_lib_error_set_handler(ignoreAlsaError);
     const std::vector<std::string> drivers =
         options.driver.empty() ? DefaultAudioDrivers() : std::vector{options.driver};
-    std::string reasons;
     for (const std::string& driver : drivers) {
         std::string reason;
+        attempts.begin(driver);
         if (auto output = startDriver(driver, options, synthesizer, sequencer, reason)) {
+            attempts.succeed();
             return output;
         }
-        reasons += "Audio driver " + driver + ": " + reason + "\n";
+        attempts.fail(reason);
     }
-    SayOnStandardError("no audio output could be started\n" + reasons);
-    if (failure) {
-        *failure = reasons;
-    }
+    SayOnStandardError("no audio output could be started\n" + attempts.text());
     return nullptr;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,27 @@ public:
 // The drivers tried when none is named, in order.
 std::vector<std::string> DefaultAudioDrivers();
 
-// Null when no driver starts; then the failure, when given, gets one line for each driver
-// tried with the reason it did not start.
+// What a start of the output has tried so far, written as it goes and read by any thread
+// meanwhile: a start that hangs can still tell what it tried.
+class OutputAttempts {
+public:
+    void begin(const std::string& driver);
+    void fail(const std::string& reason); // of the driver begun last
+    void succeed();
+    // One line for each driver that did not start, with its reason, and one for a driver still
+    // under way; empty once a driver has started.
+    std::string text() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::string failed_;
+    std::string underWay_;
+};
+
+// Null when no driver starts; then the attempts tell each driver tried with the reason it did
+// not start.
 std::unique_ptr<AudioOutput> StartAudioOutput(const OutputOptions& options,
                                               Synthesizer& synthesizer, Sequencer& sequencer,
-                                              std::string* failure = nullptr);
+                                              OutputAttempts& attempts);
 
 } // namespace tunelet::engine

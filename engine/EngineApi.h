@@ -114,7 +114,8 @@ public:
         return EngineResult::Failed;
     }
     // Why the last addDefaultPort failed, for the user: a line for each audio driver tried with
-    // its reason. Empty when it did not fail.
+    // its reason. Empty when it did not fail. While it runs, any thread: the drivers tried so
+    // far and the one under way.
     virtual std::string failureDetail() const { return {}; }
 };
 

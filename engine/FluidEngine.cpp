@@ -43,8 +43,7 @@ private:
         std::string failure;
     };
 
-    // The audio output starts on the caller's thread, in addDefaultPort: SDL keeps data for
-    // the thread that starts it, which a thread that ends would leak.
+    // The audio output starts later, in addDefaultPort, on the thread the caller chooses.
     Prepared prepare() const {
         Prepared prepared;
         auto synthesizer = Synthesizer::Create({settings_.soundFont, settings_.preferredSoundFont,

@@ -44,8 +44,7 @@ EngineResult Performance::addDefaultPort() {
         return EngineResult::Ok;
     }
     if (!output_) {
-        failureDetail_.clear();
-        output_ = StartAudioOutput(outputOptions_, *synthesizer_, sequencer_, &failureDetail_);
+        output_ = StartAudioOutput(outputOptions_, *synthesizer_, sequencer_, portAttempts_);
     }
     return output_ ? EngineResult::Ok : EngineResult::Failed;
 }

@@ -39,7 +39,8 @@ public:
                                               std::string& problem) override;
     EngineResult useSoundFont(const std::shared_ptr<ISoundFont>& soundFont,
                               std::string& problem) override;
-    std::string failureDetail() const override { return failureDetail_; }
+    // Any thread, also while addDefaultPort runs.
+    std::string failureDetail() const override { return portAttempts_.text(); }
 
     Synthesizer& synthesizer() { return *synthesizer_; }
     int sampleRate() const { return synthesizer_->sampleRate(); }
@@ -86,7 +87,7 @@ private:
     OutputMode mode_;
     OutputOptions outputOptions_;
     std::unique_ptr<AudioOutput> output_;
-    std::string failureDetail_;
+    OutputAttempts portAttempts_;
     std::optional<Play> play_;
     std::optional<ClockReading> heardAtStop_;
     // A stop the output holds, where it was heard: a play that goes on from there is a resume.

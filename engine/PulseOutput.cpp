@@ -25,6 +25,9 @@ constexpr int kStartMs = 150;
 constexpr std::size_t kFrameBytes = 2 * sizeof(float);
 constexpr pa_usec_t kRetryMicroseconds = 1'000'000;
 constexpr pa_usec_t kIdleDropMicroseconds = 5'000'000;
+// A server that accepts the connection and never answers would hold the start for libpulse's
+// own 30 s: past this the next output is tried instead.
+constexpr pa_usec_t kConnectMicroseconds = 2'000'000;
 
 std::size_t framesOfMs(int rate, int ms) {
     return static_cast<std::size_t>(rate) * static_cast<std::size_t>(ms) / 1000;
@@ -69,9 +72,11 @@ std::unique_ptr<PulseOutput> PulseOutput::Start(Sequencer& sequencer, std::strin
     }
     pa_threaded_mainloop_lock(output->mainloop_);
     output->connectContext();
+    output->boundTheConnection();
     while (output->state_ == PulseState::Connecting) {
         pa_threaded_mainloop_wait(output->mainloop_);
     }
+    output->dropConnectBound();
     const bool connected = output->state_ != PulseState::Failed;
     if (!connected) {
         failure = "no sound server answers: " + output->connectError_;
@@ -264,6 +269,31 @@ void PulseOutput::connectContext() {
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         connectError_ = pa_strerror(pa_context_errno(context_));
         connectionLost();
+    }
+}
+
+void PulseOutput::boundTheConnection() {
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_);
+    timeval due{};
+    pa_timeval_add(pa_gettimeofday(&due), kConnectMicroseconds);
+    connectBound_ = api->time_new(
+        api, &due,
+        [](pa_mainloop_api*, pa_time_event*, const timeval*, void* data) {
+            auto* self = static_cast<PulseOutput*>(data);
+            self->dropConnectBound();
+            if (self->state_ == PulseState::Connecting) {
+                self->connectError_ = std::string(pa_strerror(PA_ERR_TIMEOUT)) + " after " +
+                                      std::to_string(kConnectMicroseconds / PA_USEC_PER_SEC) + " s";
+                self->setState(PulseState::Failed);
+            }
+        },
+        this);
+}
+
+void PulseOutput::dropConnectBound() {
+    if (connectBound_) {
+        pa_threaded_mainloop_get_api(mainloop_)->time_free(connectBound_);
+        connectBound_ = nullptr;
     }
 }
 

@@ -56,6 +56,9 @@ private:
 
     // Loop thread, or any thread holding the main loop's lock.
     void connectContext();
+    // The first connection fails once the bound has passed without an answer.
+    void boundTheConnection();
+    void dropConnectBound();
     void createStream();
     void connectionLost();
     void dropConnection();
@@ -95,6 +98,7 @@ private:
     pa_stream* stream_ = nullptr;
     pa_time_event* retry_ = nullptr;
     pa_time_event* idleDrop_ = nullptr;
+    pa_time_event* connectBound_ = nullptr;
     PulseState state_ = PulseState::Connecting;
     bool connectedOnce_ = false;
     std::string connectError_;

@@ -3,10 +3,16 @@
 #include "files/StandardError.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fluidsynth.h>
 #include <limits>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace tunelet::engine {
 namespace {
@@ -26,29 +32,71 @@ void logToStandardError(int level, const char* message, void*) {
     }
 }
 
-// Empty when the path names a file that FluidSynth may try.
-std::string whyNotLoadable(const std::string& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (!std::filesystem::exists(status)) {
-        return "not found";
+// At most this share of a SoundFont may be holes: a real one is written whole, while a sparse
+// one of 2 GiB on a few megabytes of disk would have FluidSynth fill the memory with zeros.
+constexpr std::uintmax_t kMostHolesDivisor = 2;
+
+// The bytes of the file that are on disk, not holes, up to `enough`; a file system that can't
+// tell holes answers the whole file.
+std::uintmax_t bytesOnDisk(int fd, std::uintmax_t size, std::uintmax_t enough) {
+    std::uintmax_t found = 0;
+    off_t from = 0;
+    while (found < enough && static_cast<std::uintmax_t>(from) < size) {
+        const off_t data = ::lseek(fd, from, SEEK_DATA);
+        if (data < 0) {
+            return errno == ENXIO ? found : size;
+        }
+        const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+        if (hole < 0) {
+            return size;
+        }
+        found += static_cast<std::uintmax_t>(hole - data);
+        from = hole;
     }
-    if (!std::filesystem::is_regular_file(status)) {
+    return found;
+}
+
+// Empty when FluidSynth may read the open file; `size` is then its size.
+std::string whyNotLoadable(int fd, std::uintmax_t& size) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return std::generic_category().message(errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
         return "not a file";
     }
-    if (std::filesystem::file_size(path, error) > kMaxSoundFontBytes) {
+    size = static_cast<std::uintmax_t>(info.st_size);
+    if (size > kMaxSoundFontBytes) {
         return "larger than 2 GiB";
+    }
+    const std::uintmax_t enough = size - size / kMostHolesDivisor;
+    if (bytesOnDisk(fd, size, enough) < enough) {
+        return "mostly holes (a sparse file)";
     }
     return {};
 }
 
-SampleLoading resolvedLoading(SampleLoading requested, const std::string& path) {
+// FluidSynth reads the SoundFont by a name, also later for samples loaded on demand: this one
+// names the open file itself, so what was checked is what it reads, whatever the path comes to
+// name meanwhile (a FIFO swapped in would block a second open for good).
+std::string nameOfOpenFile(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// FluidSynth's messages name the file as it was given to it.
+std::string withPath(std::string text, const std::string& openName, const std::string& path) {
+    for (std::size_t at = text.find(openName); at != std::string::npos;
+         at = text.find(openName, at + path.size())) {
+        text.replace(at, openName.size(), path);
+    }
+    return text;
+}
+
+SampleLoading resolvedLoading(SampleLoading requested, std::uintmax_t bytes) {
     if (requested != SampleLoading::Automatic) {
         return requested;
     }
-    std::error_code error;
-    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
-    return ChooseSampleLoading(RunningFluidSynthVersion(), error ? 0 : bytes);
+    return ChooseSampleLoading(RunningFluidSynthVersion(), bytes);
 }
 
 float gainOfVolume(double decibels) {
@@ -159,7 +207,7 @@ std::unique_ptr<Synthesizer> Synthesizer::Create(const SynthesizerOptions& optio
 }
 
 // The loading mode is a setting of the synthesizer, so each SoundFont gets a fresh one.
-std::unique_ptr<LoadedSoundFont> LoadedSoundFont::Load(const std::string& path,
+std::unique_ptr<LoadedSoundFont> LoadedSoundFont::Load(const std::string& path, FileDescriptor file,
                                                        SampleLoading loading, int sampleRate,
                                                        std::string& failure) {
     FluidSynthErrorCapture errors;
@@ -176,10 +224,13 @@ std::unique_ptr<LoadedSoundFont> LoadedSoundFont::Load(const std::string& path,
     // Events reach the synthesizer from the audio thread only, between its blocks.
     fluid_settings_setint(settings, "synth.cpu-cores", 1);
     loaded->synth_ = new_fluid_synth(settings);
+    const std::string openName = nameOfOpenFile(file.get());
+    loaded->file_ = std::move(file);
     loaded->id_ =
-        loaded->synth_ ? fluid_synth_sfload(loaded->synth_, path.c_str(), 1) : FLUID_FAILED;
+        loaded->synth_ ? fluid_synth_sfload(loaded->synth_, openName.c_str(), 1) : FLUID_FAILED;
     if (loaded->id_ == FLUID_FAILED) {
-        failure = errors.text().empty() ? "FluidSynth could not load it" : errors.text();
+        failure = errors.text().empty() ? "FluidSynth could not load it"
+                                        : withPath(errors.text(), openName, path);
         return nullptr;
     }
     loaded->path_ = path;
@@ -193,14 +244,22 @@ LoadedSoundFont::~LoadedSoundFont() {
     }
 }
 
+// Opened once, without blocking on a FIFO, and checked on that descriptor.
 std::unique_ptr<LoadedSoundFont> Synthesizer::readSoundFont(const std::string& path,
                                                             std::string& failure) const {
-    failure = whyNotLoadable(path);
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!file.valid()) {
+        failure = errno == ENOENT || errno == ENOTDIR ? "not found"
+                                                      : std::generic_category().message(errno);
+        return nullptr;
+    }
+    std::uintmax_t bytes = 0;
+    failure = whyNotLoadable(file.get(), bytes);
     if (!failure.empty()) {
         return nullptr;
     }
-    return LoadedSoundFont::Load(path, resolvedLoading(requestedLoading_, path), sampleRate_,
-                                 failure);
+    return LoadedSoundFont::Load(path, std::move(file), resolvedLoading(requestedLoading_, bytes),
+                                 sampleRate_, failure);
 }
 
 std::unique_ptr<LoadedSoundFont> Synthesizer::choose(std::unique_ptr<LoadedSoundFont> soundFont) {

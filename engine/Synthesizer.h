@@ -4,6 +4,7 @@
 // for the segments downloaded to it.
 
 #include "engine/Song.h"
+#include "files/FileDescriptor.h"
 
 #include <atomic>
 #include <cstdint>
@@ -104,8 +105,10 @@ inline constexpr std::uintmax_t kMaxSoundFontBytes = std::uintmax_t{2} << 30;
 class LoadedSoundFont {
 public:
     // Null when it does not load; then `failure` says why.
-    static std::unique_ptr<LoadedSoundFont> Load(const std::string& path, SampleLoading loading,
-                                                 int sampleRate, std::string& failure);
+    // FluidSynth reads the open file, never the path again; the path names it for the user.
+    static std::unique_ptr<LoadedSoundFont> Load(const std::string& path, FileDescriptor file,
+                                                 SampleLoading loading, int sampleRate,
+                                                 std::string& failure);
     ~LoadedSoundFont();
     LoadedSoundFont(const LoadedSoundFont&) = delete;
     LoadedSoundFont& operator=(const LoadedSoundFont&) = delete;
@@ -120,6 +123,7 @@ private:
     LoadedSoundFont() = default;
 
     std::shared_ptr<fluid_settings_t> settings_; // outlives the synthesizer made from it
+    FileDescriptor file_; // open while the synthesizer may read samples from it
     fluid_synth_t* synth_ = nullptr;
     int id_ = -1;
     std::string path_;

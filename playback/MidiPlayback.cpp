@@ -4,6 +4,7 @@
 #include "engine/EngineApi.h"
 #include "engine/SongWords.h"
 #include "playback/PlaybackTime.h"
+#include "playback/PortOpening.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -28,6 +29,9 @@ constexpr std::chrono::milliseconds kShortestEndWatch{20};
 constexpr std::chrono::milliseconds kLongestEndWatch = 24h;
 
 static_assert(std::is_same_v<TrackTicks, MusicTime>);
+// Our own sound server connection gives up after 2 s; an output through ALSA or SDL has the
+// rest, so the start has decided within a few seconds whatever the outputs do.
+constexpr std::chrono::milliseconds kPortBound{3000};
 
 } // namespace
 
@@ -58,9 +62,18 @@ std::optional<EngineFailure> MidiPlayback::init() {
         return EngineFailure{EngineStep::Performance,
                              QString::fromStdString(engine_.failureDetail())};
     }
-    if (performance_->addDefaultPort() != EngineResult::Ok) {
+    switch (OpenPortWithin(performance_, kPortBound)) {
+    case PortOpening::Opened:
+        break;
+    case PortOpening::Failed:
         return EngineFailure{EngineStep::Port,
                              QString::fromStdString(performance_->failureDetail())};
+    case PortOpening::TimedOut:
+        return leaveHangingPort(
+            QStringLiteral("No audio output started within %1 s.")
+                .arg(std::chrono::duration_cast<std::chrono::seconds>(kPortBound).count()));
+    case PortOpening::Abandoned:
+        return leaveHangingPort(QStringLiteral("Tunelet ended before an audio output started."));
     }
     loader_ = engine_.createLoader();
     if (!loader_) {
@@ -68,6 +81,13 @@ std::optional<EngineFailure> MidiPlayback::init() {
     }
     state_ = PlaybackState::NoFile;
     return std::nullopt;
+}
+
+// The opening still under way holds the performance; it is not closed under it.
+EngineFailure MidiPlayback::leaveHangingPort(const QString& why) {
+    const QString tried = QString::fromStdString(performance_->failureDetail());
+    performance_.reset();
+    return EngineFailure{EngineStep::Port, tried + why};
 }
 
 void MidiPlayback::releasePrevious() {

@@ -114,6 +114,7 @@ public:
     void setEndedHandler(std::function<void()> handler) { endedHandler_ = std::move(handler); }
 
 private:
+    EngineFailure leaveHangingPort(const QString& why);
     void stopPerformance();
     // Starts the segment from its start point, the clocks' anchors taken from there.
     void startSegment();

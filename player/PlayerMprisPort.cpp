@@ -47,8 +47,12 @@ bool TrackLoaded(PlaybackState state) {
 PlayerMprisPort::PlayerMprisPort(PlayerSession& session, MainWindow& window)
     : session_(session), window_(window) {}
 
+// As MPRIS has it, a play of a playing track changes nothing: the session's play would start it
+// again from where it last began, moving the position back without a seek.
 void PlayerMprisPort::play() {
-    session_.play();
+    if (session_.state() != PlaybackState::Playing) {
+        session_.play();
+    }
 }
 
 void PlayerMprisPort::pause() {

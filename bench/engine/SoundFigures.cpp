@@ -156,11 +156,11 @@ void reportOutputStart() {
     const char* driver = std::getenv("TUNELET_AUDIO_DRIVER");
     OutputOptions output{driver ? driver : "", "/dev/null"};
     const auto begin = Clock::now();
-    std::string failure;
-    auto started = StartAudioOutput(output, *synthesizer, sequencer, &failure);
+    OutputAttempts attempts;
+    auto started = StartAudioOutput(output, *synthesizer, sequencer, attempts);
     const double milliseconds = millisecondsSince(begin);
     std::printf("audio output %s: %s in %.1f ms\n%s", driver ? driver : "(usual drivers)",
-                started ? "started" : "failed", milliseconds, failure.c_str());
+                started ? "started" : "failed", milliseconds, attempts.text().c_str());
 }
 
 } // namespace

@@ -23,6 +23,13 @@ struct Audio {
     std::vector<float> right;
 };
 
+// The engine on our own stream to the desktop's sound server (a test's private one).
+inline engine::EngineSettings OwnStreamSettings() {
+    engine::EngineSettings settings;
+    settings.audioDriver = "pulseaudio";
+    return settings;
+}
+
 inline float Peak(const std::vector<float>& samples, std::size_t from = 0) {
     float peak = 0;
     for (std::size_t i = from; i < samples.size(); ++i) {

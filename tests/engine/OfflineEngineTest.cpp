@@ -1,15 +1,18 @@
 #include "engine/Loader.h"
 #include "tests/engine/EngineTestSupport.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fluidsynth.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tunelet::testing {
 namespace {
 
 constexpr ReferenceTime kSecond = std::chrono::seconds{1};
+constexpr const char* kSmallSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 // A piano note every beat for the given number of beats, at the given tempo.
 Bytes steadySong(int beats, std::uint32_t microsPerQuarter = 500'000) {
@@ -417,14 +420,53 @@ TEST_F(OfflineEngineTest, ASoundFontThatCannotBeReadLeavesTheOneThatPlays) {
         std::string problem;
         EXPECT_EQ(performance_->readSoundFont(c.path, problem), nullptr) << c.path;
         EXPECT_NE(problem.find(c.reason), std::string::npos) << c.path << ": " << problem;
+        EXPECT_EQ(problem.find("/proc/"), std::string::npos) << "names the file as given";
     }
     const std::string sparse = (folder_ / "huge.sf2").string();
     std::filesystem::resize_file(writeFile("huge.sf2", {}), std::uintmax_t{3} << 30);
     std::string problem;
     EXPECT_EQ(performance_->readSoundFont(sparse, problem), nullptr);
     EXPECT_EQ(problem, "larger than 2 GiB");
+    // A real SoundFont's start, then holes up to just under the limit: FluidSynth would take
+    // the declared samples, 2 GiB of zeros, into memory.
+    const std::string holes = (folder_ / "holes.sf2").string();
+    std::filesystem::copy_file(kSmallSoundFont, holes);
+    std::filesystem::resize_file(holes, (std::uintmax_t{2} << 30) - 1);
+    EXPECT_EQ(performance_->readSoundFont(holes, problem), nullptr);
+    EXPECT_EQ(problem, "mostly holes (a sparse file)");
     EXPECT_EQ(performance_->useSoundFont(nullptr, problem), EngineResult::Failed);
     EXPECT_NE(performance_->synthesizer().soundFontPath().find("GM"), std::string::npos);
+}
+
+// The path is looked at once: a FIFO renamed over it while it loads is either the file opened,
+// and refused at once, or not seen at all; the reader never waits on it.
+TEST_F(OfflineEngineTest, ASoundFontSwappedForAFifoWhileItLoadsNeverHoldsTheReader) {
+    const std::string name = (folder_ / "swapped.sf2").string();
+    const std::string regular = (folder_ / "regular.sf2").string();
+    const std::string fifo = (folder_ / "fifo").string();
+    std::filesystem::copy_file(kSmallSoundFont, regular);
+    std::filesystem::copy_file(kSmallSoundFont, name);
+    std::atomic<bool> swapping{true};
+    std::thread swapper([&] {
+        const std::string link = (folder_ / "link").string();
+        while (swapping.load()) {
+            ::link(regular.c_str(), link.c_str());
+            ::rename(link.c_str(), name.c_str());
+            ::mkfifo(fifo.c_str(), 0600);
+            ::rename(fifo.c_str(), name.c_str());
+        }
+    });
+    int refused = 0;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        std::string problem;
+        if (!performance_->readSoundFont(name, problem)) {
+            EXPECT_EQ(problem, "not a file");
+            ++refused;
+        }
+    }
+    swapping.store(false);
+    swapper.join();
+    EXPECT_GT(refused, 0) << "the FIFO was never met: the test swapped too slowly";
 }
 
 } // namespace

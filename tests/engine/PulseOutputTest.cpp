@@ -13,7 +13,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tunelet::testing {
 namespace {
@@ -28,15 +31,55 @@ constexpr std::int64_t kRate = 44100;
 
 TEST(PulseOutputStartTest, FailsWithTheReasonWhenNoServerAnswers) {
     setenv("PULSE_SERVER", "unix:/nonexistent/pulse-socket", 1);
-    engine::EngineSettings settings;
-    settings.audioDriver = "pulseaudio";
-    auto performance = engine::CreateEngineFactory(settings)->createPerformance();
+    auto performance = engine::CreateEngineFactory(OwnStreamSettings())->createPerformance();
     ASSERT_NE(performance, nullptr);
     EXPECT_EQ(performance->addDefaultPort(), EngineResult::Failed);
     EXPECT_NE(performance->failureDetail().find("Audio driver pulseaudio: no sound server answers"),
               std::string::npos)
         << performance->failureDetail();
     unsetenv("PULSE_SERVER");
+}
+
+// A socket that takes every connection into its backlog and never says a word.
+class SilentSocket {
+public:
+    SilentSocket() : path_(::testing::TempDir() + "silent-pulse-" + std::to_string(::getpid())) {
+        ::unlink(path_.c_str());
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path_.copy(address.sun_path, sizeof(address.sun_path) - 1);
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        bound_ = fd_ >= 0 &&
+                 ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                 ::listen(fd_, 16) == 0;
+    }
+    ~SilentSocket() {
+        ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+    bool bound() const { return bound_; }
+    std::string server() const { return "unix:" + path_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    bool bound_ = false;
+};
+
+TEST(PulseOutputStartTest, AServerThatNeverAnswersFailsWithinTheBound) {
+    SilentSocket silent;
+    ASSERT_TRUE(silent.bound());
+    setenv("PULSE_SERVER", silent.server().c_str(), 1);
+    auto performance = engine::CreateEngineFactory(OwnStreamSettings())->createPerformance();
+    ASSERT_NE(performance, nullptr);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(performance->addDefaultPort(), EngineResult::Failed);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    unsetenv("PULSE_SERVER");
+    EXPECT_LT(waited, 4s) << "libpulse's own timeout is 30 s";
+    EXPECT_NE(performance->failureDetail().find("no sound server answers: Timeout after 2 s"),
+              std::string::npos)
+        << performance->failureDetail();
 }
 
 bool becomes(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
@@ -57,10 +100,8 @@ protected:
         if (!why.empty()) {
             GTEST_SKIP() << "a private PulseAudio server could not start: " << why;
         }
-        engine::EngineSettings settings;
-        settings.audioDriver = "pulseaudio";
         performance_ = std::dynamic_pointer_cast<engine::Performance>(
-            engine::CreateEngineFactory(settings)->createPerformance());
+            engine::CreateEngineFactory(OwnStreamSettings())->createPerformance());
         ASSERT_NE(performance_, nullptr);
         ASSERT_EQ(performance_->addDefaultPort(), EngineResult::Ok)
             << performance_->failureDetail();

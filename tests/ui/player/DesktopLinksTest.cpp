@@ -131,6 +131,28 @@ TEST_F(DesktopLinksTest, TheStatusAndTheTrackFollowTheSession) {
     EXPECT_EQ(state.trackLengthUs, 0);
 }
 
+// The media controls' Play of a playing track changes nothing: it neither starts the track again
+// from where it last began nor moves the position back.
+TEST_F(DesktopLinksTest, PlayWhilePlayingLeavesThePlayAndThePosition) {
+    start();
+    link();
+    const QString song = track(QStringLiteral("song.mid"), 7680);
+    session().openOutsideTracks({song});
+    port().setPosition(2000);
+    play(300);
+    const std::int64_t before = port().positionUs();
+    const auto plays = [this] {
+        return std::ranges::count_if(
+            engine.log.calls, [](const std::string& call) { return call.starts_with("play "); });
+    };
+    const auto playsBefore = plays();
+    engine.nextPlayStart = engine.clock.music; // a play would begin now
+    port().play();
+    EXPECT_EQ(port().state().playback, MprisPlayback::Playing);
+    EXPECT_EQ(port().positionUs(), before);
+    EXPECT_EQ(plays(), playsBefore);
+}
+
 // With nothing loaded the media keys' Stop and Pause change nothing: Play stays greyed.
 TEST_F(DesktopLinksTest, StopAndPauseWithNothingLoadedLeavePlayDisabled) {
     start();
