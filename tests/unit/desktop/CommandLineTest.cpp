@@ -152,7 +152,8 @@ TEST(ProgramArguments, QtIsGivenOnlyItsOwnOptionsAndTuneletTheRest) {
     EXPECT_EQ(arguments.answerBeforeStart(), std::nullopt);
 }
 
-// Every file, in its order, made absolute from the working folder with its bytes as they were.
+// Every file, in its order, made absolute from the working folder with its bytes as they were
+// (but for "." and "..").
 TEST(ProgramArguments, GivesEveryFileAbsoluteWithItsBytes) {
     QTemporaryDir top;
     ASSERT_TRUE(top.isValid());
@@ -167,7 +168,8 @@ TEST(ProgramArguments, GivesEveryFileAbsoluteWithItsBytes) {
         files.append(EncodePathBytes(file));
     }
     QDir::setCurrent(before);
-    EXPECT_EQ(files, (QList<QByteArray>{folder + "/music/a.mid", "/abs/b.mid", folder + "/../c.mid",
+    EXPECT_EQ(files, (QList<QByteArray>{folder + "/music/a.mid", "/abs/b.mid",
+                                        QFile::encodeName(top.path()) + "/c.mid",
                                         folder + "/caf\xFF.mid"}));
 }
 
