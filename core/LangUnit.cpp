@@ -57,6 +57,7 @@ constexpr TextRow<Text> kTextRows[] = {
     {Text::CancelButton, u"Cancel", u"Отмена"},
     {Text::AutoRepeatItem, u"Autorepeat", u"Автоповтор"},
     {Text::AutoPlayItem, u"Autoplay", u"Автовоспроизведение"},
+    {Text::NameLength, u"length %1", u"длина %1"},
 };
 
 constexpr TextRow<ErrorText> kErrorRows[] = {

@@ -40,6 +40,8 @@ enum class Text : std::size_t {
     CancelButton,
     AutoRepeatItem,
     AutoPlayItem,
+    // Stands for the part cut out of a name too long to show; %1 is its full length.
+    NameLength,
     Count
 };
 

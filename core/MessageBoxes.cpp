@@ -1,5 +1,7 @@
 #include "core/MessageBoxes.h"
 
+#include "core/ShownName.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
@@ -9,7 +11,7 @@ namespace tunelet {
 void MessageBoxes::fatal(const QString& text, const QString& detail) {
     // Raised before the box is up: a close that comes while it waits must not write settings.
     fatalRaised_ = true;
-    presenter_.present(MessageBoxKind::Fatal, texts_[ErrorText::FatalCaption], text, detail);
+    show(MessageBoxKind::Fatal, texts_[ErrorText::FatalCaption], text, detail);
     // Before the message loop runs, a queued exit ends the loop as soon as it starts. Outside any
     // loop (events processed by hand) there is nothing to end.
     QTimer::singleShot(0, [] {
@@ -20,12 +22,19 @@ void MessageBoxes::fatal(const QString& text, const QString& detail) {
 }
 
 void MessageBoxes::warning(const QString& text, const QString& detail) {
-    presenter_.present(MessageBoxKind::Warning, texts_[ErrorText::WarningCaption],
-                       text + QLatin1Char('\n') + texts_[ErrorText::MayWorkIncorrectly], detail);
+    show(MessageBoxKind::Warning, texts_[ErrorText::WarningCaption],
+         text + QLatin1Char('\n') + texts_[ErrorText::MayWorkIncorrectly], detail);
 }
 
 void MessageBoxes::error(const QString& text, const QString& detail) {
-    presenter_.present(MessageBoxKind::Error, QLatin1String(kApplicationTitle), text, detail);
+    show(MessageBoxKind::Error, QLatin1String(kApplicationTitle), text, detail);
+}
+
+void MessageBoxes::show(MessageBoxKind kind, const QString& caption, const QString& text,
+                        const QString& detail) {
+    const QString& lengthMark = texts_[Text::NameLength];
+    presenter_.present(kind, caption, BoundedLines(text, lengthMark),
+                       BoundedLines(detail, lengthMark));
 }
 
 namespace {

@@ -45,6 +45,10 @@ public:
     bool fatalRaised() const { return fatalRaised_; }
 
 private:
+    // Every box goes through here: a name too long to show is cut in the middle.
+    void show(MessageBoxKind kind, const QString& caption, const QString& text,
+              const QString& detail);
+
     MessageBoxPresenter& presenter_;
     const InterfaceTexts& texts_;
     bool fatalRaised_ = false;

@@ -1,5 +1,6 @@
 #include "player/DesktopLinks.h"
 
+#include "player/OutsideFiles.h"
 #include "player/PlayerSession.h"
 #include "player/ProgramWindows.h"
 
@@ -40,7 +41,7 @@ void DesktopLinks::listen(InstanceClaim claim, PlayerSession& session) {
     PlayerMprisPort* port = &port_;
     QObject::connect(instanceServer_.get(), &InstanceServer::filesReceived, &mpris_,
                      [port, &session](const QStringList& paths) {
-                         session.openOutsideTracks(paths);
+                         OpenOutsideFiles(session, paths);
                          port->raise();
                      });
     QObject::connect(instanceServer_.get(), &InstanceServer::raiseRequested, &mpris_,

@@ -1,7 +1,9 @@
 #include "player/MainWindow.h"
 
 #include "core/LangUnit.h"
+#include "core/ShownName.h"
 #include "player/FaceWidget.h"
+#include "player/OutsideFiles.h"
 #include "player/TransportLooks.h"
 #include "playlist/DroppedFiles.h"
 #include "playlist/PlaylistFile.h"
@@ -105,17 +107,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
             return;
         }
     }
-    AdmittedPaths entries;
-    if (!RunShowingPlaylistFileError(session_.messages(),
-                                     [&] { entries = DroppedEntries(files); })) {
-        return;
-    }
-    session_.messages().warnOfRefused(entries.refused);
-    if (std::ranges::any_of(files, IsPlaylistPath)) {
-        session_.openDroppedPlaylist(entries.paths);
-    } else {
-        session_.openDroppedTracks(entries.paths);
-    }
+    OpenDroppedFiles(session_, files);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
@@ -286,7 +278,8 @@ void MainWindow::showLoadingNotice(bool shown) {
 }
 
 void MainWindow::showTrack(const QString& label) {
-    setWindowTitle(QLatin1String(kTrackTitlePrefix) + label);
+    setWindowTitle(QLatin1String(kTrackTitlePrefix) +
+                   BoundedName(label, session_.texts()[Text::NameLength]));
     // The first file found makes Play live, loaded or not.
     showState();
 }

@@ -3,6 +3,7 @@
 #include "core/ShortName.h"
 #include "core/TerminationSignals.h"
 #include "player/MainWindow.h"
+#include "player/OutsideFiles.h"
 #include "player/PlayerSession.h"
 
 #include <QStringDecoder>
@@ -79,7 +80,7 @@ void PlayerMprisPort::previous() {
 }
 
 void PlayerMprisPort::openFile(const QString& path) {
-    session_.openOutsideTracks({path});
+    OpenOutsideFiles(session_, {path});
 }
 
 void PlayerMprisPort::setPosition(std::int64_t positionUs) {

@@ -3,6 +3,7 @@
 #include "core/TerminationSignals.h"
 #include "player/FaceWidget.h"
 #include "player/MainWindow.h"
+#include "player/OutsideFiles.h"
 #include "player/PlayerSession.h"
 #include "windows/AboutBox.h"
 #include "windows/InfoWindow.h"
@@ -61,7 +62,13 @@ void ProgramWindows::connectSession() {
     // SoundFont the engine waits for has loaded meanwhile.
     connect(
         &main->face(), &FaceWidget::firstPainted, session,
-        [this] { session_->start(filesToPlay_); }, Qt::QueuedConnection);
+        [this] {
+            session_->start({});
+            if (!session_->messages().fatalRaised()) {
+                OpenOutsideFiles(*session_, filesToPlay_);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void ProgramWindows::connectWindows() {

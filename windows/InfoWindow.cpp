@@ -1,6 +1,7 @@
 #include "windows/InfoWindow.h"
 
 #include "core/LangUnit.h"
+#include "core/ShownName.h"
 #include "skin/SkinPictures.h"
 #include "skin/SkinText.h"
 #include "widgets/TaskBarEntry.h"
@@ -105,7 +106,7 @@ void InfoWindow::followLanguage() {
 }
 
 void InfoWindow::showTrack(const QString& label) {
-    fileNameLabel_->setText(label);
+    fileNameLabel_->setText(BoundedName(label, texts_[Text::NameLength]));
 }
 
 void InfoWindow::showStatus(const QString& statusLine, const QString& elapsed) {

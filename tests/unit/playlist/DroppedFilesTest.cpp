@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DroppedFiles, PlaylistFilesAreKnownByTheirEndingInAnyCase) {
     EXPECT_TRUE(IsPlaylistPath(QStringLiteral("/a/list.m3u")));
     EXPECT_TRUE(IsPlaylistPath(QStringLiteral("/a/LIST.M3U")));
+    EXPECT_TRUE(IsPlaylistPath(QStringLiteral("/a/list.m3u8")));
+    EXPECT_TRUE(IsPlaylistPath(QStringLiteral("/a/LIST.M3U8")));
     EXPECT_FALSE(IsPlaylistPath(QStringLiteral("/a/song.mid")));
     EXPECT_FALSE(IsPlaylistPath(QStringLiteral("/a/m3u")));
 }
