@@ -35,7 +35,8 @@ public:
 
     void fatal(const QString& text, const QString& detail = {});
     void warning(const QString& text, const QString& detail = {});
-    // Captioned with the application's title.
+    // Captioned with the application's title; the text is a reason, as a writer or reader
+    // words it. Every detail is a reason too: it is shown in the interface's language.
     void error(const QString& text, const QString& detail = {});
     // One warning for all the paths refused at once: the "File not loaded:" text with their
     // names, and their reasons as the detail. Nothing when none was refused.
@@ -45,6 +46,8 @@ public:
     bool fatalRaised() const { return fatalRaised_; }
 
 private:
+    // A warning whose reasons are already in the interface's language.
+    void warningWithReasons(const QString& text, const QString& reasons);
     // Every box goes through here: a name too long to show is cut in the middle.
     void show(MessageBoxKind kind, const QString& caption, const QString& text,
               const QString& detail);
