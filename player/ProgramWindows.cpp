@@ -9,6 +9,7 @@
 #include "windows/InfoWindow.h"
 #include "windows/PlaylistEditor.h"
 
+#include <QAction>
 #include <QEvent>
 
 namespace tunelet {
@@ -74,6 +75,9 @@ void ProgramWindows::connectSession() {
 void ProgramWindows::connectWindows() {
     MainWindow* main = mainWindow_.get();
     connect(main, &MainWindow::infoWindowToggled, infoWindow_.get(), &QWidget::setVisible);
+    // A close of the window's own counts as the item: shown and ticked stay one.
+    connect(infoWindow_.get(), &InfoWindow::closedByUser, main,
+            [main] { main->menuItems().information->setChecked(false); });
     connect(main, &MainWindow::aboutBoxRequested, main, [this] { showAboutBox(); });
     connect(main, &MainWindow::playlistEditorRequested, main, [this] { editPlaylist(); });
     main->installEventFilter(this);

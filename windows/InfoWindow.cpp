@@ -9,6 +9,7 @@
 #include "widgets/WindowPlacement.h"
 #include "windows/RoundRectRegion.h"
 
+#include <QCloseEvent>
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
@@ -99,6 +100,11 @@ void InfoWindow::createComponents() {
          {static_cast<QWidget*>(background_), static_cast<QWidget*>(englishTitle_), display_}) {
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+}
+
+void InfoWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    Q_EMIT closedByUser();
 }
 
 void InfoWindow::followLanguage() {
