@@ -14,6 +14,8 @@ struct ProgramSettings {
     MainWindowConfig main;
     PlaylistEditorConfig editor;
     SoundConfig sound;
+    // The file's bytes when they were read.
+    QByteArray fileBytes;
 };
 
 // Reads every section of the file at `path`, the main window's first.

@@ -16,7 +16,9 @@ namespace tunelet {
 
 ProgramWindows::ProgramWindows(IEngineFactory& engine, MessageBoxPresenter& presenter,
                                const ProgramSettings& settings, const QStringList& filesToPlay)
-    : settingsPath_(settings.path), filesToPlay_(filesToPlay) {
+    : settingsPath_(settings.path), settingsAtStart_{settings.fileBytes, settings.main,
+                                                     settings.editor, settings.sound},
+      filesToPlay_(filesToPlay) {
     session_ = std::make_unique<PlayerSession>(engine, presenter,
                                                SessionOptionsOf(settings.main, settings.sound));
     mainWindow_ = std::make_unique<MainWindow>(*session_, MainWindowPlaceOf(settings.main));
@@ -129,7 +131,7 @@ bool ProgramWindows::mayClose() {
 
 void ProgramWindows::saveSettings() const {
     WriteConfig(settingsPath_, GatherMainConfig(*session_, mainWindow_->place()),
-                playlistEditor_->currentConfig(), session_->sound());
+                playlistEditor_->currentConfig(), session_->sound(), &settingsAtStart_);
 }
 
 } // namespace tunelet

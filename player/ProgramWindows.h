@@ -52,6 +52,8 @@ private:
     void saveSettings() const;
 
     QString settingsPath_;
+    // What a close compares with, so edits made in the file meanwhile survive it.
+    ConfigAtStart settingsAtStart_;
     QStringList filesToPlay_;
     SettingsOnClose settingsOnClose_;
     std::unique_ptr<PlayerSession> session_;

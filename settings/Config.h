@@ -60,11 +60,25 @@ PlaylistEditorConfig ReadPlaylistEditorConfig(const QString& iniPath);
 // A volume outside the engine's limits is brought to the nearest one.
 SoundConfig ReadSoundConfig(const QString& iniPath);
 
+// The file as the program read it at its start, and the values it read from it.
+struct ConfigAtStart {
+    QByteArray fileBytes;
+    MainWindowConfig main;
+    PlaylistEditorConfig editor;
+    SoundConfig sound;
+};
+
+// The file's bytes now, as the profile functions read them.
+QByteArray ReadConfigFileBytes(const QString& iniPath);
+
 // Writes the sections key by key in the file's order, all in one replacement of the file: it
 // holds every new value or, when the write fails (ConfigWriteError), none. A sound key is
-// written only when it differs from its default or the file already holds it.
+// written only when it differs from its default or the file already holds it. Given `start`,
+// a key the user changed in the file since then, and whose value the program has not changed
+// itself, keeps the user's value.
 void WriteConfig(const QString& iniPath, const MainWindowConfig& main,
-                 const PlaylistEditorConfig& editor, const SoundConfig& sound = {});
+                 const PlaylistEditorConfig& editor, const SoundConfig& sound = {},
+                 const ConfigAtStart* start = nullptr);
 
 struct CloseOutcome {
     bool end = true; // the program may end

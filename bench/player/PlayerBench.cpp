@@ -30,7 +30,8 @@ class Player {
 public:
     Player() {
         qputenv("TMPDIR", QFile::encodeName(folder_.path()));
-        const ProgramSettings defaults{folder_.filePath(QStringLiteral("tunelet.ini")), {}, {}, {}};
+        const ProgramSettings defaults{
+            folder_.filePath(QStringLiteral("tunelet.ini")), {}, {}, {}, {}};
         windows_ = std::make_unique<ProgramWindows>(engine_, boxes_, defaults, QStringList{});
         windows_->session().start({});
     }
