@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace tunelet {
@@ -106,11 +107,14 @@ QByteArray AbsolutePathBytes(QByteArrayView path, QByteArrayView folder) {
 }
 
 QByteArray WorkingFolderBytes() {
-    char folder[PATH_MAX];
-    if (::getcwd(folder, sizeof folder) == nullptr) {
+    // Of any depth: the C library names a folder deeper than PATH_MAX too.
+    char* folder = ::getcwd(nullptr, 0);
+    if (folder == nullptr) {
         return {};
     }
-    return QByteArray(folder);
+    QByteArray bytes(folder);
+    std::free(folder);
+    return bytes;
 }
 
 QString AbsolutePath(const QString& path, QByteArrayView folder) {

@@ -38,7 +38,7 @@ struct AdmittedPaths {
 // A relative `path` is taken from `folder`; either way "." and ".." are taken out. Links are
 // left to the file system.
 [[nodiscard]] QByteArray AbsolutePathBytes(QByteArrayView path, QByteArrayView folder);
-// The process's working folder, or nothing when it can't be named (removed, say).
+// The process's working folder, of any depth, or nothing when it can't be named (removed).
 [[nodiscard]] QByteArray WorkingFolderBytes();
 [[nodiscard]] QString AbsolutePath(const QString& path, QByteArrayView folder);
 

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -229,6 +230,15 @@ InstanceRequest RequestFor(const QStringList& files) {
     return {InstanceRequestKind::Open, paths};
 }
 
+QString TooLargeText(qsizetype files, qsizetype bytes) {
+    return QStringLiteral("tunelet: %1 files make %2 bytes of names, more than the running "
+                          "Tunelet takes at once (%3); none is handed over. Give fewer files at "
+                          "a time, or a playlist of them\n")
+        .arg(files)
+        .arg(bytes)
+        .arg(kMaxInstanceMessageBytes);
+}
+
 // Whatever a killed Tunelet left at the socket's path goes; the folder is the user's own.
 bool ClearSocketPath(const QByteArray& path) {
     struct stat info {};
@@ -285,15 +295,21 @@ HandOver TryHandOver(const QStringList& files, const std::optional<InstanceAddre
         return {};
     }
     const QByteArray message = EncodeInstanceRequest(request);
+    if (message.size() > kMaxInstanceMessageBytes) {
+        if (auto claim = InstanceClaim::tryTake(*address)) {
+            return {false, std::move(claim), {}};
+        }
+        return {false, std::nullopt, TooLargeText(files.size(), message.size())};
+    }
     WaitNote note;
     int drops = 0;
     for (;;) {
         DeliveryResult result = Deliver(*address, message, note);
         switch (result.delivery) {
         case Delivery::Delivered:
-            return {true, std::nullopt};
+            return {true, std::nullopt, {}};
         case Delivery::HolderGone:
-            return {false, std::move(result.claim)};
+            return {false, std::move(result.claim), {}};
         case Delivery::Refused:
             return {};
         case Delivery::Dropped:
@@ -304,9 +320,12 @@ HandOver TryHandOver(const QStringList& files, const std::optional<InstanceAddre
             break;
         }
         if (auto claim = InstanceClaim::tryTake(*address)) {
-            return {false, std::move(claim)};
+            return {false, std::move(claim), {}};
         }
         if (drops == kRefusingDrops) {
+            std::fputs("tunelet: the running Tunelet dropped this start's request; this one "
+                       "runs on its own\n",
+                       stderr);
             return {};
         }
         // The lock's holder is a Tunelet still starting, or one that just ended.
@@ -324,6 +343,31 @@ HandOver TryHandOver(const QStringList& files) {
     }
     return TryHandOver(files, address);
 }
+
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+int PeerLimitUnder(long long descriptors) {
+    const long long spare = (descriptors - kReservedDescriptors) / 2;
+    return static_cast<int>(std::clamp<long long>(spare, 1, kMaxInstancePeers));
+}
+
+namespace {
+
+int PeerLimitNow() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return kMaxInstancePeers;
+    }
+    return PeerLimitUnder(static_cast<long long>(limit.rlim_cur));
+}
+
+} // namespace
 
 InstanceServer::InstanceServer(InstanceClaim claim, QObject* parent)
     : QObject(parent), claim_(std::move(claim)) {}
@@ -347,7 +391,8 @@ bool InstanceServer::listen() {
 }
 
 void InstanceServer::acceptPeers() {
-    while (peers_ < kMaxInstancePeers) {
+    // Read each time: the limit may have changed since (prlimit).
+    while (peers_ < PeerLimitNow()) {
         const int fd =
             ::accept4(listeningFd_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {

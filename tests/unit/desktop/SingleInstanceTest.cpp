@@ -307,6 +307,44 @@ TEST_F(SingleInstance, ALiveHolderThatRefusesTheRequestLeavesTheStartOnItsOwn) {
     EXPECT_FALSE(result.claim.has_value());
 }
 
+// More names than one message holds: refused with a reason while a Tunelet runs, instead of
+// dropped until the start runs beside it; taken along when this start is the first.
+TEST_F(SingleInstance, AListTooLargeForOneMessageIsRefusedWithAReasonNotDoubled) {
+    QStringList many;
+    for (int i = 0; i < 30'000; ++i) {
+        many.append(QStringLiteral("/music/a folder of songs/song number %1.mid").arg(i));
+    }
+    {
+        const auto server = startServer();
+        ASSERT_TRUE(server);
+        QSignalSpy files(server.get(), &InstanceServer::filesReceived);
+        const HandOver refused = handOverWithEvents(many);
+        EXPECT_FALSE(refused.delivered);
+        EXPECT_FALSE(refused.claim.has_value());
+        EXPECT_TRUE(refused.refusal.contains(QStringLiteral("30000 files")))
+            << refused.refusal.toStdString();
+        EXPECT_TRUE(handOverWithEvents(many.mid(0, 3)).delivered) << "the server goes on";
+        ASSERT_TRUE(Seen(files, 1));
+    }
+    const HandOver first = handOverWithEvents(many);
+    EXPECT_TRUE(first.claim.has_value()) << "with none running this start is the one";
+    EXPECT_TRUE(first.refusal.isEmpty());
+}
+
+TEST(SingleInstancePeers, TheDescriptorLimitKeepsAReserveForTheRestOfTheProgram) {
+    const struct {
+        long long descriptors;
+        int peers;
+    } cases[] = {{24, 1},
+                 {0, 1},
+                 {kReservedDescriptors + 10, 5},
+                 {1024, kMaxInstancePeers},
+                 {1LL << 40, kMaxInstancePeers}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(PeerLimitUnder(c.descriptors), c.peers) << c.descriptors;
+    }
+}
+
 TEST_F(SingleInstance, OfSeveralStartedAtOnceOneListensAndTheOthersHandOver) {
     // A file manager opening several files runs one Tunelet for each, all at the same moment.
     constexpr int kStarts = 4;
