@@ -221,6 +221,7 @@ void MainWindow::createTrayIcon() {
     trayIcon_->setIcon(skin::TrayIcon());
     trayIcon_->setToolTip(QLatin1String(kApplicationTitle));
     connect(trayIcon_, &TrayIcon::toggleRequested, this, &MainWindow::onTrayToggle);
+    connect(trayIcon_, &TrayIcon::hostLeft, this, &MainWindow::onTrayHostLeft);
     trayIcon_->setContextMenu(popupMenu_);
     // The tray shows the menu by itself, so it is withdrawn while the tray is to be ignored.
     trayIcon_->offerMenu(!session_.busy());
@@ -330,10 +331,12 @@ void MainWindow::popupMenuAt(const QPoint& screenPoint) {
 
 void MainWindow::hideOrShow() {
     const bool hiding = isVisible() && !isMinimized();
+    hiddenToTray_ = false;
     if (!hiding) {
         showNormal();
     } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
         hide();
+        hiddenToTray_ = true;
     } else {
         // Hidden with no tray to bring it back, it would be out of reach: the task bar keeps it.
         showMinimized();
@@ -344,6 +347,14 @@ void MainWindow::hideOrShow() {
 void MainWindow::onTrayToggle() {
     if (!session_.busy()) {
         hideOrShow();
+    }
+}
+
+// Hidden to a tray that is gone, the face would be out of reach: the task bar keeps it, as a
+// Hide with no tray does.
+void MainWindow::onTrayHostLeft() {
+    if (hiddenToTray_ && !isVisible()) {
+        showMinimized();
     }
 }
 
