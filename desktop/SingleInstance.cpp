@@ -219,15 +219,23 @@ DeliveryResult Deliver(const InstanceAddress& address, const QByteArray& message
     return AwaitDelivery(fd.get(), address, note);
 }
 
+// What the desktop gave this start to raise a window with: a desktop that refuses to bring a
+// window forward without one (GNOME's) lets the running Tunelet use it instead.
+QByteArray ActivationTokenOfThisStart() {
+    const QByteArray wayland = qgetenv("XDG_ACTIVATION_TOKEN");
+    return wayland.isEmpty() ? qgetenv("DESKTOP_STARTUP_ID") : wayland;
+}
+
 InstanceRequest RequestFor(const QStringList& files) {
+    const QByteArray token = ActivationTokenOfThisStart();
     if (files.isEmpty()) {
-        return {InstanceRequestKind::Raise, {}};
+        return {InstanceRequestKind::Raise, {}, token};
     }
     QList<QByteArray> paths;
     for (const QString& file : files) {
         paths.append(EncodePathBytes(file));
     }
-    return {InstanceRequestKind::Open, paths};
+    return {InstanceRequestKind::Open, paths, token};
 }
 
 QString TooLargeText(qsizetype files, qsizetype bytes) {
@@ -480,9 +488,9 @@ void InstanceServer::readRequest(QLocalSocket* peer) {
                 for (const QByteArray& path : request.paths) {
                     files.append(DecodePathBytes(path));
                 }
-                Q_EMIT filesReceived(files);
+                Q_EMIT filesReceived(files, request.activationToken);
             } else {
-                Q_EMIT raiseRequested();
+                Q_EMIT raiseRequested(request.activationToken);
             }
         },
         Qt::QueuedConnection);

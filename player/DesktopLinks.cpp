@@ -40,12 +40,12 @@ void DesktopLinks::listen(InstanceClaim claim, PlayerSession& session) {
     }
     PlayerMprisPort* port = &port_;
     QObject::connect(instanceServer_.get(), &InstanceServer::filesReceived, &mpris_,
-                     [port, &session](const QStringList& paths) {
+                     [port, &session](const QStringList& paths, const QByteArray& token) {
                          OpenOutsideFiles(session, paths);
-                         port->raise();
+                         port->raiseWith(token);
                      });
     QObject::connect(instanceServer_.get(), &InstanceServer::raiseRequested, &mpris_,
-                     [port] { port->raise(); });
+                     [port](const QByteArray& token) { port->raiseWith(token); });
 }
 
 } // namespace tunelet

@@ -5,6 +5,7 @@
 #include "player/MainWindow.h"
 #include "player/OutsideFiles.h"
 #include "player/PlayerSession.h"
+#include "widgets/WindowActivation.h"
 
 #include <QStringDecoder>
 #include <algorithm>
@@ -88,10 +89,15 @@ void PlayerMprisPort::setPosition(std::int64_t positionUs) {
 }
 
 void PlayerMprisPort::raise() {
+    raiseWith({});
+}
+
+void PlayerMprisPort::raiseWith(const QByteArray& activationToken) {
     window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
     window_.show();
     window_.raise();
     window_.activateWindow();
+    ActivateAtRequest(window_, activationToken);
 }
 
 void PlayerMprisPort::quit() {
