@@ -165,6 +165,8 @@ def test_the_desktop_entry_opens_several_files_in_their_order(binary):
 
 HUGE_NAME_BYTES = 60 * 1024 * 1024
 HUGE_BOX_LIMIT_S = 10.0
+# Far under the minutes a box that lays out the whole name takes, with room for a loaded machine.
+MPRIS_ANSWER_LIMIT_S = 3.0
 
 
 def test_a_huge_name_in_a_playlist_makes_a_cheap_box(binary):
@@ -178,7 +180,10 @@ def test_a_huge_name_in_a_playlist_makes_a_cheap_box(binary):
 
         # The media controls answer while the box comes, and it comes soon, naming the file cut.
         def box_or_answer():
+            asked = time.monotonic()
             bus.player_property("PlaybackStatus")
+            took = time.monotonic() - asked
+            assert took < MPRIS_ANSWER_LIMIT_S, f"the media controls took {took:.1f} s to answer"
             return app.windows_titled("Внимание!")
 
         box = harness.wait_until(box_or_answer, "the warning of the missing file")[0]
