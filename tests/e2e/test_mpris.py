@@ -244,15 +244,17 @@ def test_a_far_seek_goes_on_to_the_next_track_and_back_to_the_start(binary):
         )
         harness.wait_until(bus.tunelet_on_the_bus, f"{SERVICE} on the bus")
         bus.wait_for_status("Playing")
+        # From a place past the start, where the sum would overflow.
         harness.wait_until(lambda: position_s(bus) > 1.0, "a second of the first track")
-
-        bus.gdbus("--dest", SERVICE, "--object-path", OBJECT,
-                  "--method", f"{PLAYER}.Seek", "--", str(INT64_MIN))
-        assert position_s(bus) < 1.0, position_s(bus)
         bus.gdbus("--dest", SERVICE, "--object-path", OBJECT,
                   "--method", f"{PLAYER}.Seek", "--", str(INT64_MAX))
         harness.wait_until(lambda: "second.mid" in bus.player_property("Metadata"),
                            "the next track after a seek past the end")
+
+        harness.wait_until(lambda: position_s(bus) > 1.0, "a second of the next track")
+        bus.gdbus("--dest", SERVICE, "--object-path", OBJECT,
+                  "--method", f"{PLAYER}.Seek", "--", str(INT64_MIN))
+        assert position_s(bus) < 1.0, position_s(bus)
         assert app.running(), "the far seek ended Tunelet"
         bus.call("org.mpris.MediaPlayer2.Quit")
         assert app.wait_exit() == 0
