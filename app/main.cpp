@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -32,9 +33,14 @@ int main(int argc, char** argv) {
     const QStringList filesToPlay = arguments.commandLine().files;
     // A later start only hands its file to the running Tunelet: it opens no display, which a
     // crowd of starts at once would run out of, and loads no SoundFont.
+    RaiseDescriptorLimit();
     HandOver handOver = TryHandOver(filesToPlay);
     if (handOver.delivered) {
         return 0;
+    }
+    if (!handOver.refusal.isEmpty()) {
+        std::fputs(qUtf8Printable(handOver.refusal), stderr);
+        return kHandOverRefusedStatus;
     }
     if (!ApplyWindowPlatform(ChooseWindowPlatform(arguments.qtOptionValue("platform"),
                                                   arguments.qtOptionValue("display")))) {

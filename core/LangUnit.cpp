@@ -2,6 +2,11 @@
 
 #include "core/ProgramIdentity.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
 namespace tunelet {
 
 namespace {
@@ -59,6 +64,7 @@ constexpr TextRow<Text> kTextRows[] = {
     {Text::AutoPlayItem, u"Autoplay", u"Автовоспроизведение"},
     {Text::LyricsItem, u"Lyrics", u"Текст песни"},
     {Text::NoWordsLine, u"no words", u"нет слов"},
+    {Text::NameLength, u"length %1", u"длина %1"},
 };
 
 constexpr TextRow<ErrorText> kErrorRows[] = {
@@ -76,7 +82,124 @@ constexpr TextRow<ErrorText> kErrorRows[] = {
     {ErrorText::CannotDeleteFile, u"Can't delete file:", u"Не могу удалить файл:"},
     {ErrorText::FileNotFound, u"File not found:", u"Файл не найден:"},
     {ErrorText::SoundFontNotLoaded, u"SoundFont not loaded: ", u"SoundFont не был загружен: "},
+    {ErrorText::OutsideMessage, u"The system says: ", u"Сообщение системы: "},
 };
+
+// The reasons Tunelet gives, as its readers and writers word them. In a pattern "{}" stands for
+// a text kept as it is (a name, the system's words) and "{r}" for another reason.
+struct ReasonRow {
+    const char16_t* english;
+    const char16_t* russian;
+};
+
+constexpr ReasonRow kReasonRows[] = {
+    {u"The name holds a NUL byte.", u"Имя содержит байт NUL."},
+    {u"The name holds a line break.", u"Имя содержит перевод строки."},
+    {u"It names no local file.", u"Это не локальный файл."},
+    {u"Cannot open file {}. {r}", u"Не могу открыть файл {}. {r}"},
+    {u"Cannot read file {}. {r}", u"Не могу прочитать файл {}. {r}"},
+    {u"Cannot create file {}. {r}", u"Не могу создать файл {}. {r}"},
+    {u"Cannot write file {}. {r}", u"Не могу записать файл {}. {r}"},
+    {u"Cannot save file {}. The path holds a line break: {}",
+     u"Не могу сохранить файл {}. Путь содержит перевод строки: {}"},
+    {u"Unable to write to {}: {r}", u"Не могу записать в {}: {r}"},
+    {u"not a standard MIDI file", u"не стандартный MIDI файл"},
+    {u"header cut short", u"заголовок обрезан"},
+    {u"unknown MIDI file format", u"неизвестный формат MIDI файла"},
+    {u"no tracks", u"нет дорожек"},
+    {u"bad time division", u"неверное деление времени"},
+    {u"no track could be read", u"не прочитана ни одна дорожка"},
+    {u"RIFF MIDI file without a data chunk", u"RIFF MIDI файл без блока data"},
+    {u"track cut short", u"дорожка обрезана"},
+    {u"fewer tracks than the header names", u"дорожек меньше, чем в заголовке"},
+    {u"data chunk cut short", u"блок data обрезан"},
+    {u"can't read the file: {r}", u"не могу прочитать файл: {r}"},
+    {u"not found", u"не найден"},
+    {u"not a file", u"не файл"},
+    {u"not a regular file", u"не обычный файл"},
+    {u"larger than {} MB", u"больше {} МБ"},
+    {u"larger than 2 GiB", u"больше 2 ГиБ"},
+    {u"mostly holes (a sparse file)", u"в основном пустоты (разреженный файл)"},
+    {u"a link that belongs to another user", u"ссылка другого пользователя"},
+    {u"no private temporary folder", u"нет личной временной папки"},
+    {u"not a SoundFont this engine read", u"этот движок не читает такой SoundFont"},
+    {u"SoundFont {}: {r}", u"SoundFont {}: {r}"},
+    {u"FluidSynth could not create its settings", u"FluidSynth не смог создать свои настройки"},
+    {u"FluidSynth could not load it", u"FluidSynth не смог его загрузить"},
+    {u"Audio driver {}: {r}", u"Звуковой драйвер {}: {r}"},
+    {u"it did not start", u"он не запустился"},
+    {u"not started yet", u"ещё не запущен"},
+    {u"No audio output started within {} s.", u"Ни один звуковой вывод не запустился за {} с."},
+    {u"FluidSynth has no such driver", u"в FluidSynth нет такого драйвера"},
+    {u"no sound server answers: {}", u"звуковой сервер не отвечает: {}"},
+    {u"libpulse's main loop did not start", u"главный цикл libpulse не запустился"},
+    {u"can't write the audio file {}", u"не могу записать звуковой файл {}"},
+};
+
+constexpr QStringView kKept = u"{}";
+constexpr QStringView kReason = u"{r}";
+
+// The pattern as an expression whose groups are its slots, in their order.
+QRegularExpression PatternExpression(QStringView pattern) {
+    QString expression;
+    for (qsizetype at = 0; at < pattern.size();) {
+        if (pattern.sliced(at).startsWith(kKept)) {
+            expression += QStringLiteral("(.*?)");
+            at += kKept.size();
+        } else if (pattern.sliced(at).startsWith(kReason)) {
+            expression += QStringLiteral("(.*)");
+            at += kReason.size();
+        } else {
+            const qsizetype next = pattern.indexOf(u'{', at + 1);
+            const qsizetype end = next < 0 ? pattern.size() : next;
+            expression += QRegularExpression::escape(pattern.sliced(at, end - at));
+            at = end;
+        }
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(expression),
+                              QRegularExpression::DotMatchesEverythingOption);
+}
+
+struct CompiledReason {
+    QRegularExpression english;
+    QString russian;
+};
+
+const std::vector<CompiledReason>& CompiledReasons() {
+    static const std::vector<CompiledReason> compiled = [] {
+        std::vector<CompiledReason> rows;
+        for (const ReasonRow& row : kReasonRows) {
+            rows.push_back({PatternExpression(row.english), QString::fromUtf16(row.russian)});
+        }
+        return rows;
+    }();
+    return compiled;
+}
+
+// The Russian words of one of Tunelet's reasons, or nothing when the line is none of them.
+std::optional<QString> RussianReason(const QString& line) {
+    for (const CompiledReason& row : CompiledReasons()) {
+        const QRegularExpressionMatch match = row.english.match(line);
+        if (!match.hasMatch()) {
+            continue;
+        }
+        QString russian;
+        int slot = 1;
+        for (qsizetype at = 0; at < row.russian.size();) {
+            const QStringView rest = QStringView(row.russian).sliced(at);
+            if (rest.startsWith(kKept) || rest.startsWith(kReason)) {
+                const QString part = match.captured(slot++);
+                const bool reason = rest.startsWith(kReason);
+                russian += reason ? RussianReason(part).value_or(part) : part;
+                at += reason ? kReason.size() : kKept.size();
+            } else {
+                russian += row.russian[at++];
+            }
+        }
+        return russian;
+    }
+    return std::nullopt;
+}
 
 // Every id has exactly one row.
 template <typename Id, std::size_t N> constexpr bool EachIdOnce(const TextRow<Id> (&rows)[N]) {
@@ -137,6 +260,25 @@ void InterfaceTexts::select(std::int32_t languageNumber) {
         errors_ = RusErrors();
     }
     languageNumber_ = languageNumber;
+}
+
+QString InterfaceTexts::reason(const QString& english) const {
+    if (english.isEmpty()) {
+        return english;
+    }
+    QStringList lines = english.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.isEmpty()) {
+            continue;
+        }
+        const std::optional<QString> russian = RussianReason(line);
+        if (!russian) {
+            line = (*this)[ErrorText::OutsideMessage] + line;
+        } else if (languageNumber_ == kLangRussian) {
+            line = *russian;
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void InterfaceTexts::switchLanguage() {

@@ -42,6 +42,8 @@ enum class Text : std::size_t {
     AutoPlayItem,
     LyricsItem,
     NoWordsLine,
+    // Stands for the part cut out of a name too long to show; %1 is its full length.
+    NameLength,
     Count
 };
 
@@ -57,6 +59,8 @@ enum class ErrorText : std::size_t {
     CannotDeleteFile,
     FileNotFound,
     SoundFontNotLoaded,
+    // Put before a message that comes from outside (the system's, FluidSynth's).
+    OutsideMessage,
     Count
 };
 
@@ -78,6 +82,9 @@ public:
     bool english() const { return languageNumber_ == kLangEnglish; }
     const QString& operator[](Text id) const { return texts_[static_cast<std::size_t>(id)]; }
     const QString& operator[](ErrorText id) const { return errors_[static_cast<std::size_t>(id)]; }
+    // A reason Tunelet gives (in English where it is made, one a line) in this language; a line
+    // that is none of Tunelet's is an outside message and comes after the outside lead-in.
+    QString reason(const QString& english) const;
 
 private:
     TextTable texts_;

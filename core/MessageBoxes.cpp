@@ -1,5 +1,7 @@
 #include "core/MessageBoxes.h"
 
+#include "core/ShownName.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
@@ -9,7 +11,7 @@ namespace tunelet {
 void MessageBoxes::fatal(const QString& text, const QString& detail) {
     // Raised before the box is up: a close that comes while it waits must not write settings.
     fatalRaised_ = true;
-    presenter_.present(MessageBoxKind::Fatal, texts_[ErrorText::FatalCaption], text, detail, [] {
+    show(MessageBoxKind::Fatal, texts_[ErrorText::FatalCaption], text, texts_.reason(detail), [] {
         // Before the message loop runs, a queued exit ends the loop as soon as it starts. Outside
         // any loop (events processed by hand) there is nothing to end.
         QTimer::singleShot(0, [] {
@@ -21,14 +23,24 @@ void MessageBoxes::fatal(const QString& text, const QString& detail) {
 }
 
 void MessageBoxes::warning(const QString& text, const QString& detail) {
-    presenter_.present(MessageBoxKind::Warning, texts_[ErrorText::WarningCaption],
-                       text + QLatin1Char('\n') + texts_[ErrorText::MayWorkIncorrectly], detail,
-                       {});
+    warningWithReasons(text, texts_.reason(detail));
+}
+
+void MessageBoxes::warningWithReasons(const QString& text, const QString& reasons) {
+    show(MessageBoxKind::Warning, texts_[ErrorText::WarningCaption],
+         text + QLatin1Char('\n') + texts_[ErrorText::MayWorkIncorrectly], reasons, {});
 }
 
 void MessageBoxes::error(const QString& text, const QString& detail, std::function<void()> closed) {
-    presenter_.present(MessageBoxKind::Error, QLatin1String(kApplicationTitle), text, detail,
-                       std::move(closed));
+    show(MessageBoxKind::Error, QLatin1String(kApplicationTitle), texts_.reason(text),
+         texts_.reason(detail), std::move(closed));
+}
+
+void MessageBoxes::show(MessageBoxKind kind, const QString& caption, const QString& text,
+                        const QString& detail, std::function<void()> closed) {
+    const QString& lengthMark = texts_[Text::NameLength];
+    presenter_.present(kind, caption, BoundedLines(text, lengthMark),
+                       BoundedLines(detail, lengthMark), std::move(closed));
 }
 
 namespace {
@@ -48,14 +60,14 @@ void MessageBoxes::warnOfRefused(const QList<RefusedPath>& refused) {
         if (names.size() < kMostNamesShown) {
             names.append(path.shown);
         }
-        reasons.append(path.shown + QStringLiteral(": ") + path.reason);
+        reasons.append(path.shown + QStringLiteral(": ") + texts_.reason(path.reason));
     }
     if (refused.size() > kMostNamesShown) {
         names.append(QStringLiteral("… (%1 in all)").arg(refused.size()));
     }
-    warning(texts_[ErrorText::FileNotLoaded].trimmed() + QLatin1Char('\n') +
-                names.join(QLatin1Char('\n')),
-            reasons.join(QLatin1Char('\n')));
+    warningWithReasons(texts_[ErrorText::FileNotLoaded].trimmed() + QLatin1Char('\n') +
+                           names.join(QLatin1Char('\n')),
+                       reasons.join(QLatin1Char('\n')));
 }
 
 } // namespace tunelet

@@ -55,7 +55,9 @@ public:
     // The application ends once the box has closed.
     void fatal(const QString& text, const QString& detail = {});
     void warning(const QString& text, const QString& detail = {});
-    // Captioned with the application's title; `closed` runs once the box has closed.
+    // Captioned with the application's title; the text is a reason, as a writer or reader
+    // words it. Every detail is a reason too: it is shown in the interface's language. `closed`
+    // runs once the box has closed.
     void error(const QString& text, const QString& detail = {}, std::function<void()> closed = {});
     // One warning for all the paths refused at once: the "File not loaded:" text with their
     // names, and their reasons as the detail. Nothing when none was refused.
@@ -65,6 +67,12 @@ public:
     bool fatalRaised() const { return fatalRaised_; }
 
 private:
+    // A warning whose reasons are already in the interface's language.
+    void warningWithReasons(const QString& text, const QString& reasons);
+    // Every box goes through here: a name too long to show is cut in the middle.
+    void show(MessageBoxKind kind, const QString& caption, const QString& text,
+              const QString& detail, std::function<void()> closed);
+
     MessageBoxPresenter& presenter_;
     const InterfaceTexts& texts_;
     bool fatalRaised_ = false;

@@ -32,15 +32,21 @@ struct AdmittedPaths {
 // NUL, CR and LF written as \0, \r and \n, so a box shows where they stood.
 [[nodiscard]] QString ShownPath(const QString& path);
 
-// A relative `path` is taken from `folder`; an absolute one is kept. Nothing is cleaned: ".."
-// and links are left to the file system, as the user's shell leaves them.
+// An absolute path without its "." and ".." segments, as a shell's `cd` reads them ("/a/b/../c"
+// is "/a/c"); every other byte is kept, doubled slashes too. A relative path is kept as it is.
+[[nodiscard]] QByteArray WithoutDotSegments(QByteArrayView path);
+// A relative `path` is taken from `folder`; either way "." and ".." are taken out. Links are
+// left to the file system.
 [[nodiscard]] QByteArray AbsolutePathBytes(QByteArrayView path, QByteArrayView folder);
-// The process's working folder, or nothing when it can't be named (removed, say).
+// The process's working folder, of any depth, or nothing when it can't be named (removed).
 [[nodiscard]] QByteArray WorkingFolderBytes();
 [[nodiscard]] QString AbsolutePath(const QString& path, QByteArrayView folder);
 
-// A file URL's path: after "file://" an empty host or "localhost", then the path, whose
-// percent escapes stand for its bytes. Nothing for any other URL.
+// A file URL's path (RFC 8089): after "file:" either "//" with an empty host or "localhost" in
+// any letter case, or the path alone; its percent escapes stand for its bytes, "." and ".."
+// are taken out. Nothing for any other URL.
 [[nodiscard]] std::optional<QByteArray> LocalPathOfFileUrl(QByteArrayView url);
+// Whether the text begins "file:/" in any letter case: a URL, not a relative name.
+[[nodiscard]] bool IsFileUrl(QByteArrayView text);
 
 } // namespace tunelet

@@ -32,7 +32,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         } else if (argument == kEndOfOptions) {
             optionsEnded = true;
         } else if (AsksForHelp(argument)) {
-            return {CommandLineRequest::ShowHelp, {}, {}};
+            return {CommandLineRequest::ShowHelp, {}, {}, {}};
         } else if (AsksForVersion(argument)) {
             versionAsked = true;
         } else if (line.unknownOption.isEmpty()) {
@@ -40,10 +40,10 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         }
     }
     if (versionAsked) {
-        return {CommandLineRequest::ShowVersion, {}, {}};
+        return {CommandLineRequest::ShowVersion, {}, {}, {}};
     }
     if (!line.unknownOption.isEmpty()) {
-        return {CommandLineRequest::RejectOption, {}, line.unknownOption};
+        return {CommandLineRequest::RejectOption, {}, line.unknownOption, {}};
     }
     return line;
 }

@@ -4,6 +4,8 @@
 // argument is a file name, even one that begins with "-". Qt's own options (-platform NAME,
 // -style NAME...) are set apart before (desktop/ProgramArguments).
 
+#include "core/OutsidePath.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,9 @@ struct CommandLine {
     QStringList files;
     // The first argument that looked like an option and is none of Tunelet's (RejectOption).
     QString unknownOption;
+    // Files left out because no process could open them by the name given: a relative one
+    // whose working folder can't be named, or one whose full name is over the system's limit.
+    QList<RefusedPath> unnamable;
 };
 
 // --help (or -h) anywhere before "--" wins over --version, which wins over an unknown option.
@@ -31,5 +36,7 @@ struct CommandLine {
 [[nodiscard]] QString UnknownOptionText(const QString& option);
 
 inline constexpr int kUnknownOptionStatus = 2;
+// Every file named was left out (CommandLine::unnamable): nothing to hand over or play.
+inline constexpr int kNoFileNamedStatus = 1;
 
 } // namespace tunelet

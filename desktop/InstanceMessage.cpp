@@ -8,7 +8,7 @@ namespace tunelet {
 namespace {
 
 constexpr char kMagic[] = {'T', 'N', 'L', 'T'};
-constexpr char kVersion = 2;
+constexpr char kVersion = 3;
 constexpr qsizetype kKindAt = 5;
 constexpr qsizetype kLengthAt = 6;
 
@@ -28,21 +28,29 @@ bool HeaderIsValid(QByteArrayView header) {
            ReadLength(header) <= kMaxInstancePayloadBytes;
 }
 
-std::optional<QList<QByteArray>> PathsOf(InstanceRequestKind kind, QByteArrayView payload) {
+std::optional<InstanceRequest> RequestOf(InstanceRequestKind kind, QByteArrayView payload) {
+    const qsizetype tokenEnd = payload.indexOf('\0');
     if (kind == InstanceRequestKind::Raise) {
-        return payload.isEmpty() ? std::optional(QList<QByteArray>()) : std::nullopt;
+        return tokenEnd < 0 ? std::optional(InstanceRequest{kind, {}, payload.toByteArray()})
+                            : std::nullopt;
     }
-    QList<QByteArray> paths = payload.toByteArray().split('\0');
+    if (tokenEnd < 0) {
+        return std::nullopt;
+    }
+    QList<QByteArray> paths = payload.sliced(tokenEnd + 1).toByteArray().split('\0');
     if (!std::ranges::all_of(paths, [](const QByteArray& path) { return path.startsWith('/'); })) {
         return std::nullopt;
     }
-    return paths;
+    return InstanceRequest{kind, paths, payload.first(tokenEnd).toByteArray()};
 }
 
 } // namespace
 
 QByteArray EncodeInstanceRequest(const InstanceRequest& request) {
-    const QByteArray payload = request.paths.join('\0');
+    QByteArray payload = request.activationToken;
+    if (request.kind == InstanceRequestKind::Open) {
+        payload += '\0' + request.paths.join('\0');
+    }
     QByteArray message(kMagic, sizeof kMagic);
     message.append(kVersion);
     message.append(static_cast<char>(request.kind));
@@ -72,11 +80,11 @@ DecodedRequest DecodeInstanceRequest(QByteArrayView received) {
     const auto kind = static_cast<InstanceRequestKind>(header[kKindAt]);
     const QByteArrayView payload =
         received.sliced(kInstanceHeaderBytes, size - kInstanceHeaderBytes);
-    const auto paths = PathsOf(kind, payload);
-    if (received.size() > size || !paths) {
+    const auto request = RequestOf(kind, payload);
+    if (received.size() > size || !request) {
         return {DecodeStatus::Malformed, {}};
     }
-    return {DecodeStatus::Complete, {kind, *paths}};
+    return {DecodeStatus::Complete, *request};
 }
 
 } // namespace tunelet

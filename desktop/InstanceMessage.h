@@ -2,9 +2,10 @@
 
 // The one message a starting Tunelet sends to the running one, and the byte it gets back.
 // "TNLT", a version byte, the request's kind, the payload's length (4 bytes, big-endian) and
-// the payload: nothing for Raise; for Open the files' absolute paths as bytes, in their order,
-// a NUL between two (no path holds one). One message per connection; anything else, or more,
-// is malformed.
+// the payload: first the start's activation token (what the desktop gave it to raise a window
+// with, empty when none); for Open then a NUL and the files' absolute paths as bytes, in their
+// order, a NUL between two (neither a token nor a path holds one). One message per connection;
+// anything else, or more, is malformed.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -17,6 +18,7 @@ enum class InstanceRequestKind : char { Raise = 'R', Open = 'O' };
 struct InstanceRequest {
     InstanceRequestKind kind = InstanceRequestKind::Raise;
     QList<QByteArray> paths;
+    QByteArray activationToken;
 };
 
 enum class DecodeStatus { Incomplete, Malformed, Complete };

@@ -9,7 +9,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QTimer>
-#include <QUrl>
+#include <limits>
 
 namespace tunelet {
 
@@ -18,6 +18,16 @@ namespace {
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
 constexpr char kPathSafeBytes[] = "/";
+
+// A caller may send any offset; the sum stops at the ends of the range instead of wrapping.
+qlonglong SaturatingSum(qlonglong a, qlonglong b) {
+    qlonglong sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<qlonglong>::max()
+                     : std::numeric_limits<qlonglong>::min();
+    }
+    return sum;
+}
 
 QString PlaybackStatusName(MprisPlayback playback) {
     switch (playback) {
@@ -62,14 +72,11 @@ QString FileUri(const QString& path) {
 }
 
 std::optional<QString> LocalPathOfUri(const QString& uri) {
-    const QUrl url(uri, QUrl::StrictMode);
-    const bool local = url.host().isEmpty() || url.host() == QLatin1String("localhost");
-    const QByteArray encodedPath = url.path(QUrl::FullyEncoded).toLatin1();
-    if (!url.isValid() || url.scheme() != QLatin1String("file") || !local ||
-        !encodedPath.startsWith('/')) {
+    const auto path = LocalPathOfFileUrl(uri.toUtf8());
+    if (!path) {
         return std::nullopt;
     }
-    return DecodePathBytes(QByteArray::fromPercentEncoding(encodedPath));
+    return DecodePathBytes(*path);
 }
 
 MprisService::MprisService(MprisPlayerPort& player, QObject* parent)
@@ -288,7 +295,7 @@ void MprisPlayerAdaptor::Seek(qlonglong Offset) {
     if (!canSeek()) {
         return;
     }
-    const qlonglong target = std::max<qlonglong>(position() + Offset, 0);
+    const qlonglong target = std::max<qlonglong>(SaturatingSum(position(), Offset), 0);
     if (target > service_.player().state().trackLengthUs) {
         Next();
         return;

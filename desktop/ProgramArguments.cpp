@@ -5,6 +5,7 @@
 #include "files/StandardError.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -82,6 +83,20 @@ void Print(std::FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
+// Why no process could open the file by its full name, or an empty text when one can.
+QString UnnamableReason(const QString& absolute) {
+    if (!absolute.startsWith(QLatin1Char('/'))) {
+        return QStringLiteral("the working folder can't be named (was it removed?), so the file "
+                              "can't be found by this name; give its full name");
+    }
+    if (EncodePathBytes(absolute).size() >= PATH_MAX) {
+        return QStringLiteral("its full name is longer than the system's limit of %1 bytes, so no "
+                              "program can open it by that name; give it from a shallower folder")
+            .arg(PATH_MAX - 1);
+    }
+    return {};
+}
+
 } // namespace
 
 ProgramArguments::ProgramArguments(int argc, char** argv) {
@@ -104,6 +119,14 @@ ProgramArguments::ProgramArguments(int argc, char** argv) {
 
 std::optional<int> ProgramArguments::answerBeforeStart() const {
     const CommandLine line = commandLine();
+    for (const RefusedPath& file : line.unnamable) {
+        Print(stderr,
+              QStringLiteral("tunelet: %1: %2; it is left out\n").arg(file.shown, file.reason));
+    }
+    if (line.request == CommandLineRequest::Play && line.files.isEmpty() &&
+        !line.unnamable.isEmpty()) {
+        return kNoFileNamedStatus;
+    }
     switch (line.request) {
     case CommandLineRequest::ShowHelp:
         Print(stdout, HelpText());
@@ -135,9 +158,16 @@ CommandLine ProgramArguments::commandLine() const {
     // Here, where the working folder is the user's: a later start hands its files to a
     // Tunelet that runs elsewhere, and the list outlives any folder.
     const QByteArray folder = WorkingFolderBytes();
-    for (QString& file : line.files) {
-        file = AbsolutePath(file, folder);
+    QStringList named;
+    for (const QString& file : std::as_const(line.files)) {
+        const QString absolute = AbsolutePath(file, folder);
+        if (const QString reason = UnnamableReason(absolute); !reason.isEmpty()) {
+            line.unnamable.append({ShownPath(file), reason});
+        } else {
+            named.append(absolute);
+        }
     }
+    line.files = named;
     return line;
 }
 

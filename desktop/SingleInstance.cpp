@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -218,15 +219,32 @@ DeliveryResult Deliver(const InstanceAddress& address, const QByteArray& message
     return AwaitDelivery(fd.get(), address, note);
 }
 
+// What the desktop gave this start to raise a window with: a desktop that refuses to bring a
+// window forward without one (GNOME's) lets the running Tunelet use it instead.
+QByteArray ActivationTokenOfThisStart() {
+    const QByteArray wayland = qgetenv("XDG_ACTIVATION_TOKEN");
+    return wayland.isEmpty() ? qgetenv("DESKTOP_STARTUP_ID") : wayland;
+}
+
 InstanceRequest RequestFor(const QStringList& files) {
+    const QByteArray token = ActivationTokenOfThisStart();
     if (files.isEmpty()) {
-        return {InstanceRequestKind::Raise, {}};
+        return {InstanceRequestKind::Raise, {}, token};
     }
     QList<QByteArray> paths;
     for (const QString& file : files) {
         paths.append(EncodePathBytes(file));
     }
-    return {InstanceRequestKind::Open, paths};
+    return {InstanceRequestKind::Open, paths, token};
+}
+
+QString TooLargeText(qsizetype files, qsizetype bytes) {
+    return QStringLiteral("tunelet: %1 files make %2 bytes of names, more than the running "
+                          "Tunelet takes at once (%3); none is handed over. Give fewer files at "
+                          "a time, or a playlist of them\n")
+        .arg(files)
+        .arg(bytes)
+        .arg(kMaxInstanceMessageBytes);
 }
 
 // Whatever a killed Tunelet left at the socket's path goes; the folder is the user's own.
@@ -285,15 +303,21 @@ HandOver TryHandOver(const QStringList& files, const std::optional<InstanceAddre
         return {};
     }
     const QByteArray message = EncodeInstanceRequest(request);
+    if (message.size() > kMaxInstanceMessageBytes) {
+        if (auto claim = InstanceClaim::tryTake(*address)) {
+            return {false, std::move(claim), {}};
+        }
+        return {false, std::nullopt, TooLargeText(files.size(), message.size())};
+    }
     WaitNote note;
     int drops = 0;
     for (;;) {
         DeliveryResult result = Deliver(*address, message, note);
         switch (result.delivery) {
         case Delivery::Delivered:
-            return {true, std::nullopt};
+            return {true, std::nullopt, {}};
         case Delivery::HolderGone:
-            return {false, std::move(result.claim)};
+            return {false, std::move(result.claim), {}};
         case Delivery::Refused:
             return {};
         case Delivery::Dropped:
@@ -304,9 +328,12 @@ HandOver TryHandOver(const QStringList& files, const std::optional<InstanceAddre
             break;
         }
         if (auto claim = InstanceClaim::tryTake(*address)) {
-            return {false, std::move(claim)};
+            return {false, std::move(claim), {}};
         }
         if (drops == kRefusingDrops) {
+            std::fputs("tunelet: the running Tunelet dropped this start's request; this one "
+                       "runs on its own\n",
+                       stderr);
             return {};
         }
         // The lock's holder is a Tunelet still starting, or one that just ended.
@@ -323,6 +350,31 @@ HandOver TryHandOver(const QStringList& files) {
     }
     return TryHandOver(files, address);
 }
+
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+int PeerLimitUnder(long long descriptors) {
+    const long long spare = (descriptors - kReservedDescriptors) / 2;
+    return static_cast<int>(std::clamp<long long>(spare, 1, kMaxInstancePeers));
+}
+
+namespace {
+
+int PeerLimitNow() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return kMaxInstancePeers;
+    }
+    return PeerLimitUnder(static_cast<long long>(limit.rlim_cur));
+}
+
+} // namespace
 
 InstanceServer::InstanceServer(InstanceClaim claim, QObject* parent)
     : QObject(parent), claim_(std::move(claim)) {}
@@ -346,7 +398,8 @@ bool InstanceServer::listen() {
 }
 
 void InstanceServer::acceptPeers() {
-    while (peers_ < kMaxInstancePeers) {
+    // Read each time: the limit may have changed since (prlimit).
+    while (peers_ < PeerLimitNow()) {
         const int fd =
             ::accept4(listeningFd_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
@@ -434,9 +487,9 @@ void InstanceServer::readRequest(QLocalSocket* peer) {
                 for (const QByteArray& path : request.paths) {
                     files.append(DecodePathBytes(path));
                 }
-                Q_EMIT filesReceived(files);
+                Q_EMIT filesReceived(files, request.activationToken);
             } else {
-                Q_EMIT raiseRequested();
+                Q_EMIT raiseRequested(request.activationToken);
             }
         },
         Qt::QueuedConnection);

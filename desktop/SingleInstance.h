@@ -57,7 +57,13 @@ struct HandOver {
     // when the place can't be had at all, or the running Tunelet refused the request; then
     // this process runs on its own.
     std::optional<InstanceClaim> claim;
+    // Set when the running Tunelet can't be given the request (too many files for one
+    // message): why, for standard error. This process then ends without running beside it.
+    QString refusal;
 };
+
+// The status of a start that could hand nothing over (HandOver::refusal).
+inline constexpr int kHandOverRefusedStatus = 1;
 
 // How long a start waits for the running Tunelet before it says on standard error that it
 // waits on.
@@ -73,6 +79,16 @@ inline constexpr std::chrono::milliseconds kHandOverPatience{2000};
 
 // The most peers the running Tunelet holds at once; later ones wait in the socket's queue.
 inline constexpr int kMaxInstancePeers = 32;
+// Descriptors the peers never take: GLib's and Qt's wake-ups and threads, a file being
+// loaded, the sound server's connection.
+inline constexpr int kReservedDescriptors = 64;
+
+// Raises the soft limit of open descriptors to the hard one, as many desktop programs do, so a
+// crowd of later starts can't leave GLib and Qt without one.
+void RaiseDescriptorLimit();
+// How many peers may be held at once under a limit of `descriptors`: never more than
+// kMaxInstancePeers, never into the reserve, and always one.
+[[nodiscard]] int PeerLimitUnder(long long descriptors);
 
 // The running Tunelet's side: takes one request per connection from this user's processes
 // and drops a peer that sends anything malformed, too much, or nothing in time. It listens
@@ -89,9 +105,10 @@ public:
 
 Q_SIGNALS:
     // Absolute paths, in their order, whose bytes are those the starting process was given
-    // (core/PathBytes).
-    void filesReceived(const QStringList& paths);
-    void raiseRequested();
+    // (core/PathBytes). The token is what the desktop gave that start to raise a window with
+    // (XDG_ACTIVATION_TOKEN, else DESKTOP_STARTUP_ID), empty when none.
+    void filesReceived(const QStringList& paths, const QByteArray& activationToken);
+    void raiseRequested(const QByteArray& activationToken);
 
 private:
     void acceptPeers();

@@ -1,6 +1,7 @@
 #include "player/DesktopLinks.h"
 
 #include "files/StandardError.h"
+#include "player/OutsideFiles.h"
 #include "player/PlayerSession.h"
 #include "player/ProgramWindows.h"
 
@@ -40,12 +41,12 @@ void DesktopLinks::listen(InstanceClaim claim, PlayerSession& session) {
     }
     PlayerMprisPort* port = &port_;
     QObject::connect(instanceServer_.get(), &InstanceServer::filesReceived, &mpris_,
-                     [port, &session](const QStringList& paths) {
-                         session.openOutsideTracks(paths);
-                         port->raise();
+                     [port, &session](const QStringList& paths, const QByteArray& token) {
+                         OpenOutsideFiles(session, paths);
+                         port->raiseWith(token);
                      });
     QObject::connect(instanceServer_.get(), &InstanceServer::raiseRequested, &mpris_,
-                     [port] { port->raise(); });
+                     [port](const QByteArray& token) { port->raiseWith(token); });
 }
 
 } // namespace tunelet

@@ -3,7 +3,7 @@
 namespace tunelet {
 
 ProgramSettings ReadProgramSettings(const QString& path) {
-    ProgramSettings settings{path, ReadMainConfig(path), {}, {}, {}};
+    ProgramSettings settings{path, ReadMainConfig(path), {}, {}, {}, ReadConfigFileBytes(path)};
     settings.editor = ReadPlaylistEditorConfig(path);
     settings.sound = ReadSoundConfig(path);
     settings.lyrics = ReadLyricsConfig(path);

@@ -15,6 +15,8 @@ struct ProgramSettings {
     PlaylistEditorConfig editor;
     SoundConfig sound;
     LyricsWindowConfig lyrics;
+    // The file's bytes when they were read.
+    QByteArray fileBytes;
 };
 
 // Reads every section of the file at `path`, the main window's first.

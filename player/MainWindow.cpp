@@ -1,7 +1,9 @@
 #include "player/MainWindow.h"
 
 #include "core/LangUnit.h"
+#include "core/ShownName.h"
 #include "player/FaceWidget.h"
+#include "player/OutsideFiles.h"
 #include "player/TransportLooks.h"
 #include "playlist/DroppedFiles.h"
 #include "playlist/PlaylistFile.h"
@@ -105,17 +107,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
             return;
         }
     }
-    AdmittedPaths entries;
-    if (!RunShowingPlaylistFileError(session_.messages(),
-                                     [&] { entries = DroppedEntries(files); })) {
-        return;
-    }
-    session_.messages().warnOfRefused(entries.refused);
-    if (!std::ranges::any_of(files, IsPlaylistPath)) {
-        session_.insertTracks(entries.paths, PlayRule::Play);
-    } else if (!entries.paths.isEmpty()) {
-        session_.replacePlaylist(entries.paths, 0, PlayRule::Play);
-    }
+    OpenDroppedFiles(session_, files);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
@@ -231,6 +223,7 @@ void MainWindow::createTrayIcon() {
     trayIcon_->setIcon(skin::TrayIcon());
     trayIcon_->setToolTip(QLatin1String(kApplicationTitle));
     connect(trayIcon_, &TrayIcon::toggleRequested, this, &MainWindow::onTrayToggle);
+    connect(trayIcon_, &TrayIcon::hostLeft, this, &MainWindow::onTrayHostLeft);
     trayIcon_->setContextMenu(popupMenu_);
     // The tray shows the menu by itself, so it is withdrawn while the tray is to be ignored.
     trayIcon_->offerMenu(!session_.busy());
@@ -288,7 +281,8 @@ void MainWindow::showLoadingNotice(bool shown) {
 }
 
 void MainWindow::showTrack(const QString& label) {
-    setWindowTitle(QLatin1String(kTrackTitlePrefix) + label);
+    setWindowTitle(QLatin1String(kTrackTitlePrefix) +
+                   BoundedName(label, session_.texts()[Text::NameLength]));
     // The first file found makes Play live, loaded or not.
     showState();
 }
@@ -340,10 +334,12 @@ void MainWindow::popupMenuAt(const QPoint& screenPoint) {
 
 void MainWindow::hideOrShow() {
     const bool hiding = isVisible() && !isMinimized();
+    hiddenToTray_ = false;
     if (!hiding) {
         showNormal();
     } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
         hide();
+        hiddenToTray_ = true;
     } else {
         // Hidden with no tray to bring it back, it would be out of reach: the task bar keeps it.
         showMinimized();
@@ -354,6 +350,14 @@ void MainWindow::hideOrShow() {
 void MainWindow::onTrayToggle() {
     if (!session_.busy()) {
         hideOrShow();
+    }
+}
+
+// Hidden to a tray that is gone, the face would be out of reach: the task bar keeps it, as a
+// Hide with no tray does.
+void MainWindow::onTrayHostLeft() {
+    if (hiddenToTray_ && !isVisible()) {
+        showMinimized();
     }
 }
 

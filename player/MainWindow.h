@@ -77,6 +77,7 @@ public:
     void hideOrShow();
     void switchLanguage();
     void onTrayToggle();
+    void onTrayHostLeft();
     // Made when first asked for.
     QFileDialog& openDialog();
     const MenuItems& menuItems() const { return menu_; }
@@ -113,6 +114,8 @@ private:
     MenuItems menu_;
     RememberedPlace place_;
     TrayIcon* trayIcon_ = nullptr;
+    // Hidden by Hide while a tray was there to bring it back.
+    bool hiddenToTray_ = false;
     QString openDialogFolder_;
 };
 

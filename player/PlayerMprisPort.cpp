@@ -3,7 +3,9 @@
 #include "core/ShortName.h"
 #include "core/TerminationSignals.h"
 #include "player/MainWindow.h"
+#include "player/OutsideFiles.h"
 #include "player/PlayerSession.h"
+#include "widgets/WindowActivation.h"
 
 #include <algorithm>
 #include <string>
@@ -82,7 +84,7 @@ void PlayerMprisPort::previous() {
 }
 
 void PlayerMprisPort::openFile(const QString& path) {
-    session_.openOutsideTracks({path});
+    OpenOutsideFiles(session_, {path});
 }
 
 void PlayerMprisPort::setPosition(std::int64_t positionUs) {
@@ -91,10 +93,15 @@ void PlayerMprisPort::setPosition(std::int64_t positionUs) {
 }
 
 void PlayerMprisPort::raise() {
+    raiseWith({});
+}
+
+void PlayerMprisPort::raiseWith(const QByteArray& activationToken) {
     window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
     window_.show();
     window_.raise();
     window_.activateWindow();
+    ActivateAtRequest(window_, activationToken);
 }
 
 void PlayerMprisPort::quit() {

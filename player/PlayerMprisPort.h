@@ -26,6 +26,8 @@ public:
     void setPosition(std::int64_t positionUs) override;
     // Shows the main window, also from the tray, and brings it to the front.
     void raise() override;
+    // The same for a later start, with the activation token its desktop gave it (may be empty).
+    void raiseWith(const QByteArray& activationToken);
     void quit() override;
 
     [[nodiscard]] MprisPlayerState state() const override;

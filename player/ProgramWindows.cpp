@@ -3,19 +3,25 @@
 #include "core/TerminationSignals.h"
 #include "player/FaceWidget.h"
 #include "player/MainWindow.h"
+#include "player/OutsideFiles.h"
 #include "player/PlayerSession.h"
 #include "windows/AboutBox.h"
 #include "windows/InfoWindow.h"
 #include "windows/LyricsWindow.h"
 #include "windows/PlaylistEditor.h"
 
+#include <QAction>
 #include <QEvent>
 
 namespace tunelet {
 
 ProgramWindows::ProgramWindows(PlaybackEngine& engine, MessageBoxPresenter& presenter,
                                const ProgramSettings& settings, const QStringList& filesToPlay)
-    : presenter_(presenter), settingsPath_(settings.path), filesToPlay_(filesToPlay) {
+    : presenter_(presenter),
+      settingsPath_(settings.path), settingsAtStart_{settings.fileBytes, settings.main,
+                                                     settings.editor, settings.sound,
+                                                     settings.lyrics},
+      filesToPlay_(filesToPlay) {
     session_ = std::make_unique<PlayerSession>(engine, presenter,
                                                SessionOptionsOf(settings.main, settings.sound));
     mainWindow_ = std::make_unique<MainWindow>(*session_, MainWindowPlaceOf(settings.main));
@@ -79,12 +85,21 @@ void ProgramWindows::connectSession() {
     // SoundFont the engine waits for has loaded meanwhile.
     connect(
         &main->face(), &FaceWidget::firstPainted, session,
-        [this] { session_->start(filesToPlay_); }, Qt::QueuedConnection);
+        [this] {
+            session_->start({});
+            if (!session_->messages().fatalRaised()) {
+                OpenOutsideFiles(*session_, filesToPlay_);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void ProgramWindows::connectWindows() {
     MainWindow* main = mainWindow_.get();
     connect(main, &MainWindow::infoWindowToggled, infoWindow_.get(), &QWidget::setVisible);
+    // A close of the window's own counts as the item: shown and ticked stay one.
+    connect(infoWindow_.get(), &InfoWindow::closedByUser, main,
+            [main] { main->menuItems().information->setChecked(false); });
     connect(main, &MainWindow::aboutBoxRequested, main, [this] { showAboutBox(); });
     connect(main, &MainWindow::playlistEditorRequested, main, [this] { editPlaylist(); });
     main->installEventFilter(this);
@@ -160,7 +175,8 @@ LyricsWindowConfig ProgramWindows::lyricsConfig() const {
 
 void ProgramWindows::saveSettings() const {
     WriteConfig(settingsPath_, GatherMainConfig(*session_, mainWindow_->place()),
-                playlistEditor_->currentConfig(), session_->sound(), lyricsConfig());
+                playlistEditor_->currentConfig(), session_->sound(), lyricsConfig(),
+                &settingsAtStart_);
 }
 
 } // namespace tunelet

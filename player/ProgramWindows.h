@@ -58,6 +58,8 @@ private:
 
     MessageBoxPresenter& presenter_;
     QString settingsPath_;
+    // What a close compares with, so edits made in the file meanwhile survive it.
+    ConfigAtStart settingsAtStart_;
     QStringList filesToPlay_;
     SettingsOnClose settingsOnClose_;
     std::unique_ptr<PlayerSession> session_;

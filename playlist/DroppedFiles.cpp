@@ -31,7 +31,8 @@ QStringList DroppedFilePaths(const QMimeData& data) {
 }
 
 bool IsPlaylistPath(const QString& path) {
-    return path.endsWith(QStringLiteral(".m3u"), Qt::CaseInsensitive);
+    return path.endsWith(QStringLiteral(".m3u"), Qt::CaseInsensitive) ||
+           path.endsWith(QStringLiteral(".m3u8"), Qt::CaseInsensitive);
 }
 
 bool IsSoundFontPath(const QString& path) {

@@ -15,7 +15,7 @@ namespace tunelet {
 // is not a file:// URL is left out.
 QStringList DroppedFilePaths(const QMimeData& data);
 
-// Whether the file is a playlist file (".m3u", in any letter case).
+// Whether the file is a playlist file (".m3u" or ".m3u8", in any letter case).
 bool IsPlaylistPath(const QString& path);
 
 // Whether the file is a SoundFont (".sf2" or ".sf3", in any letter case).

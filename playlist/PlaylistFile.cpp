@@ -58,7 +58,7 @@ struct LineEntry {
 };
 
 LineEntry EntryOfLine(QByteArrayView line, QByteArrayView folder) {
-    if (!LooksLikeUrl(line)) {
+    if (!LooksLikeUrl(line) && !IsFileUrl(line)) {
         return {AbsolutePathBytes(line, folder), {}};
     }
     if (auto path = LocalPathOfFileUrl(line)) {

@@ -1,6 +1,7 @@
 #include "playlist/PlaylistModel.h"
 
 #include "core/ShortName.h"
+#include "core/ShownName.h"
 #include "playlist/PlaylistSort.h"
 
 namespace tunelet {
@@ -15,7 +16,7 @@ QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
     }
     switch (role) {
     case Qt::DisplayRole:
-        return ShortName(paths_[index.row()]);
+        return BoundedName(ShortName(paths_[index.row()]), lengthMark_);
     case Qt::UserRole:
         return paths_[index.row()];
     default:

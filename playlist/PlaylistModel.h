@@ -22,6 +22,8 @@ public:
     bool isEmpty() const { return paths_.isEmpty(); }
     const QString& at(qsizetype row) const { return paths_[row]; }
     QStringList shortNames() const;
+    // What stands for the part cut out of a short name too long to show (core/ShownName).
+    void setLengthMark(const QString& mark) { lengthMark_ = mark; }
 
     void setPaths(const QStringList& paths);
     void insert(qsizetype row, const QString& path);
@@ -35,6 +37,7 @@ public:
 
 private:
     QStringList paths_;
+    QString lengthMark_ = QStringLiteral("%1");
 };
 
 } // namespace tunelet

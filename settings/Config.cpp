@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -100,10 +101,11 @@ LyricsWindowConfig ReadLyricsConfig(const QString& iniPath) {
     return config;
 }
 
-void WriteConfig(const QString& iniPath, const MainWindowConfig& main,
-                 const PlaylistEditorConfig& editor, const SoundConfig& sound,
-                 const LyricsWindowConfig& lyrics) {
-    std::vector<ProfileSetting> settings = {
+namespace {
+
+std::vector<ProfileSetting> MainAndEditorSettings(const MainWindowConfig& main,
+                                                  const PlaylistEditorConfig& editor) {
+    return {
         {kMainSection, "AutoRepeat", BooleanText(main.autoRepeat)},
         {kMainSection, "AutoPlay", BooleanText(main.autoPlay)},
         {kMainSection, "ShowInfo", BooleanText(main.showInfo)},
@@ -117,20 +119,71 @@ void WriteConfig(const QString& iniPath, const MainWindowConfig& main,
         {kEditorSection, "SaveDir", editor.saveDir.toUtf8()},
         {kEditorSection, "AddDir", editor.addDir.toUtf8()},
     };
-    const ProfileText text = ProfileText::fromBytes(ReadProfileFile(iniPath));
-    const SoundConfig defaults;
-    if (sound.volume != defaults.volume || HoldsKey(text, kSoundSection, "Volume")) {
-        settings.push_back({kSoundSection, "Volume", QByteArray::number(sound.volume)});
-    }
-    if (sound.soundFont != defaults.soundFont || HoldsKey(text, kSoundSection, "SoundFont")) {
-        settings.push_back({kSoundSection, "SoundFont", sound.soundFont});
-    }
-    if (lyrics.shown || HoldsKey(text, kLyricsSection, "Shown")) {
-        settings.push_back({kLyricsSection, "Shown", BooleanText(lyrics.shown)});
-    }
+}
+
+std::vector<ProfileSetting> SoundSettings(const SoundConfig& sound) {
+    return {{kSoundSection, "Volume", QByteArray::number(sound.volume)},
+            {kSoundSection, "SoundFont", sound.soundFont}};
+}
+
+// Shown first, then the place where there is one.
+std::vector<ProfileSetting> LyricsSettings(const LyricsWindowConfig& lyrics) {
+    std::vector<ProfileSetting> settings{{kLyricsSection, "Shown", BooleanText(lyrics.shown)}};
     if (lyrics.place) {
         settings.push_back({kLyricsSection, "Left", QByteArray::number(lyrics.place->x())});
         settings.push_back({kLyricsSection, "Top", QByteArray::number(lyrics.place->y())});
+    }
+    return settings;
+}
+
+// The value as the file holds it, a line break when it holds none.
+QByteArray StoredValue(const ProfileText& text, const ProfileSetting& setting) {
+    return text.readString(setting.section, setting.key, "\n");
+}
+
+// Leaves out each setting whose value the program still has from the start while the file's
+// value has changed since: the user's edit made while it ran.
+void KeepTheUsersEdits(std::vector<ProfileSetting>& settings, const ConfigAtStart& start,
+                       const ProfileText& now) {
+    std::vector<ProfileSetting> started = MainAndEditorSettings(start.main, start.editor);
+    std::ranges::move(SoundSettings(start.sound), std::back_inserter(started));
+    std::ranges::move(LyricsSettings(start.lyrics), std::back_inserter(started));
+    const ProfileText before = ProfileText::fromBytes(start.fileBytes);
+    std::erase_if(settings, [&](const ProfileSetting& setting) {
+        const auto atStart = std::ranges::find_if(started, [&](const ProfileSetting& s) {
+            return s.section == setting.section && s.key == setting.key;
+        });
+        return atStart != started.end() && atStart->value == setting.value &&
+               StoredValue(before, setting) != StoredValue(now, setting);
+    });
+}
+
+} // namespace
+
+QByteArray ReadConfigFileBytes(const QString& iniPath) {
+    return ReadProfileFile(iniPath);
+}
+
+void WriteConfig(const QString& iniPath, const MainWindowConfig& main,
+                 const PlaylistEditorConfig& editor, const SoundConfig& sound,
+                 const LyricsWindowConfig& lyrics, const ConfigAtStart* start) {
+    std::vector<ProfileSetting> settings = MainAndEditorSettings(main, editor);
+    const ProfileText text = ProfileText::fromBytes(ReadProfileFile(iniPath));
+    const SoundConfig defaults;
+    const std::vector<ProfileSetting> sounds = SoundSettings(sound);
+    if (sound.volume != defaults.volume || HoldsKey(text, kSoundSection, "Volume")) {
+        settings.push_back(sounds[0]);
+    }
+    if (sound.soundFont != defaults.soundFont || HoldsKey(text, kSoundSection, "SoundFont")) {
+        settings.push_back(sounds[1]);
+    }
+    const std::vector<ProfileSetting> lyricsSettings = LyricsSettings(lyrics);
+    if (lyrics.shown || HoldsKey(text, kLyricsSection, "Shown")) {
+        settings.push_back(lyricsSettings.front());
+    }
+    settings.insert(settings.end(), lyricsSettings.begin() + 1, lyricsSettings.end());
+    if (start) {
+        KeepTheUsersEdits(settings, *start, text);
     }
     WriteProfileStrings(iniPath, settings);
 }

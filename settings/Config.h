@@ -73,12 +73,26 @@ SoundConfig ReadSoundConfig(const QString& iniPath);
 // A place only where both Left and Top are numbers.
 LyricsWindowConfig ReadLyricsConfig(const QString& iniPath);
 
+// The file as the program read it at its start, and the values it read from it.
+struct ConfigAtStart {
+    QByteArray fileBytes;
+    MainWindowConfig main;
+    PlaylistEditorConfig editor;
+    SoundConfig sound;
+    LyricsWindowConfig lyrics;
+};
+
+// The file's bytes now, as the profile functions read them.
+QByteArray ReadConfigFileBytes(const QString& iniPath);
+
 // Writes the sections key by key in the file's order, all in one replacement of the file: it
 // holds every new value or, when the write fails (ConfigWriteError), none. A sound or lyrics
-// key is written only when it differs from its default or the file already holds it.
+// key is written only when it differs from its default or the file already holds it. Given
+// `start`, a key the user changed in the file since then, and whose value the program has not
+// changed itself, keeps the user's value.
 void WriteConfig(const QString& iniPath, const MainWindowConfig& main,
                  const PlaylistEditorConfig& editor, const SoundConfig& sound = {},
-                 const LyricsWindowConfig& lyrics = {});
+                 const LyricsWindowConfig& lyrics = {}, const ConfigAtStart* start = nullptr);
 
 struct CloseOutcome {
     bool end = true; // the program may end

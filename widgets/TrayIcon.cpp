@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
+#include <QDBusServiceWatcher>
 #include <QMenu>
 
 namespace tunelet {
@@ -25,6 +26,7 @@ std::chrono::milliseconds steadyNow() {
 }
 
 const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+constexpr std::chrono::milliseconds kEmbeddedHostCheckInterval{1000};
 
 } // namespace
 
@@ -45,6 +47,36 @@ TrayIcon::TrayIcon(QObject* parent) : TrayIcon(DesktopTrayHost(), parent) {}
 TrayIcon::TrayIcon(TrayHost host, QObject* parent) : QObject(parent), host_(host) {
     connect(&systemTrayIcon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { activate(reason, steadyNow()); });
+    watchHost();
+}
+
+TrayIcon::~TrayIcon() {
+    systemTrayIcon_.setContextMenu(nullptr);
+}
+
+void TrayIcon::watchHost() {
+    if (host_ == TrayHost::StatusNotifier) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        auto* watch = new QDBusServiceWatcher(kWatcherService, bus,
+                                              QDBusServiceWatcher::WatchForUnregistration, this);
+        connect(watch, &QDBusServiceWatcher::serviceUnregistered, this, &TrayIcon::hostLeft);
+        bus.connect(kWatcherService, QStringLiteral("/StatusNotifierWatcher"), kWatcherService,
+                    QStringLiteral("StatusNotifierHostUnregistered"), this, SIGNAL(hostLeft()));
+        return;
+    }
+    // The embedded tray's owner is tracked by Qt from the X server's events: asking is cheap.
+    embeddedHostSeen_ = QSystemTrayIcon::isSystemTrayAvailable();
+    embeddedHostCheck_.setInterval(kEmbeddedHostCheckInterval);
+    connect(&embeddedHostCheck_, &QTimer::timeout, this, &TrayIcon::checkEmbeddedHost);
+    embeddedHostCheck_.start();
+}
+
+void TrayIcon::checkEmbeddedHost() {
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    if (embeddedHostSeen_ && !available) {
+        Q_EMIT hostLeft();
+    }
+    embeddedHostSeen_ = available;
 }
 
 void TrayIcon::setActive(bool active) {
@@ -86,7 +118,23 @@ void TrayIcon::offerMenu(bool offered) {
 }
 
 void TrayIcon::giveMenu() {
-    systemTrayIcon_.setContextMenu(menuOffered_ ? menu_.data() : nullptr);
+    if (host_ == TrayHost::Embedded) {
+        systemTrayIcon_.setContextMenu(menuOffered_ ? menu_.data() : nullptr);
+        return;
+    }
+    if (!hostMenu_) {
+        hostMenu_ = std::make_unique<QMenu>();
+        systemTrayIcon_.setContextMenu(hostMenu_.get());
+    }
+    for (QAction* item : hostMenu_->actions()) {
+        hostMenu_->removeAction(item);
+    }
+    if (menuOffered_ && menu_) {
+        hostMenu_->addActions(menu_->actions());
+        // The menu's captions are set as it is about to show, wherever it shows.
+        connect(hostMenu_.get(), &QMenu::aboutToShow, menu_.data(), &QMenu::aboutToShow,
+                Qt::UniqueConnection);
+    }
 }
 
 // The tray shows nothing sensible for an icon without a picture, so the icon waits for one.

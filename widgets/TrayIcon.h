@@ -10,7 +10,9 @@
 #include <QPointer>
 #include <QString>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class QMenu;
@@ -35,6 +37,7 @@ class TrayIcon : public QObject {
 public:
     explicit TrayIcon(QObject* parent = nullptr);
     TrayIcon(TrayHost host, QObject* parent);
+    ~TrayIcon() override;
 
     // The icon is in the tray while active.
     void setActive(bool active);
@@ -56,10 +59,15 @@ public:
 
 Q_SIGNALS:
     void toggleRequested();
+    // The tray went away (a panel restarting, the extension turned off): a window hidden to it
+    // is out of reach until it comes back.
+    void hostLeft();
 
 private:
     void showCurrent();
     void giveMenu();
+    void watchHost();
+    void checkEmbeddedHost();
     bool completesDoubleClick(std::chrono::milliseconds at);
 
     TrayHost host_;
@@ -67,6 +75,12 @@ private:
     QIcon icon_;
     QString toolTip_;
     QPointer<QMenu> menu_;
+    // The one menu a status-notifier host is given, holding the program's items while they are
+    // offered: Qt keeps exporting the last menu when given none, and deletes what it exported
+    // of a menu when given another.
+    std::unique_ptr<QMenu> hostMenu_;
+    QTimer embeddedHostCheck_;
+    bool embeddedHostSeen_ = false;
     bool menuOffered_ = true;
     bool active_ = false;
     bool trayReportsDoubleClicks_ = false;

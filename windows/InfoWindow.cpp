@@ -1,6 +1,7 @@
 #include "windows/InfoWindow.h"
 
 #include "core/LangUnit.h"
+#include "core/ShownName.h"
 #include "skin/SkinPictures.h"
 #include "skin/SkinText.h"
 #include "widgets/TaskBarEntry.h"
@@ -9,6 +10,7 @@
 #include "windows/PanelParts.h"
 #include "windows/RoundRectRegion.h"
 
+#include <QCloseEvent>
 #include <QFont>
 #include <QLabel>
 #include <QPixmap>
@@ -85,12 +87,17 @@ void InfoWindow::createComponents() {
     }
 }
 
+void InfoWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    Q_EMIT closedByUser();
+}
+
 void InfoWindow::followLanguage() {
     englishTitle_->setVisible(texts_.english());
 }
 
 void InfoWindow::showTrack(const QString& label) {
-    fileNameLabel_->setText(label);
+    fileNameLabel_->setText(BoundedName(label, texts_[Text::NameLength]));
 }
 
 void InfoWindow::showStatus(const QString& statusLine, const QString& elapsed) {

@@ -17,6 +17,8 @@ class InterfaceTexts;
 QPoint InfoWindowPlace(const QRect& face, const QSize& info, const QRect& available);
 
 class InfoWindow : public QWidget {
+    Q_OBJECT
+
 public:
     // Visible from the start exactly when `shown` (the main window's item is ticked).
     InfoWindow(const InterfaceTexts& texts, QWidget* mainWindow, bool shown);
@@ -29,8 +31,13 @@ public:
     // The parts' object names: "background", "englishTitle", "display", "fileName", "status",
     // "time".
 
+Q_SIGNALS:
+    // The window manager closed it (Alt+F4, its close button): the menu item's tick follows.
+    void closedByUser();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createComponents();

@@ -32,6 +32,9 @@ constexpr int kHeight = 320;
 const NameFilter kMidiFilter{QStringLiteral("MIDI файлы (*.mid,*.rmi, *.kar)"),
                              QStringLiteral("*.mid *.rmi *.kar")};
 const NameFilter kPlaylistFilter{QStringLiteral("M3U (*.m3u)"), QStringLiteral("*.m3u")};
+// What Load offers: the lists other players write in UTF-8 too.
+const NameFilter kReadablePlaylistsFilter{QStringLiteral("M3U (*.m3u *.m3u8)"),
+                                          QStringLiteral("*.m3u *.m3u8")};
 const NameFilter kAllFilesFilter{QStringLiteral("Все файлы (*.*)"), QStringLiteral("*")};
 
 // `folder` keeps the last folder the dialog showed.
@@ -201,7 +204,7 @@ QFileDialog& PlaylistEditor::addDialog() {
 QFileDialog& PlaylistEditor::loadDialog() {
     if (!loadDialog_) {
         loadDialog_ = makeDialog(this, QFileDialog::AcceptOpen, QFileDialog::ExistingFile,
-                                 {kPlaylistFilter, kAllFilesFilter}, loadFolder_);
+                                 {kReadablePlaylistsFilter, kAllFilesFilter}, loadFolder_);
     }
     return *loadDialog_;
 }
@@ -232,6 +235,7 @@ void PlaylistEditor::showTexts() {
     sortButton_->setText(texts_[Text::SortButton]);
     okButton_->setText(texts_[Text::OkButton]);
     cancelButton_->setText(texts_[Text::CancelButton]);
+    entries_.setLengthMark(texts_[Text::NameLength]);
 }
 
 void PlaylistEditor::followLanguage() {

@@ -60,7 +60,7 @@ def test_nothing_plays_under_the_warning_of_a_refused_song(binary):
         assert later.wait_exit() == 0, later.stderr()
         warning = app.wait_for_window("Внимание!")
         assert f"Файл не был загружен: {fifo}" in app.stderr(), app.stderr()
-        assert "(not a regular file)" in app.stderr(), "the warning says why"
+        assert "(не обычный файл)" in app.stderr(), "the warning says why, in its language"
         # The load stopped the demo; the end-of-track step, every second, finds nothing playing
         # under the box and plays nothing.
         harness.wait_until(lambda: not sounds_after(app, 0.5), "the demo to stop", 3.0)

@@ -64,7 +64,7 @@ def assert_settings_untouched(session):
 def close_and_dismiss_the_error(session, app, window):
     session.key("alt+F4", window=window)
     box = app.wait_for_window(ERROR_CAPTION)
-    logged = f"{ERROR_CAPTION}: Unable to write to {session.settings_path}: Permission denied"
+    logged = f"{ERROR_CAPTION}: Не могу записать в {session.settings_path}: Permission denied"
     assert logged in app.stderr(), app.stderr()
     session.key("Return", window=box)
     app.wait_for_window_gone(box)
@@ -89,7 +89,7 @@ def test_a_second_failure_in_a_row_ends_without_the_settings(binary):
         close_and_dismiss_the_error(session, app, window)
         session.key("alt+F4", window=window)
         assert app.wait_exit() == 0
-        assert app.stderr().count("Unable to write to") == 1, app.stderr()
+        assert app.stderr().count("Не могу записать в") == 1, app.stderr()
         assert_settings_untouched(session)
 
 

@@ -47,6 +47,20 @@ def test_with_a_tray_hide_withdraws_the_face(binary):
         assert wm_state(session, window) in (None, "Withdrawn"), wm_state(session, window)
 
 
+def test_a_tray_that_goes_away_leaves_the_hidden_face_minimised(binary):
+    with harness.Session(binary, window_manager=True) as session:
+        tray = session.start_tray_host()
+        app = session.start_tunelet()
+        window = app.wait_for_window("Tunelet 2.02")
+        harness.wait_until(lambda: len(app.visible_windows()) >= 2, "the icon in the tray")
+        app.choose_from_menu(window, *FACE, *HIDE)
+        app.wait_for_window_gone(window)
+        # A panel that restarts: the tray's client is gone.
+        session.xdotool("windowkill", str(tray))
+        harness.wait_until(lambda: wm_state(session, window) == "Iconic", "the face minimised")
+        assert app.running()
+
+
 def test_the_windows_name_the_desktop_entry_they_belong_to(binary):
     entry = configparser.ConfigParser(interpolation=None)
     entry.optionxform = str
@@ -90,6 +104,7 @@ if __name__ == "__main__":
     harness.main(
         [
             test_without_a_tray_hide_minimises_and_the_desktop_brings_the_face_back,
+            test_a_tray_that_goes_away_leaves_the_hidden_face_minimised,
             test_with_a_tray_hide_withdraws_the_face,
             test_the_windows_name_the_desktop_entry_they_belong_to,
             test_a_place_off_every_screen_is_brought_wholly_onto_the_screen,

@@ -3,6 +3,7 @@ the session's own, reads what plays, and the sound follows."""
 
 import math
 import os
+import shutil
 import subprocess
 import tempfile
 import time
@@ -229,10 +230,41 @@ def test_without_a_session_bus_tunelet_plays_as_before(binary):
         assert app.wait_exit() == 0
 
 
+INT64_MAX = 2**63 - 1
+INT64_MIN = -(2**63)
+
+
+def test_a_far_seek_goes_on_to_the_next_track_and_back_to_the_start(binary):
+    with harness.Session(binary) as session, tempfile.TemporaryDirectory() as folder:
+        second = os.path.join(folder, "second.mid")
+        shutil.copyfile(harness.DEMO_SONG, second)
+        bus = Bus(session)
+        app = session.start_tunelet(
+            harness.DEMO_SONG, second, env={"DBUS_SESSION_BUS_ADDRESS": bus.address}
+        )
+        harness.wait_until(bus.tunelet_on_the_bus, f"{SERVICE} on the bus")
+        bus.wait_for_status("Playing")
+        # From a place past the start, where the sum would overflow.
+        harness.wait_until(lambda: position_s(bus) > 1.0, "a second of the first track")
+        bus.gdbus("--dest", SERVICE, "--object-path", OBJECT,
+                  "--method", f"{PLAYER}.Seek", "--", str(INT64_MAX))
+        harness.wait_until(lambda: "second.mid" in bus.player_property("Metadata"),
+                           "the next track after a seek past the end")
+
+        harness.wait_until(lambda: position_s(bus) > 1.0, "a second of the next track")
+        bus.gdbus("--dest", SERVICE, "--object-path", OBJECT,
+                  "--method", f"{PLAYER}.Seek", "--", str(INT64_MIN))
+        assert position_s(bus) < 1.0, position_s(bus)
+        assert app.running(), "the far seek ended Tunelet"
+        bus.call("org.mpris.MediaPlayer2.Quit")
+        assert app.wait_exit() == 0
+
+
 if __name__ == "__main__":
     harness.main([
         test_gdbus_pauses_plays_and_reads_what_plays,
         test_playerctl_position_moves_the_song_there,
         test_the_faces_keys_seek_and_pause,
         test_without_a_session_bus_tunelet_plays_as_before,
+        test_a_far_seek_goes_on_to_the_next_track_and_back_to_the_start,
     ])

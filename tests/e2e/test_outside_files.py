@@ -163,10 +163,50 @@ def test_the_desktop_entry_opens_several_files_in_their_order(binary):
         harness.wait_until(lambda: not bus.tunelet_on_the_bus(), "Tunelet to end")
 
 
+HUGE_NAME_BYTES = 60 * 1024 * 1024
+HUGE_BOX_LIMIT_S = 10.0
+# Far under the minutes a box that lays out the whole name takes, with room for a loaded machine.
+MPRIS_ANSWER_LIMIT_S = 3.0
+
+
+def test_a_huge_name_in_a_playlist_makes_a_cheap_box(binary):
+    with harness.Session(binary) as session:
+        (song,) = songs(os.path.join(session.home, "music"), "a.mid")
+        playlist = os.path.join(session.home, "music", "huge.m3u8")
+        with open(playlist, "wb") as out:
+            out.write(b"/" + b"n" * HUGE_NAME_BYTES + b".mid\r\n" + song.encode() + b"\r\n")
+        began = time.monotonic()
+        bus, app = started_on_a_bus(session, playlist)
+
+        # The media controls answer while the box comes, and it comes soon, naming the file cut.
+        def box_or_answer():
+            asked = time.monotonic()
+            bus.player_property("PlaybackStatus")
+            took = time.monotonic() - asked
+            assert took < MPRIS_ANSWER_LIMIT_S, f"the media controls took {took:.1f} s to answer"
+            return app.windows_titled("Внимание!")
+
+        box = harness.wait_until(box_or_answer, "the warning of the missing file")[0]
+        took = time.monotonic() - began
+        assert took < HUGE_BOX_LIMIT_S, f"the box took {took:.1f} s"
+        said = app.stderr()
+        assert f"…[длина {HUGE_NAME_BYTES + 5}]…" in said, said[:2000]
+        assert len(said) < 100_000, "the whole name went into the box"
+
+        session.key("Return", window=box)
+        app.wait_for_window_gone(box)
+        bus.call(f"{PLAYER}.Next")
+        harness.wait_until(lambda: url_of(song) in bus.player_property("Metadata"),
+                           "the playlist's other entry")
+        bus.call("org.mpris.MediaPlayer2.Quit")
+        assert app.wait_exit() == 0
+
+
 if __name__ == "__main__":
     harness.main([
         test_a_relative_name_is_known_by_its_full_path,
         test_open_uri_answers_at_once_and_refuses_a_nul,
         test_the_title_and_comment_come_from_the_song,
         test_the_desktop_entry_opens_several_files_in_their_order,
+        test_a_huge_name_in_a_playlist_makes_a_cheap_box,
     ])

@@ -81,5 +81,41 @@ def test_changes_made_in_a_session_come_back_at_the_next_start(binary):
         assert_stored(session)
 
 
+def test_an_edit_of_the_file_while_tunelet_runs_survives_its_close(binary):
+    with harness.Session(binary) as session:
+        session.write_settings("[MainWindow]\nLeft=0\nTop=0\nAutoPlay=0\n")
+        app = session.start_tunelet()
+        window = app.wait_for_window(harness.NAME_AND_VERSION)
+        session.write_settings("[MainWindow]\nLeft=33\nTop=0\nAutoPlay=0\n"
+                               "[Sound]\nSoundFont=/usr/share/sounds/sf2/mine.sf2\n")
+        app.choose_from_menu(window, *FACE, *AUTO_PLAY)
+        session.key("alt+F4", window=window)
+        assert app.wait_exit() == 0
+        stored = session.read_settings()
+        assert stored["Sound"].get("SoundFont") == "/usr/share/sounds/sf2/mine.sf2", dict(
+            stored["Sound"])
+        assert stored["MainWindow"].get("Left") == "33", dict(stored["MainWindow"])
+        assert stored["MainWindow"].get("AutoPlay") == "1", "Tunelet's own change is written"
+
+
+def test_alt_f4_on_the_info_window_takes_its_tick_away(binary):
+    # Alt+F4 is the window manager's.
+    with harness.Session(binary, window_manager=True) as session:
+        app = session.start_tunelet()
+        window = app.wait_for_window(harness.NAME_AND_VERSION)
+        app.choose_from_menu(window, *FACE, *INFORMATION)
+        info = info_window(session, app, window)
+        session.key("alt+F4", window=info)
+        app.wait_for_window_gone(info)
+        assert app.running(), "the info window's close ended Tunelet"
+        session.key("alt+F4", window=window)
+        assert app.wait_exit() == 0
+        assert session.read_settings()["MainWindow"].get("ShowInfo") == "0"
+
+
 if __name__ == "__main__":
-    harness.main([test_changes_made_in_a_session_come_back_at_the_next_start])
+    harness.main([
+        test_changes_made_in_a_session_come_back_at_the_next_start,
+        test_an_edit_of_the_file_while_tunelet_runs_survives_its_close,
+        test_alt_f4_on_the_info_window_takes_its_tick_away,
+    ])

@@ -185,6 +185,19 @@ def test_held_connections_neither_pile_up_nor_stop_the_socket(binary):
         assert len(faces(session)) == 1, faces(session)
 
 
+def test_a_list_too_large_to_hand_over_is_refused_with_its_reason(binary):
+    with harness.Session(binary) as session:
+        first = start_first_with_a_song_at_home(session)
+        # About 1.2 MB of names: more than one message to the running Tunelet holds.
+        names = [f"/music/a folder of songs/song number {i}.mid" for i in range(30_000)]
+        second = session.start_tunelet(*names)
+        status = second.wait_exit(timeout_s=HANDED_OVER_S)
+        assert status == 1, f"ended with {status}: {second.stderr()[:500]}"
+        assert "more than the running Tunelet takes at once" in second.stderr(), second.stderr()
+        assert first.running()
+        assert len(faces(session)) == 1, faces(session)
+
+
 if __name__ == "__main__":
     harness.main([
         test_a_second_start_hands_its_file_over,
@@ -192,4 +205,5 @@ if __name__ == "__main__":
         test_a_start_waits_out_a_tunelet_that_does_not_answer,
         test_held_connections_neither_pile_up_nor_stop_the_socket,
         test_a_crowd_of_starts_at_once_all_hand_over_without_a_display,
+        test_a_list_too_large_to_hand_over_is_refused_with_its_reason,
     ])

@@ -143,7 +143,7 @@ def test_a_server_that_never_answers_holds_neither_the_controls_nor_the_start(bi
             assert seconds <= DECIDED_WITHIN_S, f"{what}: {outcome} after {seconds:.2f} s"
             if outcome == "the fatal box":
                 # The box's detail tells each driver tried, the one that hangs too.
-                tried = "Audio driver pulseaudio: no sound server answers: Timeout"
+                tried = "Звуковой драйвер pulseaudio: звуковой сервер не отвечает: Timeout"
                 assert tried in app.stderr(), f"{what}:\n{app.stderr()}"
                 session.key("Return", window=app.windows_titled(FATAL_CAPTION)[0])
                 status = app.wait_exit()

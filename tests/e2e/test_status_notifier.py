@@ -51,13 +51,18 @@ def menu_labels(bus, service, menu_path):
     return re.findall(r"'label': <'([^']*)'>", layout)
 
 
+def started_with_a_host(session):
+    """The watcher and Tunelet on a bus of their own, once Tunelet's item has registered."""
+    bus = Bus(session)
+    host = start_host(session, bus)
+    app = session.start_tunelet(env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+    window = app.wait_for_window("Tunelet 2.02")
+    return bus, host, app, window, registered_item(host)
+
+
 def test_activate_toggles_and_the_menu_is_the_hosts_to_show(binary):
     with harness.Session(binary, window_manager=True) as session:
-        bus = Bus(session)
-        host = start_host(session, bus)
-        app = session.start_tunelet(env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
-        window = app.wait_for_window("Tunelet 2.02")
-        item = registered_item(host)
+        bus, _, app, window, item = started_with_a_host(session)
 
         assert item_call(bus, item, "Activate", "0", "0") < ANSWER_LIMIT_S
         app.wait_for_window_gone(window)
@@ -72,5 +77,37 @@ def test_activate_toggles_and_the_menu_is_the_hosts_to_show(binary):
         assert app.running()
 
 
+def menu_path_of(bus, item):
+    return re.search(r"objectpath '([^']+)'", item_property(bus, item, "Menu")).group(1)
+
+
+def test_no_menu_under_a_dialog_and_the_face_back_when_the_host_leaves(binary):
+    with harness.Session(binary, window_manager=True) as session:
+        bus, host, app, window, item = started_with_a_host(session)
+
+        # Under the about box the host is offered no item to choose.
+        app.choose_from_menu(window, 75, 40, "Down")
+        box = app.wait_for_window("О программе...")
+        harness.wait_until(lambda: not menu_labels(bus, item[0], menu_path_of(bus, item)),
+                           "the menu withdrawn")
+        session.key("Return", window=box)
+        app.wait_for_window_gone(box)
+        harness.wait_until(lambda: "Выход" in menu_labels(bus, item[0], menu_path_of(bus, item)),
+                           "the menu offered again")
+
+        item_call(bus, item, "Activate", "0", "0")
+        app.wait_for_window_gone(window)
+        host.terminate()
+        harness.wait_until(
+            lambda: "Iconic" in session.run_x(["xprop", "-id", str(window), "WM_STATE"]).decode(),
+            "the face minimised once the host is gone",
+        )
+        bus.call("org.mpris.MediaPlayer2.Quit")
+        assert app.wait_exit() == 0
+
+
 if __name__ == "__main__":
-    harness.main([test_activate_toggles_and_the_menu_is_the_hosts_to_show])
+    harness.main([
+        test_activate_toggles_and_the_menu_is_the_hosts_to_show,
+        test_no_menu_under_a_dialog_and_the_face_back_when_the_host_leaves,
+    ])

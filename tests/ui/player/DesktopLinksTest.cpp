@@ -265,6 +265,37 @@ TEST_F(DesktopLinksTest, AFileThatComesWhileTheSessionIsBusyWaitsUntilItIsFree) 
     EXPECT_EQ(session().state(), PlaybackState::Playing);
 }
 
+// A playlist from outside is read as one, as a drop on the face takes it: its entries become
+// the list and the first plays; one that comes while a dialog is open waits for its end.
+TEST_F(DesktopLinksTest, APlaylistFromOutsideIsReadForItsEntries) {
+    const QString a = track(QStringLiteral("a.mid")), b = track(QStringLiteral("b.mid"));
+    const QString c = track(QStringLiteral("c.mid"));
+    const QString list = media.filePath(QStringLiteral("list.m3u"));
+    const QString utf8List = media.filePath(QStringLiteral("list.M3U8"));
+    WritePlaylistFile(list, {b, c});
+    WritePlaylistFile(utf8List, {c, a});
+    start({list});
+    link();
+    EXPECT_EQ(session().playlist().paths(), (QStringList{b, c})) << "from the command line";
+    EXPECT_EQ(session().currentFile(), b);
+
+    ASSERT_TRUE(handOver({utf8List}));
+    ASSERT_TRUE(eventsUntil([&] { return session().currentFile() == c; }));
+    EXPECT_EQ(session().playlist().paths(), (QStringList{c, a})) << "from a later start";
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
+
+    {
+        const BusyScope modal = session().holdBusy();
+        port().openFile(list);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(session().playlist().paths(), (QStringList{c, a})) << "not under a dialog";
+    }
+    ASSERT_TRUE(eventsUntil([&] { return session().currentFile() == b; }));
+    EXPECT_EQ(session().playlist().paths(), (QStringList{b, c})) << "from OpenUri";
+    EXPECT_EQ(session().state(), PlaybackState::Playing);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text.toStdString();
+}
+
 // A track that ends under the playlist editor plays the next one, but the session stays busy
 // for the editor: the media keys' Next and a later start's file wait, as the tray does.
 TEST_F(DesktopLinksTest, UnderThePlaylistEditorNeitherNextNorAHandedOverFilePlays) {

@@ -92,7 +92,8 @@ TEST_F(Lifecycle, AnEngineThatCannotBeCreatedShowsOneFatalBoxAndWritesNoSettings
     EXPECT_EQ(boxes.shown[0].kind, MessageBoxKind::Fatal);
     EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Серьезная ошибка!"));
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Не могу создать объект DirectMusicPerformance"));
-    EXPECT_EQ(boxes.shown[0].detail, QString::fromStdString(engine.failureReason));
+    EXPECT_EQ(boxes.shown[0].detail, QStringLiteral("SoundFont /fake/missing.sf2: не найден"))
+        << "the reason in the interface's language";
     EXPECT_TRUE(session().messages().fatalRaised());
     EXPECT_EQ(session().state(), PlaybackState::NotReady);
     EXPECT_FALSE(session().ticking()) << "no status tick without the engine";

@@ -159,6 +159,21 @@ TEST_F(Menu, LyricsTogglesTheLyricsWindowAndTheCloseKeepsItInItsOwnSection) {
     EXPECT_FALSE(windows->lyricsWindow().isVisible());
 }
 
+// The window manager's close (Alt+F4) is the item's own: the tick goes, and the next
+// "Information" shows the window again.
+TEST_F(Menu, ClosingTheInfoWindowItselfTakesTheTickAway) {
+    start();
+    window().menuItems().information->trigger();
+    ASSERT_TRUE(info().isVisible());
+    ASSERT_TRUE(info().close());
+    ASSERT_FALSE(info().isVisible());
+    EXPECT_FALSE(window().menuItems().information->isChecked());
+    EXPECT_FALSE(window().place().showInfo) << "the settings keep it closed";
+    window().menuItems().information->trigger();
+    EXPECT_TRUE(info().isVisible());
+    EXPECT_TRUE(window().menuItems().information->isChecked());
+}
+
 TEST_F(Menu, TheTrayIsIgnoredWhileBusy) {
     start();
     const auto* tray = window().findChild<QSystemTrayIcon*>();

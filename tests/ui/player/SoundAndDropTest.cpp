@@ -133,7 +133,7 @@ TEST_F(SoundAndDrop, DroppedNamesThatCanNotBeKeptAreRefusedWithTheirReason) {
     ASSERT_TRUE(DropUriList(window(), UriList({FileUrl(list)})));
     EXPECT_EQ(session().playlist().paths(), (QStringList{a, b}));
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_TRUE(boxes.shown[0].detail.contains(QStringLiteral("line break")));
+    EXPECT_TRUE(boxes.shown[0].detail.contains(QStringLiteral("Имя содержит перевод строки.")));
 }
 
 // Drops the files and waits, at most a few seconds, for the SoundFont change to end; a load
@@ -184,7 +184,7 @@ TEST_F(SoundAndDrop, ASoundFontThatFailsLeavesTheOldOneAndSaysWhy) {
     EXPECT_TRUE(
         boxes.shown[0].text.startsWith(session().texts()[ErrorText::SoundFontNotLoaded] + font))
         << boxes.shown[0].text.toStdString();
-    EXPECT_EQ(boxes.shown[0].detail, QStringLiteral("not a SoundFont"));
+    EXPECT_EQ(boxes.shown[0].detail, QStringLiteral("Сообщение системы: not a SoundFont"));
     EXPECT_EQ(session().sound().soundFont, QByteArray("/sf/mine.sf2"));
     EXPECT_FALSE(engine.log.contains("useSoundFont " + font.toStdString()));
     EXPECT_EQ(session().state(), PlaybackState::Playing);
@@ -213,7 +213,7 @@ TEST_F(SoundAndDrop, AFatalStartShowsOneBoxWithTheReasonAndLoadsNoFile) {
     start({track(QStringLiteral("a.mid"))});
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].kind, MessageBoxKind::Fatal);
-    EXPECT_EQ(boxes.shown[0].detail, QStringLiteral("SoundFont /fake/missing.sf2: not found"));
+    EXPECT_EQ(boxes.shown[0].detail, QStringLiteral("SoundFont /fake/missing.sf2: не найден"));
     EXPECT_EQ(copyLoads(), 0);
     EXPECT_EQ(session().playlist().size(), 0);
 }

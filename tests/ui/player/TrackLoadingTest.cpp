@@ -75,7 +75,7 @@ TEST_F(TrackLoading, AnArgumentWithALineBreakIsRefusedAndTheOthersGoIn) {
     start({media.filePath(QStringLiteral("two\nlines.mid")), song});
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("two\\nlines.mid")));
-    EXPECT_TRUE(boxes.shown[0].detail.contains(QStringLiteral("line break")));
+    EXPECT_TRUE(boxes.shown[0].detail.contains(QStringLiteral("Имя содержит перевод строки.")));
     EXPECT_EQ(session().playlist().paths(), QStringList{song});
     EXPECT_EQ(session().state(), PlaybackState::Playing);
 }

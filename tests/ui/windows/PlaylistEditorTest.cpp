@@ -4,6 +4,7 @@
 #include "core/MessageBoxes.h"
 #include "core/PathBytes.h"
 #include "core/ShortName.h"
+#include "core/ShownName.h"
 #include "playlist/PlaylistFile.h"
 #include "tests/support/DropFiles.h"
 #include "tests/support/FileSizeLimit.h"
@@ -133,11 +134,11 @@ protected:
 
     QStringList paths() const { return editor->entries().paths(); }
 
-    // Line i of the list is the short name of entry i, for every i.
+    // Line i of the list is the short name of entry i, for every i (cut when too long).
     void expectAligned() const {
         QStringList names;
         for (const QString& path : paths()) {
-            names.append(ShortName(path));
+            names.append(BoundedName(ShortName(path), texts[Text::NameLength]));
         }
         EXPECT_EQ(lines(), names);
     }
@@ -329,6 +330,8 @@ TEST_F(PlaylistEditorTest, AFailedSaveShowsTheErrorAndKeepsTheOldFileAndTheList)
     EXPECT_EQ(QDir(files.path()).entryList(QDir::Files), QStringList{"list.m3u"});
     EXPECT_EQ(editor->entries().paths(), paths);
     expectAligned();
+    EXPECT_TRUE(lines().constFirst().contains(QStringLiteral("…[длина 4100]…")))
+        << "a name too long for the list is shown cut, with its length";
     EXPECT_TRUE(editor->isVisible());
 }
 
@@ -572,11 +575,13 @@ TEST_F(PlaylistEditorTest, DialogsCarryTheirFiltersAndOptions) {
     EXPECT_EQ(editor->addDialog().nameFilters(),
               (QStringList{QStringLiteral("MIDI файлы (*.mid,*.rmi, *.kar) (*.mid *.rmi *.kar)"),
                            QStringLiteral("Все файлы (*.*) (*)")}));
-    for (QFileDialog* dialog : {&editor->loadDialog(), &editor->saveDialog()}) {
-        EXPECT_EQ(ShownFilters(*dialog),
-                  (QStringList{QStringLiteral("M3U (*.m3u)"), QStringLiteral("Все файлы (*.*)")}));
-        EXPECT_EQ(dialog->nameFilters().value(0), QStringLiteral("M3U (*.m3u) (*.m3u)"));
-    }
+    EXPECT_EQ(ShownFilters(editor->loadDialog()), (QStringList{QStringLiteral("M3U (*.m3u *.m3u8)"),
+                                                               QStringLiteral("Все файлы (*.*)")}));
+    EXPECT_EQ(editor->loadDialog().nameFilters().value(0),
+              QStringLiteral("M3U (*.m3u *.m3u8) (*.m3u *.m3u8)"));
+    EXPECT_EQ(ShownFilters(editor->saveDialog()),
+              (QStringList{QStringLiteral("M3U (*.m3u)"), QStringLiteral("Все файлы (*.*)")}));
+    EXPECT_EQ(editor->saveDialog().nameFilters().value(0), QStringLiteral("M3U (*.m3u) (*.m3u)"));
     EXPECT_EQ(editor->addDialog().fileMode(), QFileDialog::ExistingFiles);
     EXPECT_EQ(editor->loadDialog().fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(editor->saveDialog().acceptMode(), QFileDialog::AcceptSave);

@@ -92,5 +92,41 @@ TEST(TextTables, EveryInterfaceEntryIsFilledInBothLanguages) {
               QStringLiteral("Switch to Russian (Русский)"));
 }
 
+TEST(Reasons, StandInTheInterfacesLanguageAndOutsideWordsFollowALeadIn) {
+    const struct {
+        const char* english;
+        const char16_t* russian;
+        const char* shownInEnglish;
+    } cases[] = {
+        {"not a standard MIDI file", u"не стандартный MIDI файл", "not a standard MIDI file"},
+        {"The name holds a line break.", u"Имя содержит перевод строки.",
+         "The name holds a line break."},
+        // A name is kept as it is, a reason inside a reason is itself translated.
+        {"Cannot read file \"/m/not found\". larger than 64 MB",
+         u"Не могу прочитать файл \"/m/not found\". больше 64 МБ",
+         "Cannot read file \"/m/not found\". larger than 64 MB"},
+        {"Audio driver alsa: no sound server answers: Connection refused",
+         u"Звуковой драйвер alsa: звуковой сервер не отвечает: Connection refused",
+         "Audio driver alsa: no sound server answers: Connection refused"},
+        // Words of FluidSynth or of the system come after the lead-in, in both languages.
+        {"fluidsynth: error: Not a RIFF file",
+         u"Сообщение системы: fluidsynth: error: Not a RIFF file",
+         "The system says: fluidsynth: error: Not a RIFF file"},
+        {"SoundFont /a.sf2: Permission denied\nSoundFont /b.sf2: not found\n",
+         u"SoundFont /a.sf2: Permission denied\nSoundFont /b.sf2: не найден\n",
+         "SoundFont /a.sf2: Permission denied\nSoundFont /b.sf2: not found\n"},
+        {"", u"", ""},
+    };
+    InterfaceTexts texts;
+    for (const auto& c : cases) {
+        texts.select(kLangRussian);
+        EXPECT_EQ(texts.reason(QString::fromUtf8(c.english)), QString::fromUtf16(c.russian))
+            << c.english;
+        texts.select(kLangEnglish);
+        EXPECT_EQ(texts.reason(QString::fromUtf8(c.english)), QString::fromUtf8(c.shownInEnglish))
+            << c.english;
+    }
+}
+
 } // namespace
 } // namespace tunelet

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <climits>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -152,7 +153,8 @@ TEST(ProgramArguments, QtIsGivenOnlyItsOwnOptionsAndTuneletTheRest) {
     EXPECT_EQ(arguments.answerBeforeStart(), std::nullopt);
 }
 
-// Every file, in its order, made absolute from the working folder with its bytes as they were.
+// Every file, in its order, made absolute from the working folder with its bytes as they were
+// (but for "." and "..").
 TEST(ProgramArguments, GivesEveryFileAbsoluteWithItsBytes) {
     QTemporaryDir top;
     ASSERT_TRUE(top.isValid());
@@ -167,8 +169,50 @@ TEST(ProgramArguments, GivesEveryFileAbsoluteWithItsBytes) {
         files.append(EncodePathBytes(file));
     }
     QDir::setCurrent(before);
-    EXPECT_EQ(files, (QList<QByteArray>{folder + "/music/a.mid", "/abs/b.mid", folder + "/../c.mid",
+    EXPECT_EQ(files, (QList<QByteArray>{folder + "/music/a.mid", "/abs/b.mid",
+                                        QFile::encodeName(top.path()) + "/c.mid",
                                         folder + "/caf\xFF.mid"}));
+}
+
+// A working folder too deep for a full name under the system's limit, or one removed: its
+// relative files can't be named for the running Tunelet; they are left out with the reason
+// instead of handed over relative.
+TEST(ProgramArguments, FilesNoProgramCouldOpenByTheirNameAreLeftOutWithTheReason) {
+    QTemporaryDir top;
+    ASSERT_TRUE(top.isValid());
+    const QString before = QDir::currentPath();
+    ASSERT_EQ(::chdir(QFile::encodeName(top.path()).constData()), 0);
+    const std::string level(200, 'd');
+    constexpr int kDepth = PATH_MAX / 200 + 2;
+    for (int i = 0; i < kDepth; ++i) {
+        ASSERT_EQ(::mkdir(level.c_str(), 0700), 0);
+        ASSERT_EQ(::chdir(level.c_str()), 0);
+    }
+    Argv deep({"tunelet", "a.mid", "/abs/b.mid"});
+    ProgramArguments inDeepFolder(deep.argc(), deep.argv());
+    const CommandLine line = inDeepFolder.commandLine();
+    EXPECT_EQ(line.files, QStringList{QStringLiteral("/abs/b.mid")});
+    ASSERT_EQ(line.unnamable.size(), 1);
+    EXPECT_EQ(line.unnamable[0].shown, QStringLiteral("a.mid"));
+    EXPECT_TRUE(line.unnamable[0].reason.contains(QStringLiteral("longer than")))
+        << line.unnamable[0].reason.toStdString();
+    EXPECT_EQ(inDeepFolder.answerBeforeStart(), std::nullopt) << "the other file still goes";
+    Argv onlyDeep({"tunelet", "a.mid"});
+    EXPECT_EQ(ProgramArguments(onlyDeep.argc(), onlyDeep.argv()).answerBeforeStart(),
+              kNoFileNamedStatus);
+    for (int i = 0; i < kDepth; ++i) {
+        ASSERT_EQ(::chdir(".."), 0);
+        ASSERT_EQ(::rmdir(level.c_str()), 0);
+    }
+
+    ASSERT_EQ(::mkdir("gone", 0700), 0);
+    ASSERT_EQ(::chdir("gone"), 0);
+    ASSERT_EQ(::rmdir("../gone"), 0);
+    const CommandLine removed = ProgramArguments(onlyDeep.argc(), onlyDeep.argv()).commandLine();
+    QDir::setCurrent(before);
+    EXPECT_TRUE(removed.files.isEmpty());
+    ASSERT_EQ(removed.unnamable.size(), 1);
+    EXPECT_TRUE(removed.unnamable[0].reason.contains(QStringLiteral("working folder")));
 }
 
 TEST(ProgramArguments, WhatIsNeitherTuneletsNorQtsIsAnsweredBeforeTheStart) {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -434,6 +435,23 @@ TEST_F(MprisService_, SeekingGoesThroughThePlayerWhenItCan) {
         QTest::qWait(20);
     }
     EXPECT_EQ(recorder.seeks, (QList<qlonglong>{5'000'000, 0, 4'000'000}));
+}
+
+TEST_F(MprisService_, FarSeeksStopAtTheEndsInsteadOfWrapping) {
+    player_.current.canSeek = true;
+    constexpr qlonglong kMost = std::numeric_limits<qlonglong>::max();
+    constexpr qlonglong kLeast = std::numeric_limits<qlonglong>::min();
+    call(kPlayer, QStringLiteral("Seek"), {kMost});
+    call(kPlayer, QStringLiteral("Seek"), {kLeast});
+    player_.position = kMost;
+    call(kPlayer, QStringLiteral("Seek"), {kMost});
+    const auto current = metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>();
+    call(kPlayer, QStringLiteral("SetPosition"), {QVariant::fromValue(current), kMost});
+    call(kPlayer, QStringLiteral("SetPosition"), {QVariant::fromValue(current), kLeast});
+    EXPECT_EQ(player_.calls, (QStringList{QStringLiteral("next"), QStringLiteral("setPosition 0"),
+                                          QStringLiteral("next")}))
+        << "past the end is the next track; before the start is the start; SetPosition out of "
+           "the track does nothing";
 }
 
 TEST(MprisServiceWithoutBus, RegistersNothingAndSaysSo) {

@@ -205,6 +205,25 @@ TEST_F(SingleInstance, NoFileAsksTheRunningOneToShowItself) {
     EXPECT_EQ(files.size(), 0);
 }
 
+// The token the desktop gave a later start goes with its request, so the running Tunelet can
+// bring its window forward where the desktop asks for one (GNOME).
+TEST_F(SingleInstance, TheStartsActivationTokenGoesWithItsRequest) {
+    const auto server = startServer();
+    ASSERT_TRUE(server);
+    QSignalSpy files(server.get(), &InstanceServer::filesReceived);
+    QSignalSpy raises(server.get(), &InstanceServer::raiseRequested);
+    {
+        const ScopedEnvironment startupId("DESKTOP_STARTUP_ID", "launcher/tunelet/7_TIME1234");
+        ASSERT_TRUE(handOverWithEvents({QStringLiteral("/m/a.mid")}).delivered);
+        ASSERT_TRUE(Seen(files, 1));
+        EXPECT_EQ(files[0][1].toByteArray(), "launcher/tunelet/7_TIME1234");
+        const ScopedEnvironment wayland("XDG_ACTIVATION_TOKEN", "wayland-token");
+        ASSERT_TRUE(handOverWithEvents({}).delivered);
+        ASSERT_TRUE(Seen(raises, 1));
+        EXPECT_EQ(raises[0][0].toByteArray(), "wayland-token") << "Wayland's token first";
+    }
+}
+
 TEST_F(SingleInstance, ASocketLeftByAKilledTuneletDoesNotBlockTheNextStart) {
     {
         // What a killed Tunelet leaves: the socket file, with no one listening and no lock held.
@@ -307,6 +326,44 @@ TEST_F(SingleInstance, ALiveHolderThatRefusesTheRequestLeavesTheStartOnItsOwn) {
     EXPECT_FALSE(result.claim.has_value());
 }
 
+// More names than one message holds: refused with a reason while a Tunelet runs, instead of
+// dropped until the start runs beside it; taken along when this start is the first.
+TEST_F(SingleInstance, AListTooLargeForOneMessageIsRefusedWithAReasonNotDoubled) {
+    QStringList many;
+    for (int i = 0; i < 30'000; ++i) {
+        many.append(QStringLiteral("/music/a folder of songs/song number %1.mid").arg(i));
+    }
+    {
+        const auto server = startServer();
+        ASSERT_TRUE(server);
+        QSignalSpy files(server.get(), &InstanceServer::filesReceived);
+        const HandOver refused = handOverWithEvents(many);
+        EXPECT_FALSE(refused.delivered);
+        EXPECT_FALSE(refused.claim.has_value());
+        EXPECT_TRUE(refused.refusal.contains(QStringLiteral("30000 files")))
+            << refused.refusal.toStdString();
+        EXPECT_TRUE(handOverWithEvents(many.mid(0, 3)).delivered) << "the server goes on";
+        ASSERT_TRUE(Seen(files, 1));
+    }
+    const HandOver first = handOverWithEvents(many);
+    EXPECT_TRUE(first.claim.has_value()) << "with none running this start is the one";
+    EXPECT_TRUE(first.refusal.isEmpty());
+}
+
+TEST(SingleInstancePeers, TheDescriptorLimitKeepsAReserveForTheRestOfTheProgram) {
+    const struct {
+        long long descriptors;
+        int peers;
+    } cases[] = {{24, 1},
+                 {0, 1},
+                 {kReservedDescriptors + 10, 5},
+                 {1024, kMaxInstancePeers},
+                 {1LL << 40, kMaxInstancePeers}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(PeerLimitUnder(c.descriptors), c.peers) << c.descriptors;
+    }
+}
+
 TEST_F(SingleInstance, OfSeveralStartedAtOnceOneListensAndTheOthersHandOver) {
     // A file manager opening several files runs one Tunelet for each, all at the same moment.
     constexpr int kStarts = 4;
@@ -355,9 +412,9 @@ TEST_F(SingleInstance, MalformedOversizeAndSilentPeersAreDroppedAndTheServerGoes
     // Its header is enough: it announces more than a request may hold.
     const QByteArray tooLong =
         EncodeInstanceRequest(
-            {InstanceRequestKind::Open, {'/' + QByteArray(kMaxInstancePayloadBytes, 'x')}})
+            {InstanceRequestKind::Open, {'/' + QByteArray(kMaxInstancePayloadBytes, 'x')}, {}})
             .first(kInstanceHeaderBytes + 64);
-    const QByteArray valid = EncodeInstanceRequest({InstanceRequestKind::Raise, {}});
+    const QByteArray valid = EncodeInstanceRequest({InstanceRequestKind::Raise, {}, {}});
     for (const QByteArray& bytes : {QByteArray("GET / HTTP/1.0\r\n\r\n"), tooLong, valid + valid,
                                     QByteArray(100 * 1024, 'T')}) {
         RawPeer peer(address_->socket);
@@ -387,7 +444,7 @@ TEST_F(SingleInstance, ARequestThatCameWhileTheLoopWasBusyIsTakenNotDroppedAsSil
     while (std::chrono::steady_clock::now() < until) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    peer.send(EncodeInstanceRequest({InstanceRequestKind::Raise, {}}));
+    peer.send(EncodeInstanceRequest({InstanceRequestKind::Raise, {}, {}}));
     std::this_thread::sleep_for(2500ms);
     EXPECT_TRUE(Seen(raises, 1));
     EXPECT_FALSE(peer.droppedWithoutAnswer());

@@ -40,7 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
         UriListCase{"escapes stand for bytes, UTF-8 or not",
                     "file:///%D0%B4%D0%B2%D0%B0%20x.mid\r\nfile:///bad%FF%0A.mid\r\n",
                     {"/\xD0\xB4\xD0\xB2\xD0\xB0 x.mid", "/bad\xFF\n.mid"}},
-        UriListCase{"localhost is this machine", "file://localhost/a.mid\r\n", {"/a.mid"}},
+        UriListCase{"localhost in any case is this machine; one slash is a path",
+                    "file://localhost/a.mid\r\nfile://LOCALHOST/b.mid\r\nfile:/c/../d.mid\r\n",
+                    {"/a.mid", "/b.mid", "/d.mid"}},
         UriListCase{"comments, other schemes and other hosts are left out",
                     "# a comment\r\nhttps://example.org/a.mid\r\nfile://elsewhere/b.mid\r\n"
                     "smb://host/c.mid\r\n\r\nfile:///d.mid\r\n",
@@ -51,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DroppedFiles, PlaylistFilesAreKnownByTheirEndingInAnyCase) {
     EXPECT_TRUE(IsPlaylistPath(QStringLiteral("/a/list.m3u")));
     EXPECT_TRUE(IsPlaylistPath(QStringLiteral("/a/LIST.M3U")));
+    EXPECT_TRUE(IsPlaylistPath(QStringLiteral("/a/list.m3u8")));
+    EXPECT_TRUE(IsPlaylistPath(QStringLiteral("/a/LIST.M3U8")));
     EXPECT_FALSE(IsPlaylistPath(QStringLiteral("/a/song.mid")));
     EXPECT_FALSE(IsPlaylistPath(QStringLiteral("/a/m3u")));
 }

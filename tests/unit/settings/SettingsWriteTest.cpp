@@ -108,6 +108,33 @@ TEST_F(SettingsWrite, AnUnchangedFileIsNotReplaced) {
     EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
+// The user edits the file while the program runs; the close keeps every key the user changed
+// and the program did not, and writes the rest as before.
+TEST_F(SettingsWrite, KeysTheUserEditedMeanwhileKeepTheUsersValue) {
+    PutFile(path(), "[MainWindow]\r\nAutoRepeat=1\r\nLeft=10\r\nTop=20\r\n"_ba);
+    const ConfigAtStart start{ReadConfigFileBytes(path()), ReadMainConfig(path()),
+                              ReadPlaylistEditorConfig(path()), ReadSoundConfig(path())};
+    PutFile(path(), "[MainWindow]\r\nAutoRepeat=1\r\nLeft=99\r\nTop=77\r\nLangNumber=0\r\n"
+                    "[Sound]\r\nSoundFont=/mine.sf2\r\n"_ba);
+    MainWindowConfig main = start.main;
+    main.autoRepeat = false; // the program's own change, the file's unchanged: the program's
+    main.top = 30;           // both changed it: the program's
+    WriteConfig(path(), main, start.editor, start.sound, start.lyrics, &start);
+
+    const MainWindowConfig written = ReadMainConfig(path());
+    EXPECT_FALSE(written.autoRepeat);
+    EXPECT_EQ(written.top, 30);
+    EXPECT_EQ(written.left, 99) << "the user's edit of a key the program left alone";
+    EXPECT_EQ(written.languageNumber, 0) << "a key the user added";
+    EXPECT_EQ(ReadSoundConfig(path()).soundFont, "/mine.sf2"_ba);
+    EXPECT_EQ(ReadPlaylistEditorConfig(path()), start.editor) << "the other keys as before";
+
+    // Without the start to compare with, every key is the program's, as a close always wrote.
+    WriteConfig(path(), main, start.editor, start.sound);
+    EXPECT_EQ(ReadMainConfig(path()).left, 10);
+    EXPECT_EQ(ReadSoundConfig(path()).soundFont, ""_ba);
+}
+
 // What killed writes left goes at start: files of the names writes use, and the fixed name of
 // earlier versions. Nothing else goes, nothing that is not a plain file, and no file a write
 // is busy with.

@@ -225,6 +225,27 @@ TEST_F(TrayActivationTest, TheMenuIsTheTraysToShowWhileOfferedAndAContextOpensNo
     EXPECT_FALSE(menu.isVisible());
 }
 
+// A status-notifier host keeps the menu Qt exported last, so the tray's one menu is emptied
+// while withdrawn, and filled with the program's items again when offered.
+TEST(TrayHostMenu, AStatusNotifierHostIsOfferedNoItemWhileWithdrawn) {
+    TrayIcon tray(TrayHost::StatusNotifier, nullptr);
+    const auto* desktop = tray.findChild<QSystemTrayIcon*>();
+    ASSERT_NE(desktop, nullptr);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Play"));
+    menu.addAction(QStringLiteral("Exit"));
+    tray.setContextMenu(&menu);
+    QMenu* given = desktop->contextMenu();
+    ASSERT_NE(given, nullptr);
+    EXPECT_EQ(given->actions(), menu.actions());
+    tray.offerMenu(false);
+    EXPECT_EQ(desktop->contextMenu(), given) << "never another menu: Qt would delete its export";
+    EXPECT_TRUE(given->actions().isEmpty());
+    tray.offerMenu(true);
+    EXPECT_EQ(given->actions(), menu.actions());
+    EXPECT_EQ(menu.actions().size(), 2) << "the program's menu keeps its items";
+}
+
 TEST_F(TrayActivationTest, MiddleClicksAndAnInactiveIconAskForNothing) {
     activate({{QSystemTrayIcon::MiddleClick, start}, {QSystemTrayIcon::Unknown, start}});
     tray.setActive(false);
