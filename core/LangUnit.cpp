@@ -57,6 +57,11 @@ constexpr TextRow<Text> kTextRows[] = {
     {Text::CancelButton, u"Cancel", u"Отмена"},
     {Text::AutoRepeatItem, u"Autorepeat", u"Автоповтор"},
     {Text::AutoPlayItem, u"Autoplay", u"Автовоспроизведение"},
+    {Text::MenuButton, u"Menu", u"Меню"},
+    {Text::PlayedOfLength, u"%1 of %2", u"%1 из %2"},
+    {Text::FileLine, u"File", u"Файл"},
+    {Text::StateLine, u"State", u"Состояние"},
+    {Text::TimeLine, u"Time", u"Время"},
 };
 
 constexpr TextRow<ErrorText> kErrorRows[] = {

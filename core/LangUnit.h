@@ -40,6 +40,13 @@ enum class Text : std::size_t {
     CancelButton,
     AutoRepeatItem,
     AutoPlayItem,
+    // What a screen reader names: the face's Menu button, the gauges' reading, the info
+    // window's lines.
+    MenuButton,
+    PlayedOfLength,
+    FileLine,
+    StateLine,
+    TimeLine,
     Count
 };
 

@@ -1,10 +1,11 @@
 #include "player/FaceInput.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace tunelet {
 
-namespace {
-
-FaceCommand commandOf(SkinButtonId id) {
+FaceCommand CommandOf(SkinButtonId id) {
     switch (id) {
     case SkinButtonId::Play:
         return FaceCommand::Play;
@@ -21,7 +22,52 @@ FaceCommand commandOf(SkinButtonId id) {
     }
 }
 
-} // namespace
+SkinButtonId NextFocus(SkinButtonId focused, bool forward) {
+    const auto count = static_cast<std::ptrdiff_t>(kSkinButtonIds.size());
+    const auto* place = std::ranges::find(kSkinButtonIds, focused);
+    if (place == kSkinButtonIds.end()) {
+        return forward ? kSkinButtonIds.front() : kSkinButtonIds.back();
+    }
+    const std::ptrdiff_t index = place - kSkinButtonIds.begin();
+    return kSkinButtonIds[static_cast<std::size_t>((index + (forward ? 1 : count - 1)) % count)];
+}
+
+FaceKey FaceKeyOf(int key, Qt::KeyboardModifiers modifiers) {
+    // The keypad's Enter comes with the keypad's modifier.
+    const Qt::KeyboardModifiers held = modifiers & ~Qt::KeypadModifier;
+    const auto press = [](SkinButtonId id) { return FaceKey{FaceKey::Kind::Press, id}; };
+    const auto give = [](FaceCommand command) {
+        return FaceKey{FaceKey::Kind::Command, SkinButtonId::None, command};
+    };
+    if (held == Qt::ShiftModifier && key == Qt::Key_F10) {
+        return give(FaceCommand::Menu);
+    }
+    if (held == Qt::ControlModifier && key == Qt::Key_O) {
+        return give(FaceCommand::Open);
+    }
+    if (held != Qt::NoModifier) {
+        return {};
+    }
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return {FaceKey::Kind::PressFocused};
+    case Qt::Key_X:
+        return press(SkinButtonId::Play);
+    case Qt::Key_C:
+        return press(SkinButtonId::Pause);
+    case Qt::Key_V:
+        return press(SkinButtonId::Stop);
+    case Qt::Key_Z:
+        return give(FaceCommand::Previous);
+    case Qt::Key_B:
+        return give(FaceCommand::Next);
+    case Qt::Key_Menu:
+        return give(FaceCommand::Menu);
+    default:
+        return {};
+    }
+}
 
 FaceOutcome FaceInput::mouseDown(FaceMouseButton button, SkinButtonId id, SkinButtons& buttons) {
     if (button != FaceMouseButton::Left) {
@@ -44,7 +90,7 @@ FaceOutcome FaceInput::mouseUp(FaceMouseButton button, SkinButtonId id, SkinButt
     }
     buttons[pressed_].look = SkinButtonLook::Normal;
     down_ = false;
-    return {true, id == pressed_ ? commandOf(id) : FaceCommand::None};
+    return {true, id == pressed_ ? CommandOf(id) : FaceCommand::None};
 }
 
 } // namespace tunelet

@@ -1,6 +1,7 @@
 #include "player/MainWindow.h"
 
 #include "core/LangUnit.h"
+#include "core/ShortName.h"
 #include "player/FaceWidget.h"
 #include "player/TransportLooks.h"
 #include "playlist/DroppedFiles.h"
@@ -70,6 +71,7 @@ MainWindowPlace MainWindow::place() const {
 
 void MainWindow::createFace() {
     face_ = new FaceWidget(this);
+    setFocusProxy(face_);
     connect(face_, &FaceWidget::command, this, &MainWindow::runFaceCommand);
     connect(face_, &FaceWidget::wheelNotches, &session_, &PlayerSession::stepVolume);
 }
@@ -254,6 +256,12 @@ void MainWindow::runFaceCommand(FaceCommand command, const QPoint& screenPoint) 
     case FaceCommand::Menu:
         popupMenuAt(screenPoint);
         break;
+    case FaceCommand::Previous:
+        playNeighbour(TrackStep::Back);
+        break;
+    case FaceCommand::Next:
+        playNeighbour(TrackStep::Forward);
+        break;
     case FaceCommand::None:
         break;
     }
@@ -287,6 +295,7 @@ void MainWindow::showLoadingNotice(bool shown) {
 
 void MainWindow::showTrack(const QString& label) {
     setWindowTitle(QLatin1String(kTrackTitlePrefix) + label);
+    face_->setTrackName(ShortName(session_.currentFile().value_or(QString())));
     // The first file found makes Play live, loaded or not.
     showState();
 }
@@ -310,6 +319,7 @@ void MainWindow::showOptions() {
 
 void MainWindow::followLanguage() {
     loadingNotice_->setText(session_.texts()[Text::LoadingNotice]);
+    face_->followLanguage(session_.texts());
 }
 
 // ---- Menu, tray and window commands ---------------------------------------------------------
@@ -346,6 +356,12 @@ void MainWindow::hideOrShow() {
         showMinimized();
     }
     menu_.hideShow->setText(session_.texts()[hiding ? Text::ShowItem : Text::HideItem]);
+}
+
+void MainWindow::playNeighbour(TrackStep step) {
+    if (!session_.busy()) {
+        session_.playNeighbour(step);
+    }
 }
 
 void MainWindow::onTrayToggle() {

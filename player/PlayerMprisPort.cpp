@@ -4,6 +4,7 @@
 #include "core/TerminationSignals.h"
 #include "player/MainWindow.h"
 #include "player/PlayerSession.h"
+#include "sound/VolumeRange.h"
 
 #include <QStringDecoder>
 #include <algorithm>
@@ -64,18 +65,12 @@ void PlayerMprisPort::stop() {
     session_.stop();
 }
 
-// A load from inside a modal window or another load is not started, as the tray's events are
-// not handled then.
 void PlayerMprisPort::next() {
-    if (!session_.busy()) {
-        session_.playNeighbour(TrackStep::Forward);
-    }
+    window_.playNeighbour(TrackStep::Forward);
 }
 
 void PlayerMprisPort::previous() {
-    if (!session_.busy()) {
-        session_.playNeighbour(TrackStep::Back);
-    }
+    window_.playNeighbour(TrackStep::Back);
 }
 
 void PlayerMprisPort::openFile(const QString& path) {
@@ -84,6 +79,10 @@ void PlayerMprisPort::openFile(const QString& path) {
 
 void PlayerMprisPort::setPosition(std::int64_t positionUs) {
     session_.seekTo(positionUs / 1000);
+}
+
+void PlayerMprisPort::setVolume(double volume) {
+    session_.setVolume(VolumeDecibelsOfShare(volume));
 }
 
 void PlayerMprisPort::raise() {
@@ -112,6 +111,7 @@ MprisPlayerState PlayerMprisPort::state() const {
     state.canGoNext = session_.hasNeighbour(TrackStep::Forward);
     state.canGoPrevious = session_.hasNeighbour(TrackStep::Back);
     state.canSeek = playback == PlaybackState::Playing || playback == PlaybackState::Paused;
+    state.volume = ShareOfVolumeRange(session_.sound().volume);
     return state;
 }
 

@@ -1,6 +1,8 @@
 #include "player/ProgramWindows.h"
 
 #include "core/TerminationSignals.h"
+#include "player/FaceAccessible.h"
+#include "player/FaceSpeech.h"
 #include "player/FaceWidget.h"
 #include "player/MainWindow.h"
 #include "player/PlayerSession.h"
@@ -15,6 +17,7 @@ namespace tunelet {
 ProgramWindows::ProgramWindows(IEngineFactory& engine, MessageBoxPresenter& presenter,
                                const ProgramSettings& settings, const QStringList& filesToPlay)
     : settingsPath_(settings.path), filesToPlay_(filesToPlay) {
+    InstallFaceAccessibility();
     session_ = std::make_unique<PlayerSession>(engine, presenter,
                                                SessionOptionsOf(settings.main, settings.sound));
     mainWindow_ = std::make_unique<MainWindow>(*session_, MainWindowPlaceOf(settings.main));
@@ -51,6 +54,10 @@ void ProgramWindows::connectSession() {
     connect(session, &PlayerSession::loadingChanged, main, &MainWindow::showLoadingNotice);
     connect(session, &PlayerSession::languageChanged, main, &MainWindow::followLanguage);
     connect(session, &PlayerSession::progressChanged, &main->face(), &FaceWidget::setGauge);
+    connect(session, &PlayerSession::statusChanged, &main->face(), [session, main] {
+        main->face().setProgressText(PlayedOfLength(
+            session->playback().playTime(), session->playback().duration(), session->texts()));
+    });
     connect(session, &PlayerSession::trackChanged, info, &InfoWindow::showTrack);
     connect(session, &PlayerSession::statusChanged, info, &InfoWindow::showStatus);
     connect(session, &PlayerSession::languageChanged, info, &InfoWindow::followLanguage);
