@@ -62,6 +62,9 @@ constexpr TextRow<Text> kTextRows[] = {
     {Text::FileLine, u"File", u"Файл"},
     {Text::StateLine, u"State", u"Состояние"},
     {Text::TimeLine, u"Time", u"Время"},
+    {Text::PlaylistWindow, u"Playlist", u"Плейлист"},
+    {Text::MoveUpButton, u"Move up", u"Выше"},
+    {Text::MoveDownButton, u"Move down", u"Ниже"},
 };
 
 constexpr TextRow<ErrorText> kErrorRows[] = {

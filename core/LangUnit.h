@@ -47,6 +47,10 @@ enum class Text : std::size_t {
     FileLine,
     StateLine,
     TimeLine,
+    // The playlist editor's window and list, and its arrow buttons, for a screen reader.
+    PlaylistWindow,
+    MoveUpButton,
+    MoveDownButton,
     Count
 };
 

@@ -232,6 +232,11 @@ void PlaylistEditor::showTexts() {
     sortButton_->setText(texts_[Text::SortButton]);
     okButton_->setText(texts_[Text::OkButton]);
     cancelButton_->setText(texts_[Text::CancelButton]);
+    // The arrows and the frameless window say nothing a screen reader can read out.
+    setAccessibleName(texts_[Text::PlaylistWindow]);
+    list_->setAccessibleName(texts_[Text::PlaylistWindow]);
+    upButton_->setAccessibleName(texts_[Text::MoveUpButton]);
+    downButton_->setAccessibleName(texts_[Text::MoveDownButton]);
 }
 
 void PlaylistEditor::followLanguage() {

@@ -116,6 +116,10 @@ def available(node):
     return "enabled" in node["states"] and "sensitive" in node["states"]
 
 
+def showing(node):
+    return "showing" in node["states"]
+
+
 def buttons(reader):
     return [n for n in reader.tree() if n["role"] == BUTTON]
 
@@ -203,6 +207,45 @@ def test_the_faces_buttons_are_found_pressed_and_renamed(binary):
         assert app.wait_exit() == 0
 
 
+EDITOR = {
+    "Russian": ("Плейлист", ["Добавить...", "Удалить", "Выше", "Ниже", "Загрузить", "Сохранить",
+                             "Ok", "Отмена", "Сортировка", "Очистить"]),
+    "English": ("Playlist", ["Add...", "Delete", "Move up", "Move down", "Load...", "Save...",
+                             "Ok", "Cancel", "Sort", "Clear"]),
+}
+
+
+def test_the_playlist_editor_speaks_both_languages_and_reads_its_entries(binary):
+    with harness.Session(binary) as session:
+        reader = ScreenReader(session)
+        second = os.path.join(session.home, "second.mid")
+        shutil.copyfile(harness.DEMO_SONG, second)
+        app = reader.start_tunelet(harness.DEMO_SONG, second)
+        reader.wait_for_status("Playing")
+        for language, menu, playlist_item, switch, cancel in (
+            ("Russian", "Меню", "Плейлист...", "Switch to English", "Отмена"),
+            ("English", "Menu", "Playlist...", None, "Cancel"),
+        ):
+            name, button_names = EDITOR[language]
+            reader.choose_from_menu(app, menu, playlist_item)
+            editor = reader.wait_for("dialog", name, showing, "shown")
+            print(f"the editor in {language}:", spoken(editor))
+            for button in button_names:
+                assert reader.find(BUTTON, button) is not None, f"no button {button!r}"
+            listed = reader.wait_for("list", name)
+            entries = [n["name"] for n in reader.tree() if n["role"] == "list item"]
+            assert entries == ["tunelet-demo.mid", "second.mid"], entries
+            print("  ", spoken(listed), entries)
+            reader.press(BUTTON, cancel)
+            harness.wait_until(
+                lambda: not showing(reader.find("dialog", name)), "the editor to close"
+            )
+            if switch:
+                reader.choose_from_menu(app, menu, switch)
+        reader.choose_from_menu(app, "Menu", "Exit")
+        assert app.wait_exit() == 0
+
+
 def test_a_keyboard_only_session_from_start_to_exit(binary):
     with harness.Session(binary, window_manager=True) as session:
         reader = ScreenReader(session)
@@ -254,5 +297,6 @@ def test_a_keyboard_only_session_from_start_to_exit(binary):
 if __name__ == "__main__":
     harness.main([
         test_the_faces_buttons_are_found_pressed_and_renamed,
+        test_the_playlist_editor_speaks_both_languages_and_reads_its_entries,
         test_a_keyboard_only_session_from_start_to_exit,
     ])
