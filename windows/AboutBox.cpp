@@ -96,6 +96,8 @@ void AboutBox::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         showTexts();
         centreOnDesktop();
+        // Each showing starts on OK, so Return ends the box; Tab reaches the link.
+        okButton_->setFocus();
     }
     QDialog::showEvent(event);
 }

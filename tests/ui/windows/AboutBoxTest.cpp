@@ -123,9 +123,11 @@ TEST_F(AboutBoxTest, EachLinkClickAsksTheOpenerAgainAndTheBoxStaysOpen) {
 // closing the box; a screen reader sees a link with the press action.
 TEST_F(AboutBoxTest, TheLinkIsReachedFromTheKeyboardAndByAScreenReader) {
     box.show();
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
     QLabel& link = WindowPart<QLabel>(box, "homePageLink");
     QPushButton& ok = WindowPart<QPushButton>(box, "okButton");
-    ok.setFocus();
+    ASSERT_EQ(box.focusWidget(), &ok) << "Return ends the box at first";
     QTest::keyClick(&ok, Qt::Key_Tab);
     ASSERT_EQ(box.focusWidget(), &link);
     QTest::keyClick(&link, Qt::Key_Return);
