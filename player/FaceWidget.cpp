@@ -51,8 +51,7 @@ QRegion FaceWidget::Shape() {
 void FaceWidget::showLook(TransportLook look) {
     const SkinButtons before = buttons_;
     ApplyLook(look, buttons_);
-    drawButtons();
-    announceLooks(before);
+    showButtonsChanged(before);
 }
 
 void FaceWidget::setGauge(std::int32_t percent) {
@@ -108,7 +107,9 @@ QPoint FaceWidget::screenPointOf(SkinButtonId id) const {
     return mapToGlobal(buttonRect(id).center());
 }
 
-void FaceWidget::announceLooks(const SkinButtons& before) {
+// Draws the buttons and tells a screen reader which became or stopped being greyed or lit.
+void FaceWidget::showButtonsChanged(const SkinButtons& before) {
+    drawButtons();
     for (const SkinButtonId id : kSkinButtonIds) {
         const SkinButtonLook was = before[id].look;
         const SkinButtonLook now = buttons_[id].look;
@@ -162,25 +163,23 @@ void FaceWidget::paintEvent(QPaintEvent* event) {
     }
 }
 
+QRect FaceWidget::focusMarkArea(SkinButtonId id) const {
+    return buttonRect(id).adjusted(-kFocusMarkGap, -kFocusMarkGap, kFocusMarkGap, kFocusMarkGap);
+}
+
 void FaceWidget::drawFocusMark(QPainter& painter) const {
     painter.setPen(QPen(skin::kLime, 1));
     painter.setBrush(Qt::NoBrush);
-    const QRect mark =
-        buttonRect(focused_).adjusted(-kFocusMarkGap, -kFocusMarkGap, kFocusMarkGap, kFocusMarkGap);
-    painter.drawRect(mark.adjusted(0, 0, -1, -1));
+    painter.drawRect(focusMarkArea(focused_).adjusted(0, 0, -1, -1));
 }
 
 void FaceWidget::moveFocus(SkinButtonId id) {
-    const auto markArea = [this](SkinButtonId button) {
-        return buttonRect(button).adjusted(-kFocusMarkGap, -kFocusMarkGap, kFocusMarkGap,
-                                           kFocusMarkGap);
-    };
     if (focused_ != SkinButtonId::None) {
-        update(markArea(focused_));
+        update(focusMarkArea(focused_));
     }
     focused_ = id;
     focusMarkShown_ = true;
-    update(markArea(focused_));
+    update(focusMarkArea(focused_));
     announceToChild(QAccessible::Focus, IndexOf(focused_));
 }
 
@@ -228,8 +227,7 @@ void FaceWidget::mousePressEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     const SkinButtons before = buttons_;
     if (input_.mouseDown(faceButton(event->button()), buttonIdAt(point), buttons_).redrawButtons) {
-        drawButtons();
-        announceLooks(before);
+        showButtonsChanged(before);
     }
 }
 
@@ -244,8 +242,7 @@ void FaceWidget::mouseReleaseEvent(QMouseEvent* event) {
     const FaceOutcome outcome =
         input_.mouseUp(faceButton(event->button()), buttonIdAt(point), buttons_);
     if (outcome.redrawButtons) {
-        drawButtons();
-        announceLooks(before);
+        showButtonsChanged(before);
     }
     if (outcome.command != FaceCommand::None) {
         Q_EMIT command(outcome.command, event->globalPosition().toPoint());

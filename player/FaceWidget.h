@@ -90,8 +90,9 @@ private:
     bool isCaptionPoint(const QPoint& point) const;
     QPoint screenPointOf(SkinButtonId id) const;
     void moveFocus(SkinButtonId id);
+    QRect focusMarkArea(SkinButtonId id) const;
     void drawFocusMark(QPainter& painter) const;
-    void announceLooks(const SkinButtons& before);
+    void showButtonsChanged(const SkinButtons& before);
     void announceToChild(QAccessible::Event type, int child);
 
     SkinRenderer renderer_;
