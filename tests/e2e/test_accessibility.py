@@ -86,11 +86,27 @@ class ScreenReader:
     def events(self):
         return self.ask(op="events")["events"]
 
+    def heard_focuses(self):
+        """The objects heard to take the focus since the last asking, in order."""
+        return [e for e in self.events()
+                if e["type"] == "object:state-changed:focused" and e["detail1"] == 1]
+
     def heard_focus(self):
         """The last object heard to take the focus since the last asking, if any."""
-        focused = [e for e in self.events() if e["type"] == "object:state-changed:focused"
-                   and e["detail1"] == 1]
+        focused = self.heard_focuses()
         return focused[-1] if focused else None
+
+    def wait_for_focus(self, role, name):
+        """Waits until the object last heard to take the focus is that one; returns each that
+        took the focus meanwhile, in order."""
+        heard = []
+
+        def probe():
+            heard.extend(self.heard_focuses())
+            return heard and (heard[-1]["role"], heard[-1]["name"]) == (role, name)
+
+        harness.wait_until(probe, f"the focus on {role} {name!r} (heard: {heard})")
+        return heard
 
     def choose_from_menu(self, app, button, item):
         """Opens the menu with the Menu button's action and goes down it with the keyboard,
@@ -259,14 +275,15 @@ def test_a_keyboard_only_session_from_start_to_exit(binary):
 
         for _ in range(4):
             session.key("Tab")
-        focus = harness.wait_until(reader.heard_focus, "a focus the screen reader hears")
-        assert (focus["role"], focus["name"]) == (BUTTON, "Открыть файл..."), focus
-        print("Tab x4:", focus["name"], focus["role"])
+        heard = reader.wait_for_focus(BUTTON, "Открыть файл...")
+        print("Tab x4:", [f"{e['name']}, {e['role']}" for e in heard])
 
         known = set(app.visible_windows())
         session.key("Return")
         dialog = app.wait_for_new_window(known)
         assert session.window_name(dialog) == "Выбор файла"
+        focus = harness.wait_until(reader.heard_focus, "a focus in the open dialog")
+        print("Return:", f"{focus['name']}, {focus['role']}")
         session.xdotool("type", "--delay", "20", second)
         session.key("Return")
         app.wait_for_window(harness.track_title("second.mid [1]"))
@@ -287,8 +304,7 @@ def test_a_keyboard_only_session_from_start_to_exit(binary):
         session.key("Menu")
         menu = app.wait_for_new_window(known)
         session.key("Up", window=menu)
-        focus = harness.wait_until(reader.heard_focus, "the last menu item to take the focus")
-        assert (focus["role"], focus["name"]) == ("menu item", "Выход"), focus
+        reader.wait_for_focus("menu item", "Выход")
         print("Menu key:", [spoken(n) for n in reader.tree() if n["role"] == "menu item"])
         session.key("Return", window=menu)
         assert app.wait_exit() == 0

@@ -363,6 +363,13 @@ TEST_F(DesktopLinksTest, EveryChangeOfTheSessionIsAnnouncedOnTheBus) {
                recorder.changes.back().value(QStringLiteral("CanGoNext")) == false;
     })) << "an option, announced as it changes";
 
+    recorder.changes.clear();
+    session().stepVolume(-1);
+    EXPECT_TRUE(eventsUntil([&] {
+        return !recorder.changes.isEmpty() &&
+               recorder.changes.back().value(QStringLiteral("Volume")) == 37.0 / 40;
+    })) << "the wheel's step, announced as the desktop's slider reads it";
+
     // No status tick asks the player again: a tick that finds nothing changed sends nothing.
     recorder.changes.clear();
     for (int tick = 0; tick < 3; ++tick) {
