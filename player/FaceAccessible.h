@@ -14,7 +14,7 @@ namespace tunelet {
 // For QAccessible::installFactory: the face's interface, none for any other object.
 QAccessibleInterface* FaceAccessibleFactory(const QString& className, QObject* object);
 
-// Installs the factory once, however often it is called.
+// Installs the factory once, however often it is called; each face calls it.
 void InstallFaceAccessibility();
 
 } // namespace tunelet

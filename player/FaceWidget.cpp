@@ -1,5 +1,6 @@
 #include "player/FaceWidget.h"
 
+#include "player/FaceAccessible.h"
 #include "player/FaceSpeech.h"
 #include "skin/HitMap.h"
 #include "skin/SkinPictures.h"
@@ -40,6 +41,7 @@ FaceWidget::FaceWidget(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setGeometry(0, 0, kFaceSize, kFaceSize);
     setFocusPolicy(Qt::StrongFocus);
+    InstallFaceAccessibility();
     // The ring is the window's caption: a left press there moves the window.
     new WindowDragger(this, [this](const QPoint& point) { return isCaptionPoint(point); });
 }

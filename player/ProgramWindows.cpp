@@ -1,7 +1,6 @@
 #include "player/ProgramWindows.h"
 
 #include "core/TerminationSignals.h"
-#include "player/FaceAccessible.h"
 #include "player/FaceSpeech.h"
 #include "player/FaceWidget.h"
 #include "player/MainWindow.h"
@@ -17,7 +16,6 @@ namespace tunelet {
 ProgramWindows::ProgramWindows(IEngineFactory& engine, MessageBoxPresenter& presenter,
                                const ProgramSettings& settings, const QStringList& filesToPlay)
     : settingsPath_(settings.path), filesToPlay_(filesToPlay) {
-    InstallFaceAccessibility();
     session_ = std::make_unique<PlayerSession>(engine, presenter,
                                                SessionOptionsOf(settings.main, settings.sound));
     mainWindow_ = std::make_unique<MainWindow>(*session_, MainWindowPlaceOf(settings.main));
