@@ -6,6 +6,7 @@
 #include <QAccessibleWidget>
 #include <QPointer>
 #include <QWindow>
+#include <algorithm>
 #include <array>
 
 namespace tunelet {
@@ -132,17 +133,15 @@ public:
                                                   : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        for (std::size_t index = 0; index < parts_.size(); ++index) {
-            if (parts_[index] == child) {
-                return static_cast<int>(index);
-            }
-        }
-        return -1;
+        const auto* place = std::ranges::find(parts_, child);
+        return place == parts_.end() ? -1 : static_cast<int>(place - parts_.begin());
     }
+    // A point on a button; the gauges, spread over the ring, are found by the list.
     QAccessibleInterface* childAt(int x, int y) const override {
         for (const SkinButtonId id : kSkinButtonIds) {
-            if (parts_[static_cast<std::size_t>(FaceWidget::IndexOf(id))]->rect().contains(x, y)) {
-                return parts_[static_cast<std::size_t>(FaceWidget::IndexOf(id))];
+            QAccessibleInterface* button = child(FaceWidget::IndexOf(id));
+            if (button->rect().contains(x, y)) {
+                return button;
             }
         }
         return nullptr;
