@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
+#include <utility>
 
 namespace tunelet {
 
@@ -32,7 +34,24 @@ SkinButtonId NextFocus(SkinButtonId focused, bool forward) {
     return kSkinButtonIds[static_cast<std::size_t>((index + (forward ? 1 : count - 1)) % count)];
 }
 
-FaceKey FaceKeyOf(int key, Qt::KeyboardModifiers modifiers) {
+namespace {
+
+// The Latin letter on the same key of the Russian layout, which Tunelet's Russian users may
+// have switched to: the transport keys stay where the hand knows them.
+int LatinKeyOf(int key) {
+    constexpr std::pair<char16_t, Qt::Key> kRussianLayout[] = {
+        {u'Я', Qt::Key_Z}, {u'Ч', Qt::Key_X}, {u'С', Qt::Key_C},
+        {u'М', Qt::Key_V}, {u'И', Qt::Key_B}, {u'Щ', Qt::Key_O},
+    };
+    const auto* latin = std::ranges::find(
+        kRussianLayout, key, [](const auto& pair) { return static_cast<int>(pair.first); });
+    return latin == std::end(kRussianLayout) ? key : latin->second;
+}
+
+} // namespace
+
+FaceKey FaceKeyOf(int pressed, Qt::KeyboardModifiers modifiers) {
+    const int key = LatinKeyOf(pressed);
     // The keypad's Enter comes with the keypad's modifier.
     const Qt::KeyboardModifiers held = modifiers & ~Qt::KeypadModifier;
     const auto press = [](SkinButtonId id) { return FaceKey{FaceKey::Kind::Press, id}; };

@@ -35,6 +35,7 @@ struct FaceKey {
 
 // Return and Enter press the focused button; X, C and V press Play, Pause and Stop; Z and B
 // give the previous and the next track; Ctrl+O opens; the Menu key and Shift+F10 open the menu.
+// The letters are also taken from the same keys of the Russian layout.
 FaceKey FaceKeyOf(int key, Qt::KeyboardModifiers modifiers);
 
 struct FaceOutcome {

@@ -310,9 +310,24 @@ def test_a_keyboard_only_session_from_start_to_exit(binary):
         assert app.wait_exit() == 0
 
 
+def test_the_transport_keys_stay_on_their_keys_in_the_russian_layout(binary):
+    with harness.Session(binary) as session:
+        bus = Bus(session)
+        app, window = bus.start_playing(session)
+        session.run_x(["setxkbmap", "-layout", "ru"])
+        # С, Ч and М are written by the keys of C, X and V.
+        for letter, status in (("Cyrillic_es", "Paused"), ("Cyrillic_che", "Playing"),
+                               ("Cyrillic_em", "Stopped")):
+            session.key(letter, window=window)
+            bus.wait_for_status(status)
+        bus.call("org.mpris.MediaPlayer2.Quit")
+        assert app.wait_exit() == 0
+
+
 if __name__ == "__main__":
     harness.main([
         test_the_faces_buttons_are_found_pressed_and_renamed,
         test_the_playlist_editor_speaks_both_languages_and_reads_its_entries,
         test_a_keyboard_only_session_from_start_to_exit,
+        test_the_transport_keys_stay_on_their_keys_in_the_russian_layout,
     ])

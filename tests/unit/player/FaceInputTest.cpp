@@ -246,6 +246,14 @@ TEST(FaceKeys, Table) {
         {Qt::Key_O, Qt::ControlModifier, give(FaceCommand::Open)},
         {Qt::Key_Menu, Qt::NoModifier, give(FaceCommand::Menu)},
         {Qt::Key_F10, Qt::ShiftModifier, give(FaceCommand::Menu)},
+        // The same keys with the Russian layout on.
+        {u'Ч', Qt::NoModifier, press(SkinButtonId::Play)},
+        {u'С', Qt::NoModifier, press(SkinButtonId::Pause)},
+        {u'М', Qt::NoModifier, press(SkinButtonId::Stop)},
+        {u'Я', Qt::NoModifier, give(FaceCommand::Previous)},
+        {u'И', Qt::NoModifier, give(FaceCommand::Next)},
+        {u'Щ', Qt::ControlModifier, give(FaceCommand::Open)},
+        {u'Ж', Qt::NoModifier, none},
         // What the face does not take goes on to the window (Space, the arrows) or elsewhere.
         {Qt::Key_O, Qt::NoModifier, none},
         {Qt::Key_F10, Qt::NoModifier, none},
