@@ -2,7 +2,6 @@
 // windows: the interfaces Qt's bridge hands to the accessibility bus. The events it sends need
 // the bridge, which the offscreen platform lacks: the e2e tier reads them from the bus.
 
-
 #include "PlayerFixture.h"
 #include "core/LangUnit.h"
 
