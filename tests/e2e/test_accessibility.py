@@ -63,7 +63,9 @@ class ScreenReader:
     def ask(self, **request):
         self.client.stdin.write(json.dumps({"app": "tunelet", **request}) + "\n")
         self.client.stdin.flush()
-        return json.loads(self.client.stdout.readline())
+        answer = self.client.stdout.readline()
+        assert answer, f"the accessibility client ended ({self.client.poll()})"
+        return json.loads(answer)
 
     def tree(self):
         return self.ask(op="tree").get("tree", [])
@@ -72,12 +74,11 @@ class ScreenReader:
         return next((n for n in self.tree() if n["role"] == role and n["name"] == name), None)
 
     def wait_for(self, role, name, condition=lambda node: True, what=""):
-        return harness.wait_until(
-            lambda: (lambda n: n if n is not None and condition(n) else None)(
-                self.find(role, name)
-            ),
-            f"{role} {name!r} {what}".strip(),
-        )
+        def probe():
+            node = self.find(role, name)
+            return node if node is not None and condition(node) else None
+
+        return harness.wait_until(probe, f"{role} {name!r} {what}".strip())
 
     def press(self, role, name):
         answer = self.ask(op="press", role=role, name=name)
@@ -105,7 +106,10 @@ class ScreenReader:
             heard.extend(self.heard_focuses())
             return heard and (heard[-1]["role"], heard[-1]["name"]) == (role, name)
 
-        harness.wait_until(probe, f"the focus on {role} {name!r} (heard: {heard})")
+        try:
+            harness.wait_until(probe, f"the focus on {role} {name!r}")
+        except AssertionError as timeout:
+            raise AssertionError(f"{timeout}; heard: {heard}") from None
         return heard
 
     def choose_from_menu(self, app, button, item):
