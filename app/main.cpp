@@ -7,8 +7,8 @@
 #include "desktop/ProgramArguments.h"
 #include "desktop/SingleInstance.h"
 #include "desktop/WindowPlatform.h"
-#include "engine/FluidEngine.h"
 #include "files/RegularFile.h"
+#include "playback/EngineModuleLoader.h"
 #include "player/DesktopLinks.h"
 #include "player/MainConfig.h"
 #include "player/MainWindow.h"
@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
     QtMessageBoxPresenter messageBoxes;
     // The settings are read once, here; the windows are given what they need of them.
     const ProgramSettings settings = ReadProgramSettings(SettingsFilePath());
-    const auto engineFactory = engine::CreateEngineFactory(engine::EngineSettings::FromEnvironment(
-        settings.sound.soundFont.toStdString(), settings.sound.volume));
+    const auto engineFactory =
+        LoadEngineModule(settings.sound.soundFont.toStdString(), settings.sound.volume);
 
     // The windows are destroyed when the loop has ended, before the engine and the presenter.
     // The session starts, with the engine and the files to play, once the face is painted.

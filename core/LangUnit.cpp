@@ -57,6 +57,8 @@ constexpr TextRow<Text> kTextRows[] = {
     {Text::CancelButton, u"Cancel", u"Отмена"},
     {Text::AutoRepeatItem, u"Autorepeat", u"Автоповтор"},
     {Text::AutoPlayItem, u"Autoplay", u"Автовоспроизведение"},
+    {Text::LyricsItem, u"Lyrics", u"Текст песни"},
+    {Text::NoWordsLine, u"no words", u"нет слов"},
     {Text::MenuButton, u"Menu", u"Меню"},
     {Text::PlayedOfLength, u"%1 of %2", u"%1 из %2"},
     {Text::FileLine, u"File", u"Файл"},

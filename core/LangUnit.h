@@ -40,6 +40,8 @@ enum class Text : std::size_t {
     CancelButton,
     AutoRepeatItem,
     AutoPlayItem,
+    LyricsItem,
+    NoWordsLine,
     // What a screen reader names: the face's Menu button, the gauges' reading, the info
     // window's lines.
     MenuButton,

@@ -10,6 +10,7 @@
 #include "core/ProgramIdentity.h"
 
 #include <QString>
+#include <functional>
 
 namespace tunelet {
 
@@ -22,9 +23,27 @@ inline constexpr char kApplicationTitle[] = TUNELET_PROGRAM_NAME;
 class MessageBoxPresenter {
 public:
     virtual ~MessageBoxPresenter() = default;
-    // `detail` is empty when there is none.
+    // Asks for a box and returns at once: what asked goes on, and the box comes up from the event
+    // loop once the ones asked for before it have closed. `closed` runs once the user has closed
+    // it. `detail` is empty when there is none.
     virtual void present(MessageBoxKind kind, const QString& caption, const QString& text,
-                         const QString& detail) = 0;
+                         const QString& detail, std::function<void()> closed) = 0;
+
+    // Told true when a box is asked for while none was up or waiting, false when the last one
+    // has closed.
+    void setShowingHandler(std::function<void(bool)> handler) {
+        showingHandler_ = std::move(handler);
+    }
+
+protected:
+    void tellShowing(bool showing) const {
+        if (showingHandler_) {
+            showingHandler_(showing);
+        }
+    }
+
+private:
+    std::function<void(bool)> showingHandler_;
 };
 
 class MessageBoxes {
@@ -33,10 +52,11 @@ public:
     MessageBoxes(MessageBoxPresenter& presenter, const InterfaceTexts& texts)
         : presenter_(presenter), texts_(texts) {}
 
+    // The application ends once the box has closed.
     void fatal(const QString& text, const QString& detail = {});
     void warning(const QString& text, const QString& detail = {});
-    // Captioned with the application's title.
-    void error(const QString& text, const QString& detail = {});
+    // Captioned with the application's title; `closed` runs once the box has closed.
+    void error(const QString& text, const QString& detail = {}, std::function<void()> closed = {});
     // One warning for all the paths refused at once: the "File not loaded:" text with their
     // names, and their reasons as the detail. Nothing when none was refused.
     void warnOfRefused(const QList<RefusedPath>& refused);

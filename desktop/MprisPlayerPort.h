@@ -23,6 +23,9 @@ struct MprisPlayerState {
     bool canSeek = false;
     // The song's copyright notice; empty where it has none.
     QString trackComment;
+    // The performer and the song's words (one sung line per line); empty where it has none.
+    QString trackArtist;
+    QString trackLyrics;
     // The output volume, 0.0 (the quietest) to 1.0.
     double volume = 1.0;
 

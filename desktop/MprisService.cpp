@@ -170,6 +170,12 @@ QVariantMap MprisService::metadata() const {
     if (!state.trackComment.isEmpty()) {
         metadata.insert(QStringLiteral("xesam:comment"), QStringList{state.trackComment});
     }
+    if (!state.trackArtist.isEmpty()) {
+        metadata.insert(QStringLiteral("xesam:artist"), QStringList{state.trackArtist});
+    }
+    if (!state.trackLyrics.isEmpty()) {
+        metadata.insert(QStringLiteral("xesam:asText"), state.trackLyrics);
+    }
     return metadata;
 }
 

@@ -4,10 +4,13 @@
 
 #include <QDir>
 #include <QLibraryInfo>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -18,16 +21,68 @@ namespace {
 constexpr char kPlatformVariable[] = "QT_QPA_PLATFORM";
 constexpr char kWaylandPluginFile[] = "libqwayland-generic.so";
 
-// The whole greeting, authorisation included: a server that is full or refuses this user
-// fails here, not in Qt.
-bool XDisplayAnswers(const QByteArray& display) {
-    if (display.isEmpty()) {
+// How long a display that is there but refuses us for now (too busy to take a client, or full
+// of them) is tried again: a loaded X server takes the next client within moments.
+constexpr auto kBusyDisplayPatience = std::chrono::seconds(5);
+constexpr auto kBusyDisplayRetry = std::chrono::milliseconds(50);
+
+enum class XAnswer { Answers, Busy, Absent, BadName };
+
+// The socket file of a local display (":0", ":0.1", "unix:0"); false for a remote one.
+bool LocalXSocketExists(const QByteArray& display) {
+    const qsizetype colon = display.lastIndexOf(':');
+    const QByteArray host = display.first(colon < 0 ? 0 : colon);
+    if (colon < 0 || !(host.isEmpty() || host == "unix")) {
         return false;
     }
+    QByteArray number = display.sliced(colon + 1);
+    number.truncate(number.indexOf('.') < 0 ? number.size() : number.indexOf('.'));
+    const QByteArray path = "/tmp/.X11-unix/X" + number;
+    return ::access(path.constData(), F_OK) == 0;
+}
+
+// The whole greeting, authorisation included: a server that is full or refuses this user
+// fails here, not in Qt.
+XAnswer TryXDisplay(const QByteArray& display) {
     xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
-    const bool answers = xcb_connection_has_error(connection) == 0;
+    const int error = xcb_connection_has_error(connection);
+    const int cause = errno;
     xcb_disconnect(connection);
-    return answers;
+    if (error == 0) {
+        return XAnswer::Answers;
+    }
+    if (error == XCB_CONN_CLOSED_PARSE_ERR) {
+        return XAnswer::BadName;
+    }
+    // A refused greeting (EAGAIN) comes from a server that is there; a refused connection from
+    // one that has its socket but does not take clients yet.
+    const bool serverThere =
+        cause == EAGAIN || (cause == ECONNREFUSED && LocalXSocketExists(display));
+    return serverThere ? XAnswer::Busy : XAnswer::Absent;
+}
+
+QString XDisplayObstacle(const QByteArray& display) {
+    const auto deadline = std::chrono::steady_clock::now() + kBusyDisplayPatience;
+    XAnswer answer = TryXDisplay(display);
+    while (answer == XAnswer::Busy && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kBusyDisplayRetry);
+        answer = TryXDisplay(display);
+    }
+    const QString name = DecodePathBytes(display);
+    switch (answer) {
+    case XAnswer::Answers:
+        return {};
+    case XAnswer::BadName:
+        return QStringLiteral("the X display name %1 is not valid").arg(name);
+    case XAnswer::Busy:
+        return QStringLiteral("the X display %1 does not answer: it refused this client for %2 s "
+                              "(not authorised, or full)")
+            .arg(name)
+            .arg(std::chrono::seconds(kBusyDisplayPatience).count());
+    case XAnswer::Absent:
+        break;
+    }
+    return QStringLiteral("the X display %1 does not answer").arg(name);
 }
 
 QByteArray WaylandSocketPath() {
@@ -81,11 +136,7 @@ public:
         if (display_.isEmpty()) {
             return QStringLiteral("no X display is set (DISPLAY)");
         }
-        if (!XDisplayAnswers(display_)) {
-            return QStringLiteral("the X display %1 does not answer")
-                .arg(DecodePathBytes(display_));
-        }
-        return {};
+        return XDisplayObstacle(display_);
     }
 
     QString wayland() const {

@@ -54,6 +54,7 @@ struct SongTexts {
 };
 
 class IPerformance;
+struct SongWords;
 
 // A SoundFont read and ready to play, beside the one that plays.
 class ISoundFont {
@@ -73,6 +74,8 @@ public:
     // Where the next play of the segment starts, from the segment's beginning.
     virtual EngineResult setStartPoint(MusicTime startPoint) = 0;
     virtual SongTexts texts() const { return {}; }
+    // The song's words; null where the engine reads none.
+    virtual std::shared_ptr<const SongWords> words() const { return {}; }
     // Where a play from the beginning has got after that long, through the song's tempo map;
     // held within the segment.
     virtual MusicTime musicTimeAt(ReferenceTime time) const = 0;

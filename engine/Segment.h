@@ -23,6 +23,7 @@ public:
     ReferenceTime duration() const override;
     EngineResult setStartPoint(MusicTime startPoint) override;
     SongTexts texts() const override { return song_->texts(); }
+    std::shared_ptr<const SongWords> words() const override { return {song_, &song_->words()}; }
     MusicTime musicTimeAt(ReferenceTime time) const override;
 
     const std::shared_ptr<const Song>& song() const { return song_; }

@@ -1,6 +1,8 @@
 #include "engine/Song.h"
 
 #include "engine/Lengths.h"
+#include "engine/TextEncoding.h"
+#include "engine/WordsReader.h"
 
 #include <algorithm>
 #include <array>
@@ -19,6 +21,10 @@ double ticksPerQuarterOf(const Division& division) {
     const double framesPerSecond =
         division.framesPerSecond == 29 ? 30000.0 / 1001.0 : division.framesPerSecond;
     return framesPerSecond * division.ticksPerFrame / 2.0;
+}
+
+std::string_view TextOf(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 std::uint32_t tempoOf(std::span<const std::uint8_t> data) {
@@ -71,18 +77,22 @@ template <typename Visit> void forEachInTimeOrder(const MidiFile& file, Visit vi
 }
 
 // The first meta event of that type in the first track, where the song's own texts stand.
-std::string FirstTrackText(const MidiFile& file, std::uint8_t type) {
+std::string_view FirstTrackText(const MidiFile& file, std::uint8_t type) {
     if (file.tracks.empty()) {
         return {};
     }
     const MidiTrack& first = file.tracks.front();
     for (const MidiEvent& event : first.events) {
         if (event.kind == EventKind::Meta && event.metaType() == type) {
-            const std::span<const std::uint8_t> bytes = file.payloadOf(first, event);
-            return {bytes.begin(), bytes.end()};
+            return TextOf(file.payloadOf(first, event));
         }
     }
     return {};
+}
+
+// Meta events 01 to 0F hold text.
+bool IsTextEvent(const MidiEvent& event) {
+    return event.kind == EventKind::Meta && event.metaType() >= 0x01 && event.metaType() <= 0x0F;
 }
 // Strikes of one key of one channel at one tick are one strike: the loudest of them, released
 // when the last of them is a release. A file that piles millions of notes on one instant then
@@ -274,8 +284,31 @@ Song::Song(const MidiFile& file) : tempo_(ticksPerQuarterOf(file.division)) {
     }
     length_ = MusicTimeOfLength(musicTimeOfTick(endTick_));
     stats_.tracks = file.tracks.size();
-    texts_ = {FirstTrackText(file, kMetaTrackName), FirstTrackText(file, kMetaCopyright)};
+    readTexts(file);
     collectPresets();
+}
+
+// The texts' 8-bit code page is chosen from all of them, so the title reads as the words do.
+void Song::readTexts(const MidiFile& file) {
+    std::vector<std::string_view> all;
+    std::vector<TimedText> timed;
+    forEachInTimeOrder(
+        file, [&](std::uint64_t tick, const MidiTrack& track, const MidiEvent& event) {
+            if (!IsTextEvent(event)) {
+                return;
+            }
+            const std::string_view bytes = TextOf(file.payloadOf(track, event));
+            all.push_back(bytes);
+            if (event.metaType() == kMetaText || event.metaType() == kMetaLyric ||
+                event.metaType() == kMetaTrackName) {
+                timed.push_back({tick, static_cast<std::uint32_t>(&track - file.tracks.data()),
+                                 event.metaType(), bytes});
+            }
+        });
+    const CodePage page = ChooseCodePage(all);
+    texts_ = {ToUtf8(FirstTrackText(file, kMetaTrackName), page),
+              ToUtf8(FirstTrackText(file, kMetaCopyright), page)};
+    words_ = ReadSongWords(timed, page, tempo_);
 }
 
 SongEvent Song::songEventOf(std::uint64_t tick, const MidiEvent& event) {

@@ -5,6 +5,7 @@
 
 #include "engine/EngineApi.h"
 #include "engine/MidiFile.h"
+#include "engine/SongWords.h"
 #include "engine/TempoMap.h"
 
 #include <cstddef>
@@ -78,12 +79,15 @@ public:
     // Presets the song selects, with the ones the synthesizer falls back to when one is missing.
     const std::vector<PresetRef>& presets() const { return presets_; }
     const SongStats& stats() const { return stats_; }
+    // In UTF-8, read as the words are (engine/TextEncoding.h).
     const SongTexts& texts() const { return texts_; }
+    const SongWords& words() const { return words_; }
 
 private:
     static SongEvent songEventOf(std::uint64_t tick, const MidiEvent& event);
     void addEvent(const SongEvent& event, std::span<const std::uint8_t> sysex);
     void collectPresets();
+    void readTexts(const MidiFile& file);
 
     TempoMap tempo_;
     std::vector<SongEvent> events_;
@@ -94,6 +98,7 @@ private:
     std::vector<PresetRef> presets_;
     SongStats stats_;
     SongTexts texts_;
+    SongWords words_;
 };
 
 } // namespace tunelet::engine

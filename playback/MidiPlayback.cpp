@@ -1,6 +1,7 @@
 #include "playback/MidiPlayback.h"
 
 #include "core/PathBytes.h"
+#include "engine/SongWords.h"
 
 #include <algorithm>
 
@@ -22,7 +23,8 @@ constexpr int kShortestEndWatchMs = 20;
 
 } // namespace
 
-MidiPlayback::MidiPlayback(IEngineFactory& engine) : engine_(engine) {
+MidiPlayback::MidiPlayback(IEngineFactory& engine)
+    : engine_(engine), lyrics_(std::make_shared<const SongLyrics>()) {
     endWatch_.setSingleShot(true);
     QObject::connect(&endWatch_, &QTimer::timeout, [this] { endWatchDue(); });
 }
@@ -65,6 +67,7 @@ void MidiPlayback::releasePrevious() {
         segment_->unload(*performance_);
         segment_.reset();
     }
+    lyrics_ = std::make_shared<const SongLyrics>();
     playedTime_ = 0;
     startPoint_ = 0;
 }
@@ -96,6 +99,9 @@ std::optional<LoadFailure> MidiPlayback::load(const QString& fileName) {
         return LoadFailure{QString::fromStdString(problem)};
     }
     segment_->download(*performance_);
+    if (const std::shared_ptr<const SongWords> words = segment_->words()) {
+        lyrics_ = std::make_shared<const SongLyrics>(*words);
+    }
     length_ = segment_->length();
     segment_->setStartPoint(0);
     state_ = PlaybackState::Stopped;
@@ -184,16 +190,19 @@ void MidiPlayback::pause() {
     state_ = PlaybackState::Paused;
 }
 
-SoundFontRead MidiPlayback::readSoundFont(const QString& path) const {
-    SoundFontRead read;
-    std::string problem = "the engine is not ready";
-    if (performance_) {
-        read.soundFont = performance_->readSoundFont(EncodePathBytes(path).toStdString(), problem);
-    }
-    if (!read.soundFont) {
-        read.problem = QString::fromStdString(problem);
-    }
-    return read;
+MidiPlayback::SoundFontReader MidiPlayback::soundFontReader() const {
+    return [performance = performance_](const QString& path) {
+        SoundFontRead read;
+        std::string problem = "the engine is not ready";
+        if (performance) {
+            read.soundFont =
+                performance->readSoundFont(EncodePathBytes(path).toStdString(), problem);
+        }
+        if (!read.soundFont) {
+            read.problem = QString::fromStdString(problem);
+        }
+        return read;
+    };
 }
 
 std::optional<LoadFailure> MidiPlayback::useSoundFont(const SoundFontRead& read) {

@@ -6,6 +6,7 @@
 
 #include "engine/EngineApi.h"
 #include "playback/LoadFailure.h"
+#include "playback/SongLyrics.h"
 
 #include <QString>
 #include <QTimer>
@@ -62,9 +63,10 @@ public:
     // and tempo that stand there; a paused track resumes there. Nothing while no track plays or
     // pauses.
     void seekTo(ReferenceTime time);
-    // Any thread, and slow, while the engine's objects exist: reads the SoundFont beside the one
-    // that plays.
-    SoundFontRead readSoundFont(const QString& path) const;
+    // Reads a SoundFont beside the one that plays: slow, on any thread. It holds the engine's
+    // objects it needs, so a read may outlive the playback.
+    using SoundFontReader = std::function<SoundFontRead(const QString& path)>;
+    SoundFontReader soundFontReader() const;
     // What plays goes on at its place with the SoundFont read; when it can't, the SoundFont that
     // played stays, and the answer says why.
     [[nodiscard]] std::optional<LoadFailure> useSoundFont(const SoundFontRead& read);
@@ -77,6 +79,8 @@ public:
     ReferenceTime duration() const;
     // The loaded song's name and copyright notice, as the file holds them.
     SongTexts songTexts() const;
+    // The loaded song's words, read with it; empty while none is loaded. Never null.
+    const std::shared_ptr<const SongLyrics>& lyrics() const { return lyrics_; }
     MusicTime position() const;
     ReferenceTime playTime() const;
     // True while the loaded segment still sounds.
@@ -103,6 +107,7 @@ private:
     std::shared_ptr<ILoader> loader_;
     std::shared_ptr<ISegment> segment_;
     std::shared_ptr<ISegmentState> segmentState_;
+    std::shared_ptr<const SongLyrics> lyrics_;
     PlaybackState state_ = PlaybackState::NotReady;
     MusicTime length_ = 0;
     MusicTime segmentStartTime_ = 0;

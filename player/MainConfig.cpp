@@ -3,9 +3,10 @@
 namespace tunelet {
 
 ProgramSettings ReadProgramSettings(const QString& path) {
-    ProgramSettings settings{path, ReadMainConfig(path), {}, {}};
+    ProgramSettings settings{path, ReadMainConfig(path), {}, {}, {}};
     settings.editor = ReadPlaylistEditorConfig(path);
     settings.sound = ReadSoundConfig(path);
+    settings.lyrics = ReadLyricsConfig(path);
     return settings;
 }
 

@@ -14,6 +14,7 @@ struct ProgramSettings {
     MainWindowConfig main;
     PlaylistEditorConfig editor;
     SoundConfig sound;
+    LyricsWindowConfig lyrics;
 };
 
 // Reads every section of the file at `path`, the main window's first.

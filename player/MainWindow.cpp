@@ -113,10 +113,10 @@ void MainWindow::dropEvent(QDropEvent* event) {
         return;
     }
     session_.messages().warnOfRefused(entries.refused);
-    if (std::ranges::any_of(files, IsPlaylistPath)) {
-        session_.openDroppedPlaylist(entries.paths);
-    } else {
-        session_.openDroppedTracks(entries.paths);
+    if (!std::ranges::any_of(files, IsPlaylistPath)) {
+        session_.insertTracks(entries.paths, PlayRule::Play);
+    } else if (!entries.paths.isEmpty()) {
+        session_.replacePlaylist(entries.paths, 0, PlayRule::Play);
     }
 }
 
@@ -197,6 +197,8 @@ void MainWindow::createPopupMenu() {
     menu_.information = addMenuItem(texts[Text::InformationItem], [this] {
         Q_EMIT infoWindowToggled(menu_.information->isChecked());
     });
+    menu_.lyrics = addMenuItem(texts[Text::LyricsItem],
+                               [this] { Q_EMIT lyricsWindowToggled(menu_.lyrics->isChecked()); });
     popupMenu_->addSeparator();
     menu_.hideShow = addMenuItem(texts[Text::HideItem], [this] { hideOrShow(); });
     popupMenu_->addSeparator();
@@ -217,7 +219,7 @@ void MainWindow::createPopupMenu() {
     menu_.openFile = addMenuItem(texts[Text::OpenItem], [this] { openTrack(); });
     menu_.exit = addMenuItem(texts[Text::ExitItem], [this] { close(); });
 
-    for (QAction* item : {menu_.information, menu_.autoRepeat, menu_.autoPlay}) {
+    for (QAction* item : {menu_.information, menu_.lyrics, menu_.autoRepeat, menu_.autoPlay}) {
         item->setCheckable(true);
     }
     // Alt+F4 closes the window also where no window manager handles it.
@@ -276,7 +278,7 @@ void MainWindow::openTrack() {
         dialog.setDirectory(openDialogFolder_);
     }
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-        session_.openTrack(dialog.selectedFiles().constFirst());
+        session_.insertTracks({dialog.selectedFiles().constFirst()}, PlayRule::Load);
     }
 }
 
@@ -333,6 +335,7 @@ void MainWindow::updateMenuTexts() {
     menu_.pause->setText(texts[Text::PauseItem]);
     menu_.exit->setText(texts[Text::ExitItem]);
     menu_.information->setText(texts[Text::InformationItem]);
+    menu_.lyrics->setText(texts[Text::LyricsItem]);
     menu_.hideShow->setText(isVisible() && !isMinimized() ? texts[Text::HideItem]
                                                           : texts[Text::ShowItem]);
     menu_.playlist->setText(texts[Text::PlaylistItem]);

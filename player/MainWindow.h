@@ -31,6 +31,7 @@ struct MenuItems {
     QAction* about = nullptr;
     QAction* playlist = nullptr;
     QAction* information = nullptr;
+    QAction* lyrics = nullptr;
     QAction* hideShow = nullptr;
     QAction* switchLanguage = nullptr;
     QAction* play = nullptr;
@@ -86,6 +87,7 @@ public:
 
 Q_SIGNALS:
     void infoWindowToggled(bool shown);
+    void lyricsWindowToggled(bool shown);
     void aboutBoxRequested();
     void playlistEditorRequested();
 

@@ -6,7 +6,6 @@
 #include "player/PlayerSession.h"
 #include "sound/VolumeRange.h"
 
-#include <QStringDecoder>
 #include <algorithm>
 #include <string>
 
@@ -27,16 +26,18 @@ MprisPlayback MprisPlaybackOf(PlaybackState state) {
     }
 }
 
-// A song's text as a person reads it: UTF-8 where the bytes are that, else Latin-1, which
-// every byte is; cut at a NUL (some files end their texts C-style) and trimmed.
-QString SongText(const std::string& bytes) {
-    QByteArrayView text(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    if (const qsizetype nul = text.indexOf('\0'); nul >= 0) {
-        text.truncate(nul);
+// The engine has decoded the song's texts with the file's code page.
+QString SongText(const std::string& utf8) {
+    return QString::fromStdString(utf8).trimmed();
+}
+
+// A soft-karaoke title first, then the song's name, then the file's.
+QString TrackTitle(const SongLyrics& lyrics, const SongTexts& texts, const QString& path) {
+    if (!lyrics.title().isEmpty()) {
+        return lyrics.title();
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = utf8.decode(text);
-    return (utf8.hasError() ? QString::fromLatin1(text) : decoded).trimmed();
+    const QString name = SongText(texts.name);
+    return name.isEmpty() ? ShortName(path) : name;
 }
 
 bool TrackLoaded(PlaybackState state) {
@@ -103,9 +104,11 @@ MprisPlayerState PlayerMprisPort::state() const {
     if (TrackLoaded(playback)) {
         state.trackPath = session_.currentFile().value_or(QString());
         const SongTexts texts = session_.playback().songTexts();
-        const QString name = SongText(texts.name);
-        state.trackTitle = name.isEmpty() ? ShortName(state.trackPath) : name;
+        const SongLyrics& lyrics = *session_.playback().lyrics();
+        state.trackTitle = TrackTitle(lyrics, texts, state.trackPath);
         state.trackComment = SongText(texts.copyright);
+        state.trackArtist = lyrics.performer();
+        state.trackLyrics = lyrics.plainText();
         state.trackLengthUs = session_.playback().duration() / kReferenceUnitsPerMicrosecond;
     }
     state.canGoNext = session_.hasNeighbour(TrackStep::Forward);

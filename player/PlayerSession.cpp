@@ -64,12 +64,11 @@ PlayerSession::PlayerSession(IEngineFactory& engine, MessageBoxPresenter& presen
     connect(&endOfTrackTimer_, &QTimer::timeout, this, &PlayerSession::endOfTrackStep);
     // The playback tells of the end as it is heard, so the next entry follows without a gap.
     playback_.setEndedHandler([this] { endOfTrackStep(); });
+    connect(&soundFontChange_, &SoundFontChange::readFinished, this,
+            &PlayerSession::finishSoundFontChange);
 }
 
 PlayerSession::~PlayerSession() {
-    if (soundFontReader_) {
-        soundFontReader_->wait();
-    }
     waitingTracks_.clear();
     startingUp_.reset();
 }
@@ -81,7 +80,6 @@ void PlayerSession::start(const QStringList& filesToPlay) {
     }
     announceState();
     TemporaryCopy::RemoveLeftovers();
-    statusTimer_.start();
     startingUp_.reset();
     if (!filesToPlay.isEmpty()) {
         openOutsideTracks(filesToPlay);
@@ -95,7 +93,7 @@ void PlayerSession::reportEngineFailure(const EngineFailure& failure) {
 
 QString PlayerSession::trackLabel() const {
     return ShortName(currentFile_.value_or(QString())) + QStringLiteral(" [") +
-           QString::number(current_) + QLatin1Char(']');
+           QString::number(tracks_.current()) + QLatin1Char(']');
 }
 
 void PlayerSession::setAutoRepeat(bool on) {
@@ -119,47 +117,17 @@ void PlayerSession::openOutsideTracks(const QStringList& paths) {
     }
     const AdmittedPaths admitted = AdmitPaths(paths);
     messages_.warnOfRefused(admitted.refused);
-    if (admitted.paths.isEmpty()) {
+    insertTracks(admitted.paths, PlayRule::Play);
+}
+
+void PlayerSession::insertTracks(const QStringList& paths, PlayRule rule) {
+    if (paths.isEmpty()) {
         return;
     }
-    bool found = false;
-    {
-        const BusyScope busy = holdBusy();
-        current_ = insertAfterCurrent(admitted.paths);
-        found = loadTrack(admitted.paths.front());
-    }
-    if (found) {
+    tracks_.insertAfterCurrent(paths);
+    if (loadTrack(paths.front()) && rule == PlayRule::Play) {
         play();
     }
-}
-
-void PlayerSession::openDroppedTracks(const QStringList& paths) {
-    if (paths.isEmpty()) {
-        return;
-    }
-    playEntry(insertAfterCurrent(paths));
-}
-
-std::int32_t PlayerSession::insertAfterCurrent(const QStringList& paths) {
-    const std::int32_t first = current_ + 1;
-    for (std::int32_t i = 0; i < paths.size(); ++i) {
-        playlist_.insert(first + i, paths[i]);
-    }
-    return first;
-}
-
-void PlayerSession::openDroppedPlaylist(const QStringList& paths) {
-    if (paths.isEmpty()) {
-        return;
-    }
-    playlist_.setPaths(paths);
-    playEntry(0);
-}
-
-bool PlayerSession::openTrack(const QString& path) {
-    current_ += 1;
-    playlist_.insert(current_, path);
-    return loadTrack(path);
 }
 
 void PlayerSession::enterBusy() {
@@ -186,26 +154,24 @@ void PlayerSession::playWaitingTracks() {
 }
 
 void PlayerSession::playNeighbour(TrackStep step) {
-    if (const auto neighbour =
-            NextTrackToPlay(current_, playlist_.paths(), autoRepeat_, fileExists, step)) {
+    if (const auto neighbour = tracks_.neighbour(step, autoRepeat_, fileExists)) {
         stop();
         playEntry(*neighbour);
     }
 }
 
 bool PlayerSession::hasNeighbour(TrackStep step) const {
-    return NextTrackToPlay(current_, playlist_.paths(), autoRepeat_, anyFile, step).has_value();
+    return tracks_.neighbour(step, autoRepeat_, anyFile).has_value();
 }
 
 void PlayerSession::playEntry(std::int32_t index) {
-    current_ = index;
+    tracks_.setCurrent(index);
     loadCurrent();
     play();
 }
 
 void PlayerSession::loadCurrent() {
-    const BusyScope busy = holdBusy();
-    loadTrack(playlist_.at(current_));
+    loadTrack(tracks_.currentPath());
 }
 
 bool PlayerSession::loadTrack(const QString& path) {
@@ -235,8 +201,6 @@ bool PlayerSession::loadTrack(const QString& path) {
     return true;
 }
 
-// The state is announced before any box: under a warning the end-of-track step must not take
-// the track the load released for one that has ended.
 void PlayerSession::reportLoad(const QString& path, const std::optional<LoadFailure>& failure,
                                const QString& copyLeft) {
     announceState();
@@ -251,30 +215,37 @@ void PlayerSession::reportLoad(const QString& path, const std::optional<LoadFail
     Q_EMIT loadingChanged(false);
 }
 
-void PlayerSession::replacePlaylist(const QStringList& paths, int selectedRow) {
-    playlist_.setPaths(paths);
+void PlayerSession::replacePlaylist(const QStringList& paths, int selectedRow, PlayRule rule) {
+    const bool hadEntries = tracks_.current() >= 0;
+    tracks_.replace(paths, selectedRow);
     if (!paths.isEmpty()) {
-        if (current_ >= 0) {
+        if (hadEntries) {
             stop();
         }
-        current_ = selectedRow < 0 ? 0 : selectedRow;
         loadCurrent();
-        if (autoPlay_) {
+        if (rule == PlayRule::Play) {
             play();
         }
-    } else if (current_ >= 0 && currentFile_) {
+    } else if (hadEntries && currentFile_) {
         // The list never becomes empty again once a file was found.
-        current_ = 0;
-        playlist_.append(*currentFile_);
-    } else {
-        current_ = -1;
+        tracks_.replace({*currentFile_}, 0);
     }
 }
 
+// The status tick runs only while a track plays, so nothing wakes at rest; a change of state
+// redraws the status at once.
 void PlayerSession::announceState() {
+    if (playback_.state() == PlaybackState::Playing) {
+        if (!statusTimer_.isActive()) {
+            statusTimer_.start();
+        }
+    } else {
+        statusTimer_.stop();
+    }
     if (playback_.state() != announcedState_) {
         announcedState_ = playback_.state();
         Q_EMIT stateChanged(announcedState_);
+        showStatus();
     }
 }
 
@@ -345,22 +316,10 @@ void PlayerSession::setVolume(std::int32_t decibels) {
 }
 
 void PlayerSession::changeSoundFont(const QString& path) {
-    if (soundFontReader_) {
-        waitingSoundFont_ = path;
-        return;
-    }
-    soundFontReader_.reset(
-        QThread::create([this, path] { soundFontRead_ = playback_.readSoundFont(path); }));
-    connect(soundFontReader_.get(), &QThread::finished, this,
-            [this, path] { finishSoundFontChange(path); });
-    soundFontReader_->start();
+    soundFontChange_.request(path, playback_.soundFontReader());
 }
 
-void PlayerSession::finishSoundFontChange(const QString& path) {
-    soundFontReader_->wait();
-    soundFontReader_.reset();
-    const SoundFontRead read = std::exchange(soundFontRead_, {});
-    const BusyScope busy = holdBusy();
+void PlayerSession::finishSoundFontChange(const QString& path, const SoundFontRead& read) {
     const std::optional<LoadFailure> failure = playback_.useSoundFont(read);
     const bool changed = !failure;
     if (changed) {
@@ -369,22 +328,25 @@ void PlayerSession::finishSoundFontChange(const QString& path) {
         messages_.warning(texts_[ErrorText::SoundFontNotLoaded] + path, failure->reason);
     }
     Q_EMIT soundFontChangeEnded(changed);
-    if (!waitingSoundFont_.isEmpty()) {
-        changeSoundFont(std::exchange(waitingSoundFont_, {}));
-    }
 }
 
 void PlayerSession::switchLanguage() {
     texts_.switchLanguage();
     Q_EMIT languageChanged();
+    if (announcedState_ != PlaybackState::NotReady) {
+        showStatus();
+    }
 }
 
 void PlayerSession::statusTick() {
-    const QString status = StatusLine(playback_.state(), texts_);
-    const ReferenceTime elapsed = playback_.playTime();
     const MusicTime length = playback_.length();
     Q_EMIT progressChanged(length != 0 ? GaugePercent(playback_.position(), length) : 0);
-    Q_EMIT statusChanged(status, FormatPlayTime(elapsed));
+    showStatus();
+}
+
+void PlayerSession::showStatus() {
+    Q_EMIT statusChanged(StatusLine(playback_.state(), texts_),
+                         FormatPlayTime(playback_.playTime()));
 }
 
 void PlayerSession::endOfTrackStep() {
@@ -392,7 +354,7 @@ void PlayerSession::endOfTrackStep() {
         return;
     }
     stop();
-    if (const auto next = NextTrackToPlay(current_, playlist_.paths(), autoRepeat_, fileExists)) {
+    if (const auto next = tracks_.neighbour(TrackStep::Forward, autoRepeat_, fileExists)) {
         playEntry(*next);
     }
 }

@@ -1,12 +1,16 @@
 #pragma once
 
 // The player's state, without a window: the track list and the current entry, the options,
-// the playback, the interface language, and whether a load or a modal window is running. The
-// windows forward the user's commands here and follow what the signals say has changed.
+// the playback, the interface language, and whether a dialog of ours is open. The windows
+// forward the user's commands here and follow what the signals say has changed. Every command
+// sets the state, announces it and returns; the boxes it asks for come up after it, from the
+// event loop, so no command runs inside another.
 
 #include "core/LangUnit.h"
 #include "core/MessageBoxes.h"
 #include "playback/MidiPlayback.h"
+#include "player/SoundFontChange.h"
+#include "player/TrackList.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/TrackAdvance.h"
 #include "settings/Config.h"
@@ -14,10 +18,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 #include <QTimer>
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 namespace tunelet {
@@ -32,8 +34,8 @@ struct SessionOptions {
 
 class PlayerSession;
 
-// Keeps the session busy for its lifetime: around a load and every modal window. Scopes nest;
-// the session is free again when the outermost one ends.
+// Keeps the session busy for its lifetime: while a dialog of ours is open. Scopes nest; the
+// session is free again when the outermost one ends.
 class [[nodiscard]] BusyScope {
 public:
     explicit BusyScope(PlayerSession& session);
@@ -45,6 +47,9 @@ private:
     PlayerSession& session_;
 };
 
+// What becomes of the first of the files put into the list once it is loaded.
+enum class PlayRule { Load, Play };
+
 class PlayerSession final : public QObject {
     Q_OBJECT
 
@@ -52,11 +57,11 @@ public:
     // `engine` and `presenter` must outlive the session. It is busy until start() has run.
     PlayerSession(IEngineFactory& engine, MessageBoxPresenter& presenter,
                   const SessionOptions& options);
-    // Waits for a SoundFont that is being read.
+    // Never waits for a SoundFont that is being read.
     ~PlayerSession() override;
 
-    // Creates the engine's objects, starts the status tick and plays the files to play (the
-    // command line's), the first of them at once. A failure announces engineFailed() and shows
+    // Creates the engine's objects and plays the files to play (the command line's), the first
+    // of them at once. A failure announces engineFailed() and shows
     // the fatal box instead.
     void start(const QStringList& filesToPlay);
 
@@ -65,9 +70,9 @@ public:
     const MidiPlayback& playback() const { return playback_; }
     PlaybackState state() const { return playback_.state(); }
 
-    const PlaylistModel& playlist() const { return playlist_; }
+    const PlaylistModel& playlist() const { return tracks_.entries(); }
     // -1 exactly while the list is empty.
-    std::int32_t currentIndex() const { return current_; }
+    std::int32_t currentIndex() const { return tracks_.current(); }
     // The last file a load found on disk; none before the first.
     const std::optional<QString>& currentFile() const { return currentFile_; }
     // The current file's short name and its place in the list: "song.mid [0]".
@@ -94,30 +99,27 @@ public:
     BusyScope holdBusy() { return BusyScope(*this); }
     // Whether the end-of-track step runs every second.
     bool watchingEndOfTrack() const { return endOfTrackTimer_.isActive(); }
-    // Whether the status tick runs.
+    // Whether the status tick runs: only while a track plays.
     bool ticking() const { return statusTimer_.isActive(); }
 
-    // The chosen file goes in right after the current entry and is loaded; false when it was
-    // not found.
-    bool openTrack(const QString& path);
+    // The one way files go into the list (the open dialog, drops, and below the outside files):
+    // right after the current entry, in their order; the first becomes current and is loaded,
+    // then played when the rule says so and the file was found.
+    void insertTracks(const QStringList& paths, PlayRule rule);
     // Files from outside (the command line, a later start, the desktop's media controls), as
-    // absolute paths: they go in right after the current entry, in their order, and the first
-    // plays at once. One holding a NUL or a line break is refused with a warning. While the
-    // session is busy they wait until it is free.
+    // absolute paths: inserted, and the first plays at once. One holding a NUL or a line break
+    // is refused with a warning. While the session is busy they wait until it is free.
     void openOutsideTracks(const QStringList& paths);
     // Loads and plays the neighbouring entry the way the end of a track does, wrapping with
     // auto-repeat and passing over missing files; nothing happens where there is none.
     void playNeighbour(TrackStep step);
     // Whether the list has a neighbour that way, missing files or not.
     bool hasNeighbour(TrackStep step) const;
-    // Dropped files go in right after the current entry; the first of them plays at once.
-    void openDroppedTracks(const QStringList& paths);
-    // A dropped playlist's entries become the list; the first of them plays at once.
-    void openDroppedPlaylist(const QStringList& paths);
     // Loads the current entry.
     void loadCurrent();
-    // The playlist editor's result: the new list and the row selected in it (-1 for none).
-    void replacePlaylist(const QStringList& paths, int selectedRow);
+    // The playlist editor's result or a dropped playlist: the new list and the row to load (-1
+    // for the first), played as the rule says. An emptied list keeps the file found last.
+    void replacePlaylist(const QStringList& paths, int selectedRow, PlayRule rule);
 
     void play();
     void stop();
@@ -148,7 +150,7 @@ Q_SIGNALS:
     void progressChanged(int percent);
     void statusChanged(const QString& statusLine, const QString& elapsed);
     void languageChanged();
-    // A load or a modal window began (true) or the last of them ended (false).
+    // A dialog of ours opened (true) or the last of them closed (false).
     void busyChanged(bool busy);
     // The engine could not be made; the fatal box follows at once.
     void engineFailed();
@@ -160,8 +162,7 @@ Q_SIGNALS:
 private:
     friend class BusyScope;
 
-    // The paths go in right after the current entry, in their order; the first one's row.
-    std::int32_t insertAfterCurrent(const QStringList& paths);
+    // False when the file was not found.
     bool loadTrack(const QString& path);
     void reportLoad(const QString& path, const std::optional<LoadFailure>& failure,
                     const QString& copyLeft);
@@ -169,16 +170,17 @@ private:
     // Loads that entry and plays it, whatever played before.
     void playEntry(std::int32_t index);
     void announceState();
+    // Reports the status and the elapsed time.
+    void showStatus();
     void enterBusy();
     void leaveBusy();
     void playWaitingTracks();
-    void finishSoundFontChange(const QString& path);
+    void finishSoundFontChange(const QString& path, const SoundFontRead& read);
 
     InterfaceTexts texts_;
     MessageBoxes messages_;
     MidiPlayback playback_;
-    PlaylistModel playlist_;
-    std::int32_t current_ = -1;
+    TrackList tracks_;
     std::optional<QString> currentFile_;
     bool autoRepeat_;
     bool autoPlay_;
@@ -190,9 +192,7 @@ private:
     PlaybackState announcedState_;
     QTimer statusTimer_;
     QTimer endOfTrackTimer_;
-    std::unique_ptr<QThread> soundFontReader_;
-    SoundFontRead soundFontRead_; // the reader's until it has finished
-    QString waitingSoundFont_;
+    SoundFontChange soundFontChange_;
 };
 
 } // namespace tunelet

@@ -7,6 +7,7 @@
 #include "player/PlayerSession.h"
 #include "windows/AboutBox.h"
 #include "windows/InfoWindow.h"
+#include "windows/LyricsWindow.h"
 #include "windows/PlaylistEditor.h"
 
 #include <QEvent>
@@ -15,28 +16,45 @@ namespace tunelet {
 
 ProgramWindows::ProgramWindows(IEngineFactory& engine, MessageBoxPresenter& presenter,
                                const ProgramSettings& settings, const QStringList& filesToPlay)
-    : settingsPath_(settings.path), filesToPlay_(filesToPlay) {
+    : presenter_(presenter), settingsPath_(settings.path), filesToPlay_(filesToPlay) {
     session_ = std::make_unique<PlayerSession>(engine, presenter,
                                                SessionOptionsOf(settings.main, settings.sound));
     mainWindow_ = std::make_unique<MainWindow>(*session_, MainWindowPlaceOf(settings.main));
     const InterfaceTexts& texts = session_->texts();
     infoWindow_ = std::make_unique<InfoWindow>(texts, mainWindow_.get(), settings.main.showInfo);
+    const PlayerSession* session = session_.get();
+    lyricsWindow_ = std::make_unique<LyricsWindow>(
+        texts, [session] { return session->playback().playTime(); }, mainWindow_.get(),
+        settings.lyrics);
+    mainWindow_->menuItems().lyrics->setChecked(settings.lyrics.shown);
     aboutBox_ = std::make_unique<AboutBox>(texts, mainWindow_.get());
     playlistEditor_ = std::make_unique<PlaylistEditor>(texts, session_->messages(), settings.editor,
                                                        mainWindow_.get());
     // Closing the main window ends the program, whatever else is open.
-    for (QWidget* companion : std::initializer_list<QWidget*>{infoWindow_.get(), aboutBox_.get(),
-                                                              playlistEditor_.get()}) {
+    for (QWidget* companion : std::initializer_list<QWidget*>{
+             infoWindow_.get(), lyricsWindow_.get(), aboutBox_.get(), playlistEditor_.get()}) {
         companion->setAttribute(Qt::WA_QuitOnClose, false);
     }
     connectSession();
     connectWindows();
+    // A box is a dialog of ours: while one is up or waiting, the session is busy.
+    presenter_.setShowingHandler([this](bool showing) {
+        if (showing) {
+            boxesShown_.emplace(*session_);
+        } else {
+            boxesShown_.reset();
+        }
+    });
+    connectLyricsWindow();
 }
 
 ProgramWindows::~ProgramWindows() {
+    presenter_.setShowingHandler({});
+    boxesShown_.reset();
     mainWindow_->removeEventFilter(this);
     playlistEditor_.reset();
     aboutBox_.reset();
+    lyricsWindow_.reset();
     infoWindow_.reset();
     mainWindow_.reset();
     session_.reset();
@@ -77,9 +95,25 @@ void ProgramWindows::connectWindows() {
     main->installEventFilter(this);
 }
 
+// The words follow each load, each change of state and each seek; between them the window
+// reads the heard clock itself.
+void ProgramWindows::connectLyricsWindow() {
+    PlayerSession* session = session_.get();
+    LyricsWindow* lyrics = lyricsWindow_.get();
+    const auto follow = [session, lyrics] {
+        lyrics->follow(session->playback().lyrics(), session->state());
+    };
+    connect(session, &PlayerSession::trackChanged, lyrics, follow);
+    connect(session, &PlayerSession::stateChanged, lyrics, follow);
+    connect(session, &PlayerSession::seeked, lyrics, follow);
+    connect(session, &PlayerSession::languageChanged, lyrics, &LyricsWindow::followLanguage);
+    connect(mainWindow_.get(), &MainWindow::lyricsWindowToggled, lyrics, &QWidget::setVisible);
+}
+
 // The fatal box is the only thing seen of a start that failed; its end ends the program.
 void ProgramWindows::hideWindows() {
     infoWindow_->hide();
+    lyricsWindow_->hide();
     mainWindow_->hide();
 }
 
@@ -95,7 +129,8 @@ void ProgramWindows::editPlaylist() {
         edited = playlistEditor_->edit(session_->playlist());
     }
     if (edited) {
-        session_->replacePlaylist(edited->paths, edited->selectedRow);
+        session_->replacePlaylist(edited->paths, edited->selectedRow,
+                                  session_->autoPlay() ? PlayRule::Play : PlayRule::Load);
     }
 }
 
@@ -109,21 +144,28 @@ bool ProgramWindows::eventFilter(QObject* watched, QEvent* event) {
 
 // An end through the fatal box writes nothing.
 bool ProgramWindows::mayClose() {
-    // A signal or Quit while the box below is up ends the program instead of closing again.
-    const ProgramClosing closing;
     if (session_->messages().fatalRaised()) {
         return true;
     }
     const CloseOutcome outcome = settingsOnClose_.attempt([this] { saveSettings(); });
     if (!outcome.error.isEmpty()) {
-        session_->messages().error(outcome.error);
+        // A signal or Quit while the box is up ends the program instead of closing again.
+        auto closing = std::make_shared<ProgramClosing>();
+        session_->messages().error(outcome.error, {}, [closing] {});
     }
     return outcome.end;
 }
 
+// Shown is what the menu's tick says, as for the info window: the close may have hidden it.
+LyricsWindowConfig ProgramWindows::lyricsConfig() const {
+    LyricsWindowConfig config = lyricsWindow_->config();
+    config.shown = mainWindow_->menuItems().lyrics->isChecked();
+    return config;
+}
+
 void ProgramWindows::saveSettings() const {
     WriteConfig(settingsPath_, GatherMainConfig(*session_, mainWindow_->place()),
-                playlistEditor_->currentConfig(), session_->sound());
+                playlistEditor_->currentConfig(), session_->sound(), lyricsConfig());
 }
 
 } // namespace tunelet

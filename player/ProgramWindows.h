@@ -6,20 +6,22 @@
 // session starts once the face has first been painted, and the close writes the settings.
 
 #include "player/MainConfig.h"
+#include "player/PlayerSession.h"
 #include "settings/Config.h"
 
 #include <QObject>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace tunelet {
 
 class AboutBox;
 class IEngineFactory;
 class InfoWindow;
+class LyricsWindow;
 class MainWindow;
 class MessageBoxPresenter;
-class PlayerSession;
 class PlaylistEditor;
 
 class ProgramWindows final : public QObject {
@@ -35,6 +37,7 @@ public:
     PlayerSession& session() const { return *session_; }
     MainWindow& mainWindow() const { return *mainWindow_; }
     InfoWindow& infoWindow() const { return *infoWindow_; }
+    LyricsWindow& lyricsWindow() const { return *lyricsWindow_; }
     PlaylistEditor& playlistEditor() const { return *playlistEditor_; }
 
 protected:
@@ -44,21 +47,26 @@ protected:
 private:
     void connectSession();
     void connectWindows();
+    void connectLyricsWindow();
     void hideWindows();
     void showAboutBox();
     void editPlaylist();
     bool mayClose();
     // Throws ConfigWriteError when a write fails.
     void saveSettings() const;
+    LyricsWindowConfig lyricsConfig() const;
 
+    MessageBoxPresenter& presenter_;
     QString settingsPath_;
     QStringList filesToPlay_;
     SettingsOnClose settingsOnClose_;
     std::unique_ptr<PlayerSession> session_;
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<InfoWindow> infoWindow_;
+    std::unique_ptr<LyricsWindow> lyricsWindow_;
     std::unique_ptr<AboutBox> aboutBox_;
     std::unique_ptr<PlaylistEditor> playlistEditor_;
+    std::optional<BusyScope> boxesShown_;
 };
 
 } // namespace tunelet

@@ -15,6 +15,7 @@ namespace {
 constexpr QByteArrayView kMainSection = "MainWindow";
 constexpr QByteArrayView kEditorSection = "PLEditor";
 constexpr QByteArrayView kSoundSection = "Sound";
+constexpr QByteArrayView kLyricsSection = "Lyrics";
 constexpr auto kMinVolume = static_cast<std::int32_t>(kMinVolumeDecibels);
 constexpr auto kMaxVolume = static_cast<std::int32_t>(kMaxVolumeDecibels);
 
@@ -87,8 +88,21 @@ SoundConfig ReadSoundConfig(const QString& iniPath) {
     return config;
 }
 
+LyricsWindowConfig ReadLyricsConfig(const QString& iniPath) {
+    const ProfileText text = ProfileText::fromBytes(ReadProfileFile(iniPath));
+    LyricsWindowConfig config;
+    config.shown = ReadBoolean(text, kLyricsSection, "Shown", config.shown);
+    const std::optional<std::int32_t> left = text.readInteger(kLyricsSection, "Left");
+    const std::optional<std::int32_t> top = text.readInteger(kLyricsSection, "Top");
+    if (left && top) {
+        config.place = QPoint(*left, *top);
+    }
+    return config;
+}
+
 void WriteConfig(const QString& iniPath, const MainWindowConfig& main,
-                 const PlaylistEditorConfig& editor, const SoundConfig& sound) {
+                 const PlaylistEditorConfig& editor, const SoundConfig& sound,
+                 const LyricsWindowConfig& lyrics) {
     std::vector<ProfileSetting> settings = {
         {kMainSection, "AutoRepeat", BooleanText(main.autoRepeat)},
         {kMainSection, "AutoPlay", BooleanText(main.autoPlay)},
@@ -110,6 +124,13 @@ void WriteConfig(const QString& iniPath, const MainWindowConfig& main,
     }
     if (sound.soundFont != defaults.soundFont || HoldsKey(text, kSoundSection, "SoundFont")) {
         settings.push_back({kSoundSection, "SoundFont", sound.soundFont});
+    }
+    if (lyrics.shown || HoldsKey(text, kLyricsSection, "Shown")) {
+        settings.push_back({kLyricsSection, "Shown", BooleanText(lyrics.shown)});
+    }
+    if (lyrics.place) {
+        settings.push_back({kLyricsSection, "Left", QByteArray::number(lyrics.place->x())});
+        settings.push_back({kLyricsSection, "Top", QByteArray::number(lyrics.place->y())});
     }
     WriteProfileStrings(iniPath, settings);
 }

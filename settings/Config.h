@@ -5,9 +5,11 @@
 // the file.
 
 #include <QByteArray>
+#include <QPoint>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace tunelet {
@@ -32,6 +34,15 @@ struct PlaylistEditorConfig {
     QString addDir;
 
     friend bool operator==(const PlaylistEditorConfig&, const PlaylistEditorConfig&) = default;
+};
+
+// The lyrics window's section. A Tunelet whose lyrics window was never shown leaves the file
+// without it; no place means the window goes below the info window's.
+struct LyricsWindowConfig {
+    bool shown = false;
+    std::optional<QPoint> place;
+
+    friend bool operator==(const LyricsWindowConfig&, const LyricsWindowConfig&) = default;
 };
 
 // The sound section: what the engine is created with. A Tunelet that never changed them leaves
@@ -59,12 +70,15 @@ MainWindowConfig ReadMainConfig(const QString& iniPath);
 PlaylistEditorConfig ReadPlaylistEditorConfig(const QString& iniPath);
 // A volume outside the engine's limits is brought to the nearest one.
 SoundConfig ReadSoundConfig(const QString& iniPath);
+// A place only where both Left and Top are numbers.
+LyricsWindowConfig ReadLyricsConfig(const QString& iniPath);
 
 // Writes the sections key by key in the file's order, all in one replacement of the file: it
-// holds every new value or, when the write fails (ConfigWriteError), none. A sound key is
-// written only when it differs from its default or the file already holds it.
+// holds every new value or, when the write fails (ConfigWriteError), none. A sound or lyrics
+// key is written only when it differs from its default or the file already holds it.
 void WriteConfig(const QString& iniPath, const MainWindowConfig& main,
-                 const PlaylistEditorConfig& editor, const SoundConfig& sound = {});
+                 const PlaylistEditorConfig& editor, const SoundConfig& sound = {},
+                 const LyricsWindowConfig& lyrics = {});
 
 struct CloseOutcome {
     bool end = true; // the program may end

@@ -50,6 +50,14 @@ QPixmap InfoTitleEnglish(int scale) {
     return LoadScaledPixmap("info_title_en", scale);
 }
 
+QPixmap LyricsBackground(int scale) {
+    return LoadScaledPixmap("lyrics_background", scale);
+}
+
+QPixmap LyricsTitleEnglish(int scale) {
+    return LoadScaledPixmap("lyrics_title_en", scale);
+}
+
 QPixmap PlaylistEditorSkin(int scale) {
     return LoadScaledPixmap("pleditor_skin", scale);
 }

@@ -16,6 +16,8 @@ QImage SkinStrip(int scale = ScreenPictureScale());                   // 450x150
 QImage HitMap();                                                      // 150x150, colours as stored
 QPixmap InfoBackground(int scale = ScreenPictureScale());             // 150x80
 QPixmap InfoTitleEnglish(int scale = ScreenPictureScale());           // 150x20
+QPixmap LyricsBackground(int scale = ScreenPictureScale());           // 300x80
+QPixmap LyricsTitleEnglish(int scale = ScreenPictureScale());         // 300x20
 QPixmap PlaylistEditorSkin(int scale = ScreenPictureScale());         // 240x320
 QPixmap PlaylistEditorTitleEnglish(int scale = ScreenPictureScale()); // 240x20
 QPixmap AboutBanner(int scale = ScreenPictureScale());                // 41x128

@@ -6,11 +6,11 @@
 #include "widgets/TaskBarEntry.h"
 #include "widgets/WindowDragger.h"
 #include "widgets/WindowPlacement.h"
+#include "windows/PanelParts.h"
 #include "windows/RoundRectRegion.h"
 
 #include <QFont>
 #include <QLabel>
-#include <QPalette>
 #include <QPixmap>
 #include <QScreen>
 #include <QShowEvent>
@@ -29,14 +29,6 @@ constexpr int kTimeTextPixels = 21;
 const QStringList kDisplayFamilies{QStringLiteral("Liberation Sans"),
                                    QStringLiteral("DejaVu Sans")};
 
-void paintLimeOnBlack(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    palette.setColor(QPalette::WindowText, skin::kLime);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
 QLabel* displayLabel(QWidget* panel, const QRect& place, const QString& text, int pixelHeight,
                      bool bold) {
     auto* label = new QLabel(text, panel);
@@ -45,14 +37,7 @@ QLabel* displayLabel(QWidget* panel, const QRect& place, const QString& text, in
     label->setGeometry(place);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(skin::PixelFont(kDisplayFamilies, pixelHeight, bold));
-    paintLimeOnBlack(label);
-    return label;
-}
-
-QLabel* picture(QWidget* parent, const QPixmap& image, const QRect& place) {
-    auto* label = new QLabel(parent);
-    label->setPixmap(image);
-    label->setGeometry(place);
+    PaintLimeOnBlack(label);
     return label;
 }
 
@@ -75,12 +60,12 @@ InfoWindow::InfoWindow(const InterfaceTexts& texts, QWidget* mainWindow, bool sh
 
 void InfoWindow::createComponents() {
     const QPixmap background = skin::InfoBackground();
-    background_ =
-        picture(this, background, QRect(QPoint(0, 0), background.deviceIndependentSize().toSize()));
-    englishTitle_ = picture(this, skin::InfoTitleEnglish(), QRect(0, 0, 150, 20));
+    background_ = PictureLabel(this, background,
+                               QRect(QPoint(0, 0), background.deviceIndependentSize().toSize()));
+    englishTitle_ = PictureLabel(this, skin::InfoTitleEnglish(), QRect(0, 0, 150, 20));
     display_ = new QWidget(this);
     display_->setGeometry(11, 21, 128, 48);
-    paintLimeOnBlack(display_);
+    PaintLimeOnBlack(display_);
     fileNameLabel_ = displayLabel(display_, QRect(0, 0, 128, 12), QStringLiteral("..."),
                                   kSmallTextPixels, false);
     statusLabel_ = displayLabel(display_, QRect(0, 12, 128, 12),

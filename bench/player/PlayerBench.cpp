@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <memory>
 
 namespace tunelet {
@@ -20,7 +21,8 @@ namespace {
 
 class SilentBoxes final : public MessageBoxPresenter {
 public:
-    void present(MessageBoxKind, const QString&, const QString& text, const QString&) override {
+    void present(MessageBoxKind, const QString&, const QString& text, const QString&,
+                 std::function<void()>) override {
         qFatal("unexpected message box: %s", qUtf8Printable(text));
     }
 };
@@ -30,7 +32,8 @@ class Player {
 public:
     Player() {
         qputenv("TMPDIR", QFile::encodeName(folder_.path()));
-        const ProgramSettings defaults{folder_.filePath(QStringLiteral("tunelet.ini")), {}, {}, {}};
+        const ProgramSettings defaults{
+            folder_.filePath(QStringLiteral("tunelet.ini")), {}, {}, {}, {}};
         windows_ = std::make_unique<ProgramWindows>(engine_, boxes_, defaults, QStringList{});
         windows_->session().start({});
     }
@@ -52,7 +55,7 @@ const QString kSuiteSong = QStringLiteral(TUNELET_TEST_MIDI_DIR "/test-multichan
 void BM_LoadTrack(benchmark::State& state, const QString& path) {
     Player player;
     for (auto _ : state) {
-        player.session().openTrack(path);
+        player.session().insertTracks({path}, PlayRule::Load);
     }
     if (player.session().state() != PlaybackState::Stopped) {
         state.SkipWithError("the track did not load");
@@ -63,7 +66,7 @@ BENCHMARK_CAPTURE(BM_LoadTrack, suite_file, kSuiteSong)->Unit(benchmark::kMillis
 
 void BM_StatusTickWhilePlaying(benchmark::State& state) {
     Player player;
-    player.session().openTrack(kDemoSong);
+    player.session().insertTracks({kDemoSong}, PlayRule::Load);
     player.session().play();
     constexpr int kFramesPerTick = 4851; // 110 ms at 44.1 kHz
     for (auto _ : state) {

@@ -65,20 +65,31 @@ void DrawScrew(QPainter& painter, QPointF at) {
     painter.drawLine(at + QPointF(-1.3, 1.3), at + QPointF(1.3, -1.3));
 }
 
+// A panel of the info window's kind: a title tab centred above a body 80 high, its black
+// display 48 high, a screw in each lower corner.
+QImage DrawDisplayPanel(int width, double tabWidth, const QString& title) {
+    QImage picture = NewPicture(width, 80);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double tabLeft = (width - tabWidth) / 2;
+    const QRectF tab(tabLeft + 0.5, 0.5, tabWidth, 20);
+    const QPainterPath shape = WindowShape(tab, 9.5, QRectF(0.5, 10.5, width - 1, 69), 4.5);
+    FillFrame(painter, shape, LogicalSize(picture));
+    DrawTabTitle(painter, QRectF(tabLeft, 0, tabWidth + 1, 21), title);
+    DrawDisplay(painter, QRect(11, 21, width - 22, 48));
+    DrawScrew(painter, QPointF(5.5, 74.5));
+    DrawScrew(painter, QPointF(width - 5.5, 74.5));
+    return picture;
+}
+
 } // namespace
 
 QImage DrawInfoBackground(const QString& title) {
-    QImage picture = NewPicture(150, 80);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF tab(10.5, 0.5, 130, 20);
-    const QPainterPath shape = WindowShape(tab, 9.5, QRectF(0.5, 10.5, 149, 69), 4.5);
-    FillFrame(painter, shape, LogicalSize(picture));
-    DrawTabTitle(painter, QRectF(10, 0, 131, 21), title);
-    DrawDisplay(painter, QRect(11, 21, 128, 48));
-    DrawScrew(painter, QPointF(5.5, 74.5));
-    DrawScrew(painter, QPointF(144.5, 74.5));
-    return picture;
+    return DrawDisplayPanel(150, 130, title);
+}
+
+QImage DrawLyricsBackground(const QString& title) {
+    return DrawDisplayPanel(300, 150, title);
 }
 
 QImage DrawPLEditorSkin(const QString& title) {

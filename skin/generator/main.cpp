@@ -37,6 +37,10 @@ bool SaveWindowPictures(const QDir& folder, const QString& suffix) {
                 name("info_background").constData()) &&
            Save(TopRows(DrawInfoBackground(QStringLiteral("INFORMATION")), 20), folder,
                 name("info_title_en").constData()) &&
+           Save(DrawLyricsBackground(QStringLiteral("ТЕКСТ ПЕСНИ")), folder,
+                name("lyrics_background").constData()) &&
+           Save(TopRows(DrawLyricsBackground(QStringLiteral("LYRICS")), 20), folder,
+                name("lyrics_title_en").constData()) &&
            Save(DrawPLEditorSkin(QStringLiteral("ПЛЕЙЛИСТ")), folder,
                 name("pleditor_skin").constData()) &&
            Save(TopRows(DrawPLEditorSkin(QStringLiteral("PLAYLIST EDITOR")), 20), folder,

@@ -9,7 +9,7 @@ import re
 import harness
 
 FACE = (75, 40)
-HIDE = ("Down",) * 4
+HIDE = ("Down",) * 5
 PLAYLIST = ("Down",) * 2
 SCREEN = (1280, 800)
 # The entry the build made from its template, as the package installs it; CTest names it.

@@ -7,7 +7,7 @@ import harness
 from test_tray import centre, docked_icon
 
 FACE = (75, 40)
-HIDE = ("Down",) * 4
+HIDE = ("Down",) * 5
 EXIT = ("Up",)
 
 

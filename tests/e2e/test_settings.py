@@ -12,7 +12,7 @@ INFO_SIZE = (150, 80)
 # Menu items reached from a menu that opens with nothing selected; separators are skipped.
 ABOUT = ("Down",)
 INFORMATION = ("Down",) * 3
-SWITCH_LANGUAGE = ("Down",) * 5
+SWITCH_LANGUAGE = ("Down",) * 6
 AUTO_PLAY = ("Up",) * 3
 AUTO_REPEAT = ("Up",) * 4
 

@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <fluidsynth.h>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 namespace tunelet {
@@ -231,6 +233,30 @@ TEST_F(PlaybackRealEngineTest, PartialFileLoadsWithoutAWarning) {
     EXPECT_EQ(playback->state(), PlaybackState::Stopped);
     EXPECT_GT(playback->length(), 0);
     EXPECT_FALSE(failure);
+}
+
+// The words' place follows the heard clock through the tempo doubling at 2 s (a syllable
+// every quarter of a second after it), a seek back, a pause and a load without words.
+TEST_F(PlaybackRealEngineTest, TheWordsFollowThePlayTimeThroughSeeksAndTempoChanges) {
+    std::ifstream file(TUNELET_FIXTURES_DIR "/lyrics/third-track.mid", std::ios::binary);
+    ASSERT_TRUE(file);
+    loadSong(testing::Bytes(std::istreambuf_iterator<char>(file), {}));
+    ASSERT_FALSE(failure);
+    const std::shared_ptr<const SongLyrics> lyrics = playback->lyrics();
+    ASSERT_EQ(lyrics->lines().size(), 2);
+    playback->play();
+    play(2.3);
+    EXPECT_EQ(lyrics->placeAt(playback->playTime()), (LyricsPlace{1, 2})); // "five six"
+    playback->seekTo(700 * kSecond / 1000);
+    play(0.4);
+    EXPECT_EQ(lyrics->placeAt(playback->playTime()), (LyricsPlace{0, 3})); // at 1.1 s
+    playback->pause();
+    play(1.0);
+    EXPECT_EQ(lyrics->placeAt(playback->playTime()), (LyricsPlace{0, 3}));
+    EXPECT_EQ(lyrics->nextSyllableAfter(playback->playTime()), 1500 * kSecond / 1000);
+
+    loadSong(song(4, 500'000));
+    EXPECT_TRUE(playback->lyrics()->isEmpty());
 }
 
 } // namespace

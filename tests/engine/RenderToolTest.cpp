@@ -70,6 +70,21 @@ TEST(RenderToolTest, InfoNamesTheProblemOfAFileItCannotReadInFull) {
     EXPECT_NE(missing.output.find(R"("problem":)"), std::string::npos) << missing.output;
 }
 
+// The words with their lines and times, decoded from the file's Windows-1251, headers apart.
+TEST(RenderToolTest, InfoListsTheWordsWithTheirTimes) {
+    const ToolRun run =
+        runTool("--info " + std::string(TUNELET_FIXTURES_DIR) + "/lyrics/russian-1251.kar");
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* expected :
+         {R"("title":"В лесу родилась ёлочка","performer":"Раиса Кудашева")",
+          R"("words":[{"line":0,"paragraph":false,"time_s":0.500000,"text":"В ле"},)",
+          R"({"line":2,"paragraph":true,"time_s":5.500000,"text":"Зи"})",
+          R"({"line":3,"paragraph":false,"time_s":10.500000,"text":"ла."}]})"}) {
+        EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
+    }
+    EXPECT_EQ(run.output.find('@'), std::string::npos) << run.output;
+}
+
 TEST(RenderToolTest, WaveHeaderCountsTheSongAndItsSecondOfTail) {
     TemporaryFolder folder;
     ASSERT_TRUE(folder.valid());

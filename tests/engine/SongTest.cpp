@@ -35,7 +35,7 @@ TEST(TempoMapTest, ConvertsBothWaysAcrossTempoChanges) {
 
 // The song's name is the first track's name (the sequence name of a type 1 file); a later
 // track's name is an instrument's, and a text event is no name.
-TEST(SongTest, KeepsTheFirstTracksNameAndCopyrightAsTheirBytes) {
+TEST(SongTest, KeepsTheFirstTracksNameAndCopyrightInUtf8) {
     const Song named = songOf(1, 480,
                               {TrackBuilder()
                                    .text(0, 0x01, "a text")
@@ -47,7 +47,7 @@ TEST(SongTest, KeepsTheFirstTracksNameAndCopyrightAsTheirBytes) {
                                    .text(0, 0x02, "not this")
                                    .note(0, 0, 60, 100)
                                    .end(480)});
-    EXPECT_EQ(named.texts().name, "Caf\xe9 Song");
+    EXPECT_EQ(named.texts().name, "Caf\xc3\xa9 Song");
     EXPECT_EQ(named.texts().copyright, "(C) 1824");
 
     const Song unnamed =

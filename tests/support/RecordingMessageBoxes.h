@@ -1,6 +1,7 @@
 #pragma once
 
-// Stands in for the message boxes while a test runs: records what would have been shown.
+// Stands in for the message boxes while a test runs: records what would have been shown, as it
+// is asked for, and closes each box at once.
 
 #include "core/MessageBoxes.h"
 
@@ -20,15 +21,20 @@ struct ShownBox {
 class RecordingMessageBoxes final : public MessageBoxPresenter {
 public:
     void present(MessageBoxKind kind, const QString& caption, const QString& text,
-                 const QString& detail) override {
+                 const QString& detail, std::function<void()> closed) override {
         shown.push_back({kind, caption, text, detail});
+        tellShowing(true);
         if (whileShown) {
             whileShown(shown.back());
+        }
+        tellShowing(false);
+        if (closed) {
+            closed();
         }
     }
 
     std::vector<ShownBox> shown;
-    // Runs while a box is up, as the timers of a real box's event loop would.
+    // Runs as a box is asked for, before it closes.
     std::function<void(const ShownBox&)> whileShown;
 };
 

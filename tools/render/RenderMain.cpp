@@ -118,13 +118,39 @@ std::string textKeys(const Outcome& outcome) {
     return keys;
 }
 
-void printFigures(const Outcome& outcome, const Song* song) {
+// The song's words, a syllable to an entry with its line and its time, and its karaoke title.
+std::string wordsKeys(const SongWords& words) {
+    std::string keys;
+    if (!words.title.empty()) {
+        keys += ",\"title\":" + jsonString(words.title);
+    }
+    if (!words.performer.empty()) {
+        keys += ",\"performer\":" + jsonString(words.performer);
+    }
+    keys += ",\"words\":[";
+    const char* separator = "";
+    for (std::size_t line = 0; line < words.lines.size(); ++line) {
+        const WordsLine& shown = words.lines[line];
+        for (std::size_t i = 0; i < shown.syllables.size(); ++i) {
+            char start[96];
+            std::snprintf(start, sizeof start, "%s{\"line\":%zu,\"paragraph\":%s,\"time_s\":%.6f,",
+                          separator, line, i == 0 && shown.opensParagraph ? "true" : "false",
+                          static_cast<double>(shown.syllables[i].time) / kReferenceUnitsPerSecond);
+            keys += start + std::string("\"text\":") + jsonString(shown.syllables[i].text) + "}";
+            separator = ",";
+        }
+    }
+    return keys + "]";
+}
+
+void printFigures(const Outcome& outcome, const Song* song, bool withWords) {
     const SongStats stats = song ? song->stats() : SongStats{};
+    const std::string words = song && withWords ? wordsKeys(song->words()) : std::string();
     std::printf("{\"result\":\"%s\"%s,\"music_length\":%d,\"duration_s\":%.6f,\"tracks\":%zu,"
-                "\"events\":%zu,\"notes\":%zu%s}\n",
+                "\"events\":%zu,\"notes\":%zu%s%s}\n",
                 resultName(outcome), textKeys(outcome).c_str(), song ? song->length() : 0,
                 song ? song->durationSeconds() : 0.0, stats.tracks, stats.events, stats.notes,
-                outcome.renderFigures.c_str());
+                outcome.renderFigures.c_str(), words.c_str());
 }
 
 // Renders the song and one second of tail, so the last notes can fade, up to the most a WAV
@@ -202,15 +228,15 @@ int main(int argc, char** argv) {
     outcome.read = read.status;
     outcome.problem = read.problem;
     if (read.status == ReadStatus::Failed) {
-        printFigures(outcome, nullptr);
+        printFigures(outcome, nullptr, false);
         return 1;
     }
     Segment segment(std::make_shared<const Song>(read.file));
     if (!arguments->infoOnly && !render(*arguments, segment, outcome)) {
         outcome.read = ReadStatus::Failed;
-        printFigures(outcome, segment.song().get());
+        printFigures(outcome, segment.song().get(), false);
         return 1;
     }
-    printFigures(outcome, segment.song().get());
+    printFigures(outcome, segment.song().get(), arguments->infoOnly);
     return 0;
 }

@@ -1,6 +1,6 @@
 // libFuzzer harness over the MIDI reader and the song timeline the engine builds from what it
 // read: the merged events, their times through the tempo map, and the lengths of a play and of
-// a render. A broken promise of the timeline stops the run like a crash.
+// a render, and the song's words. A broken promise of the timeline stops the run like a crash.
 
 #include "engine/Lengths.h"
 #include "engine/MidiFile.h"
@@ -14,6 +14,9 @@
 namespace {
 
 using namespace tunelet::engine;
+using tunelet::ReferenceTime;
+using tunelet::WordsLine;
+using tunelet::WordsSyllable;
 
 void require(bool promise) {
     if (!promise) {
@@ -64,6 +67,18 @@ void checkLengths(const Song& song) {
     require(music > -(std::int64_t{1} << 32) && music < (std::int64_t{1} << 32));
 }
 
+// The words come in time order, each syllable with text, none before the song begins.
+void checkWords(const Song& song) {
+    ReferenceTime last = 0;
+    for (const WordsLine& line : song.words().lines) {
+        require(!line.syllables.empty());
+        for (const WordsSyllable& syllable : line.syllables) {
+            require(!syllable.text.empty() && syllable.time >= last);
+            last = syllable.time;
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -74,5 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Song song(read.file);
     checkTimeline(song, size);
     checkLengths(song);
+    checkWords(song);
     return 0;
 }

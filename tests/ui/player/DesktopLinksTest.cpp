@@ -124,7 +124,7 @@ TEST_F(DesktopLinksTest, TheStatusAndTheTrackFollowTheSession) {
 
     const QString broken = media.filePath(QStringLiteral("broken.mid"));
     ASSERT_NO_FATAL_FAILURE(PutFile(broken, "not a track"));
-    session().openTrack(broken);
+    session().insertTracks({broken}, PlayRule::Load);
     state = port().state();
     EXPECT_EQ(state.playback, MprisPlayback::Stopped);
     EXPECT_TRUE(state.trackPath.isEmpty()) << "a failed load leaves nothing loaded";
@@ -150,7 +150,7 @@ TEST_F(DesktopLinksTest, NextAndPreviousWalkTheListAndWrapOnlyWithAutoRepeat) {
     const QString c = track(QStringLiteral("c.mid"));
     start();
     link();
-    session().replacePlaylist({a, b, c}, 0);
+    session().replacePlaylist({a, b, c}, 0, PlayRule::Load);
     ASSERT_EQ(session().state(), PlaybackState::Stopped);
 
     EXPECT_TRUE(port().state().canGoPrevious);

@@ -27,7 +27,7 @@ TEST_F(Lifecycle, FirstStartWithoutSettings) {
     EXPECT_FALSE(session().currentFile()) << "no file found yet";
     EXPECT_EQ(WindowPart<QLabel>(window(), "loadingNotice").text(),
               QStringLiteral("Идет загрузка файла..."));
-    EXPECT_TRUE(session().ticking());
+    EXPECT_FALSE(session().ticking()) << "nothing wakes at rest";
     for (QAction* item :
          {window().menuItems().play, window().menuItems().stop, window().menuItems().pause}) {
         EXPECT_FALSE(item->isEnabled());

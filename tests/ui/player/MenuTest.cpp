@@ -2,6 +2,7 @@
 #include "core/LangUnit.h"
 #include "tests/support/WindowPart.h"
 #include "windows/InfoWindow.h"
+#include "windows/LyricsWindow.h"
 #include "windows/PlaylistEditor.h"
 
 #include <QAction>
@@ -40,8 +41,8 @@ TEST_F(Menu, TheFirstPopupInEnglishShowsEveryEnglishCaption) {
     start();
     window().updateMenuTexts();
     EXPECT_EQ(captions(window()),
-              (QStringList{"About Tunelet...", "Playlist...", "Information", "-", "Hide", "-",
-                           "Switch to Russian (Русский)", "-", "Play", "Stop", "Pause", "-",
+              (QStringList{"About Tunelet...", "Playlist...", "Information", "Lyrics", "-", "Hide",
+                           "-", "Switch to Russian (Русский)", "-", "Play", "Stop", "Pause", "-",
                            "Autorepeat", "Autoplay", "-", "Open file...", "Exit"}));
 }
 
@@ -125,6 +126,37 @@ TEST_F(Menu, InformationTogglesTheInfoWindowBelowTheMainWindow) {
     EXPECT_EQ(info().pos(), QPoint(300, 360));
     window().menuItems().information->trigger();
     EXPECT_FALSE(info().isVisible());
+}
+
+// The lyrics window's tick and place live in [Lyrics], read back at the next start; a
+// Tunelet that never showed it writes no such section.
+TEST_F(Menu, LyricsTogglesTheLyricsWindowAndTheCloseKeepsItInItsOwnSection) {
+    start();
+    LyricsWindow& lyrics = windows->lyricsWindow();
+    ASSERT_FALSE(lyrics.isVisible());
+    window().menuItems().information->trigger();
+    window().menuItems().exit->trigger();
+    QFile untouched(settingsPath());
+    ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(untouched.readAll().contains("[Lyrics]"));
+    windows.reset();
+
+    start();
+    QAction& item = *windows->mainWindow().menuItems().lyrics;
+    EXPECT_TRUE(item.isCheckable());
+    item.trigger();
+    EXPECT_TRUE(windows->lyricsWindow().isVisible());
+    windows->lyricsWindow().move(30, 40);
+    window().menuItems().exit->trigger();
+    EXPECT_EQ(ReadLyricsConfig(settingsPath()), (LyricsWindowConfig{true, QPoint(30, 40)}));
+    windows.reset();
+
+    start();
+    EXPECT_TRUE(windows->mainWindow().menuItems().lyrics->isChecked());
+    EXPECT_TRUE(windows->lyricsWindow().isVisible());
+    EXPECT_EQ(windows->lyricsWindow().pos(), QPoint(30, 40));
+    windows->mainWindow().menuItems().lyrics->trigger();
+    EXPECT_FALSE(windows->lyricsWindow().isVisible());
 }
 
 TEST_F(Menu, TheTrayIsIgnoredWhileBusy) {

@@ -87,8 +87,9 @@ protected:
         }
         argv.push_back(nullptr);
         const ProgramArguments parsed(static_cast<int>(bytes.size()), argv.data());
-        windows = std::make_unique<ProgramWindows>(
-            engine, boxes, ReadProgramSettings(settingsPath()), parsed.commandLine().files);
+        windows = std::make_unique<ProgramWindows>(engine, presenter ? *presenter : boxes,
+                                                   ReadProgramSettings(settingsPath()),
+                                                   parsed.commandLine().files);
     }
 
     // Creates the windows, shows the main one and lets its first paint be handled.
@@ -105,7 +106,7 @@ protected:
 
     // Makes the list and plays its first entry, as the editor's OK does with auto-play.
     void playList(const QStringList& paths) {
-        session().replacePlaylist(paths, 0);
+        session().replacePlaylist(paths, 0, PlayRule::Load);
         session().play();
     }
 
@@ -127,6 +128,8 @@ protected:
     QTemporaryDir media;
     FakeEngine engine;
     RecordingMessageBoxes boxes;
+    // The boxes go here instead when set.
+    MessageBoxPresenter* presenter = nullptr;
     std::unique_ptr<ProgramWindows> windows;
 };
 

@@ -267,7 +267,7 @@ TEST_F(TrackLoading, EveryLoadLeavesBothGaugesEmpty) {
     play(400);
     session().statusTick();
     ASSERT_EQ(window().face().gaugeLevel(), 42);
-    session().openTrack(song);
+    session().insertTracks({song}, PlayRule::Load);
     EXPECT_EQ(window().face().gaugeLevel(), 0);
     EXPECT_FALSE(WindowPart<QLabel>(window(), "loadingNotice").isVisible())
         << "the loading notice is gone again";

@@ -151,7 +151,7 @@ TEST_F(Transport, StopWithNothingLoadedKeepsTheLookOfWhatWasFound) {
 
     const QString broken = media.filePath(QStringLiteral("broken.mid"));
     ASSERT_NO_FATAL_FAILURE(PutFile(broken, "not music"));
-    session().openTrack(broken);
+    session().insertTracks({broken}, PlayRule::Load);
     session().stop();
     EXPECT_EQ(session().state(), PlaybackState::NoFile);
     EXPECT_TRUE(window().menuItems().play->isEnabled());

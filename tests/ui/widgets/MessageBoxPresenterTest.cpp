@@ -1,4 +1,5 @@
-// The Qt presenter every box goes through: caption, text, the detail and the logged line.
+// The Qt presenter every box goes through: caption, text, the detail and the logged line, and
+// boxes that come up one after another from the event loop, never inside the caller.
 
 #include "tests/support/QtPrinters.h"
 #include "widgets/QtMessageBoxPresenter.h"
@@ -8,10 +9,12 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryFile>
-#include <QTimer>
+#include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tunelet {
 namespace {
@@ -24,6 +27,20 @@ struct SeenBox {
     bool customIcon = false;
 };
 
+constexpr int kWaitMs = 5000;
+
+// The box up now, once one is (none when none comes).
+QMessageBox* BoxUp() {
+    QMessageBox* box = nullptr;
+    const bool up = QTest::qWaitFor(
+        [&box] {
+            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            return box != nullptr && box->isVisible();
+        },
+        kWaitMs);
+    return up ? box : nullptr;
+}
+
 // Presents one box, notes what it showed and closes it; returns what went to standard error
 // (the offscreen platform may add lines of its own after the box's).
 QByteArray presentAndClose(MessageBoxKind kind, const QString& detail, SeenBox& seen) {
@@ -32,16 +49,16 @@ QByteArray presentAndClose(MessageBoxKind kind, const QString& detail, SeenBox& 
     std::fflush(stderr);
     const int savedError = ::dup(STDERR_FILENO);
     ::dup2(log.handle(), STDERR_FILENO);
-    QTimer::singleShot(0, [&seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    QtMessageBoxPresenter presenter;
+    bool closed = false;
+    presenter.present(kind, QStringLiteral("Warning!"), QStringLiteral("File not loaded: a.mid"),
+                      detail, [&closed] { closed = true; });
+    if (QMessageBox* box = BoxUp()) {
         seen = {box->windowTitle(), box->text(), box->informativeText(), box->icon(),
                 !box->iconPixmap().isNull() && box->icon() == QMessageBox::NoIcon};
         box->accept();
-    });
-    QtMessageBoxPresenter presenter;
-    presenter.present(kind, QStringLiteral("Warning!"), QStringLiteral("File not loaded: a.mid"),
-                      detail);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&closed] { return closed; }, kWaitMs));
     std::fflush(stderr);
     ::dup2(savedError, STDERR_FILENO);
     ::close(savedError);
@@ -70,14 +87,12 @@ TEST(QtMessageBoxPresenter, TheDetailIsTheInformativeTextAndEndsTheLoggedLine) {
 // The width the next box's text takes as the box shows it; the box is closed.
 int ShownTextWidth(MessageBoxKind kind, const QString& text) {
     int width = 0;
-    QTimer::singleShot(0, [&width] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    QtMessageBoxPresenter presenter;
+    presenter.present(kind, QStringLiteral("Tunelet"), text, {}, {});
+    if (QMessageBox* box = BoxUp()) {
         width = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->sizeHint().width();
         box->buttons().value(0)->click();
-    });
-    QtMessageBoxPresenter presenter;
-    presenter.present(kind, QStringLiteral("Tunelet"), text, {});
+    }
     return width;
 }
 
@@ -89,6 +104,42 @@ TEST(QtMessageBoxPresenter, EveryKindShowsAFileNameAsItIs) {
          {MessageBoxKind::Fatal, MessageBoxKind::Warning, MessageBoxKind::Error}) {
         EXPECT_GE(ShownTextWidth(kind, text), literal) << static_cast<int>(kind);
     }
+}
+
+// Boxes asked for at once come up after the caller has returned, one at a time in their order,
+// each modal to the whole application; the presenter is showing from the first request until
+// the last box has closed, and each box's continuation runs as it closes.
+TEST(QtMessageBoxPresenter, BoxesComeUpFromTheLoopOneAfterAnotherInTheirOrder) {
+    QtMessageBoxPresenter presenter;
+    std::vector<QString> events;
+    presenter.setShowingHandler([&events](bool showing) {
+        events.push_back(showing ? QStringLiteral("showing") : QStringLiteral("none"));
+    });
+    for (const char* text : {"first", "second"}) {
+        presenter.present(MessageBoxKind::Warning, QStringLiteral("Warning!"),
+                          QString::fromLatin1(text), {},
+                          [&events, text] { events.push_back(QStringLiteral("closed ") + text); });
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing is up inside the call";
+    EXPECT_EQ(events, std::vector<QString>{"showing"});
+
+    for (const char* text : {"first", "second"}) {
+        QMessageBox* box = BoxUp();
+        ASSERT_NE(box, nullptr) << text;
+        EXPECT_EQ(box->text(), QString::fromLatin1(text));
+        EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(std::ranges::count_if(QApplication::topLevelWidgets(),
+                                        [](QWidget* window) {
+                                            return qobject_cast<QMessageBox*>(window) != nullptr &&
+                                                   window->isVisible();
+                                        }),
+                  1)
+            << "one box at a time";
+        box->accept();
+        ASSERT_TRUE(QTest::qWaitFor([box] { return !box->isVisible(); }, kWaitMs));
+    }
+    EXPECT_EQ(events, (std::vector<QString>{"showing", "closed first", "none", "closed second"}))
+        << "the second was still waiting when the first closed";
 }
 
 } // namespace

@@ -79,6 +79,11 @@ void AnswerMessageBox(ShownError& shown) {
     });
 }
 
+// The boxes come up from the event loop, after the command that asked for them.
+bool WaitForBox(const ShownError& shown) {
+    return QTest::qWaitFor([&shown] { return !shown.caption.isEmpty(); }, 5000);
+}
+
 class PlaylistEditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -314,6 +319,7 @@ TEST_F(PlaylistEditorTest, AFailedSaveShowsTheErrorAndKeepsTheOldFileAndTheList)
     });
     editor->savePlaylist();
     fullDisk.reset();
+    ASSERT_TRUE(WaitForBox(shown));
 
     EXPECT_TRUE(askedToOverwrite);
     EXPECT_EQ(shown.icon, QMessageBox::Critical);
@@ -332,6 +338,7 @@ TEST_F(PlaylistEditorTest, ASaveWhereNoFileCanBeMadeShowsTheErrorNamingIt) {
     AnswerFileDialog(QStringLiteral("/proc/list.m3u"));
     AnswerMessageBox(shown);
     editor->savePlaylist();
+    ASSERT_TRUE(WaitForBox(shown));
     EXPECT_EQ(shown.icon, QMessageBox::Critical);
     EXPECT_TRUE(shown.text.contains(QStringLiteral("/proc/list.m3u"))) << shown.text.toStdString();
     EXPECT_EQ(paths(), kFour);
@@ -345,6 +352,7 @@ TEST_F(PlaylistEditorTest, AFailedLoadShowsTheErrorAndLeavesTheListEmpty) {
     AnswerFileDialog(unreadable);
     AnswerMessageBox(shown);
     editor->loadPlaylist();
+    ASSERT_TRUE(WaitForBox(shown));
     EXPECT_EQ(shown.icon, QMessageBox::Critical);
     EXPECT_EQ(shown.caption, QStringLiteral("Tunelet"));
     EXPECT_TRUE(shown.text.contains(unreadable)) << shown.text.toStdString();

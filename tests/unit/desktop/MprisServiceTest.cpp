@@ -124,7 +124,9 @@ protected:
                            true,
                            false,
                            false,
-                           QStringLiteral("(C) 1824 L. v. B.")};
+                           QStringLiteral("(C) 1824 L. v. B."),
+                           QStringLiteral("Beethoven"),
+                           QStringLiteral("Freude, schöner\nGötterfunken")};
         player_.position = 2'000'000;
         service_ = std::make_unique<MprisService>(player_);
         player_.seeked = [this] { service_->positionJumped(); };
@@ -340,9 +342,11 @@ TEST_F(MprisService_, PropertiesTravelWithTheirMprisTypes) {
           "'CanPause': <true>", "'CanSeek': <false>", "'CanControl': <true>",
           "'mpris:trackid': <objectpath '/org/tunelet/track/1'>",
           "'mpris:length': <int64 61500000>", "'xesam:url': <'file:///music/ode%20to%20joy.mid'>",
-          "'xesam:title': <'ode to joy.mid'>", "'xesam:comment': <['(C) 1824 L. v. B.']>"}) {
-        EXPECT_TRUE(player.contains(QLatin1String(expected))) << expected << "\n"
-                                                              << player.toStdString();
+          "'xesam:title': <'ode to joy.mid'>", "'xesam:comment': <['(C) 1824 L. v. B.']>",
+          "'xesam:artist': <['Beethoven']>",
+          "'xesam:asText': <'Freude, schöner\\nGötterfunken'>"}) {
+        EXPECT_TRUE(player.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                                  << player.toStdString();
     }
     const QString root = getAll(kRoot);
     for (const char* expected :

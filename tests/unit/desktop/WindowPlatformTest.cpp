@@ -5,14 +5,18 @@
 
 #include <QDir>
 #include <QLibraryInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace tunelet {
 namespace {
@@ -123,6 +127,75 @@ INSTANTIATE_TEST_SUITE_P(
              nullptr},
         Case{"TheOptionOverTheVariable", "offscreen", QByteArray("xcb"), kSilentDisplay, true, "",
              "the window platform 'xcb' can't start"}));
+
+// An X server of the test's own that takes few clients, so that it can be filled.
+class SmallXServer {
+public:
+    SmallXServer() {
+        server_.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                       QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                       QStringLiteral("-maxclients"), QStringLiteral("64")});
+        while (server_.waitForStarted(kWaitMs) && !server_.canReadLine() &&
+               server_.waitForReadyRead(kWaitMs)) {
+        }
+        const QByteArray number = server_.readLine().trimmed();
+        if (!number.isEmpty()) {
+            display_ = ':' + number;
+        }
+    }
+    ~SmallXServer() {
+        for (xcb_connection_t* client : clients_) {
+            xcb_disconnect(client);
+        }
+        server_.terminate();
+        server_.waitForFinished(kWaitMs);
+    }
+    const QByteArray& display() const { return display_; }
+
+    // Connects until the server refuses; true when it did.
+    bool fill() {
+        for (int i = 0; i < 128; ++i) {
+            xcb_connection_t* client = xcb_connect(display_.constData(), nullptr);
+            if (xcb_connection_has_error(client) != 0) {
+                xcb_disconnect(client);
+                return true;
+            }
+            clients_.push_back(client);
+        }
+        return false;
+    }
+    void releaseOne() {
+        xcb_disconnect(clients_.back());
+        clients_.pop_back();
+    }
+
+private:
+    static constexpr int kWaitMs = 5000;
+    QProcess server_;
+    QByteArray display_;
+    std::vector<xcb_connection_t*> clients_;
+};
+
+// A display that is full for a moment (a crowd of programs starting at once) is waited for,
+// not taken for one that does not answer.
+TEST(WindowPlatform, AFullDisplayIsWaitedForUntilItTakesTheClient) {
+    SmallXServer server;
+    if (server.display().isEmpty()) {
+        GTEST_SKIP() << "Xvfb could not be started";
+    }
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    qunsetenv("QT_QPA_PLATFORM");
+    ASSERT_TRUE(server.fill());
+    std::thread freeing([&server] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        server.releaseOne();
+    });
+    const PlatformChoice choice = ChooseWindowPlatform(std::nullopt, server.display());
+    freeing.join();
+    qputenv("QT_QPA_PLATFORM", platform);
+    EXPECT_EQ(choice.platform, "xcb") << choice.failure.toStdString();
+}
 
 } // namespace
 } // namespace tunelet

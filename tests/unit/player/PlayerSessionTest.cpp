@@ -78,7 +78,7 @@ TEST_F(PlayerSessionTest, ALoadShowsTheNoticeTheStateEmptyGaugesAndThenTheTrack)
     const QString song = track(QStringLiteral("song.mid"));
     QSignalSpy tracks(&session, &PlayerSession::trackChanged);
 
-    EXPECT_EQ(signalsDuring([&] { session.openTrack(song); }),
+    EXPECT_EQ(signalsDuring([&] { session.insertTracks({song}, PlayRule::Load); }),
               (QStringList{"loading", "state 2", "progress 0", "track", "loading"}));
 
     ASSERT_EQ(tracks.count(), 1);
@@ -91,7 +91,7 @@ TEST_F(PlayerSessionTest, ALoadShowsTheNoticeTheStateEmptyGaugesAndThenTheTrack)
 TEST_F(PlayerSessionTest, AMissingFileWarnsAndReportsNothingElse) {
     start();
     const QString missing = media.filePath(QStringLiteral("gone.mid"));
-    EXPECT_TRUE(signalsDuring([&] { session.openTrack(missing); }).isEmpty());
+    EXPECT_TRUE(signalsDuring([&] { session.insertTracks({missing}, PlayRule::Load); }).isEmpty());
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("File not found:\n") + missing +
                                        QStringLiteral("\nProgram may work not correctly!"));
@@ -104,11 +104,11 @@ TEST_F(PlayerSessionTest, AMissingFileWarnsAndReportsNothingElse) {
 TEST_F(PlayerSessionTest, ARefusedSongShowsTheCopysReasonAndNeverAsksTheEngine) {
     start();
     const QString first = track(QStringLiteral("first.mid"));
-    session.openTrack(first);
+    session.insertTracks({first}, PlayRule::Load);
     session.play();
     const QString refused = fifo(QStringLiteral("song.mid"));
 
-    session.openTrack(refused);
+    session.insertTracks({refused}, PlayRule::Load);
 
     EXPECT_EQ(loads(), 1) << "only the first track was read";
     EXPECT_TRUE(engine.log.contains("stop")) << "the music that played is stopped as by any load";
@@ -122,26 +122,24 @@ TEST_F(PlayerSessionTest, ARefusedSongShowsTheCopysReasonAndNeverAsksTheEngine) 
     EXPECT_TRUE(QDir(temp.path()).entryList(QDir::Files).isEmpty());
 }
 
-// Opening a refused song while a track plays: under its warning the end-of-track step (every
-// second while the track played) finds nothing playing, so it can't "end" the released track
-// and play the next entry under the box.
-TEST_F(PlayerSessionTest, UnderTheWarningOfARefusedSongTheEndOfTrackStepFindsNothingPlaying) {
+// Opening a refused song while a track plays: the load has released the track before its
+// warning is asked for, so the end-of-track step that fires while the box is up finds nothing
+// playing: it can't "end" the released track and play the next entry.
+TEST_F(PlayerSessionTest, WhileTheWarningOfARefusedSongIsUpTheEndOfTrackStepFindsNothingPlaying) {
     start();
     const QString a = track(QStringLiteral("a.mid")), b = track(QStringLiteral("b.mid"));
-    session.replacePlaylist({a, b}, 0);
+    session.replacePlaylist({a, b}, 0, PlayRule::Load);
     session.play();
     ASSERT_TRUE(session.watchingEndOfTrack());
-    std::vector<PlaybackState> stateUnderBox;
-    boxes.whileShown = [&](const ShownBox&) {
-        stateUnderBox.push_back(session.state());
-        engine.stillSounding = false;
-        session.endOfTrackStep();
-    };
+    std::vector<PlaybackState> stateAsked;
+    boxes.whileShown = [&](const ShownBox&) { stateAsked.push_back(session.state()); };
 
-    session.openTrack(fifo(QStringLiteral("refused.mid")));
+    session.insertTracks({fifo(QStringLiteral("refused.mid"))}, PlayRule::Load);
+    engine.stillSounding = false;
+    session.endOfTrackStep();
 
-    EXPECT_EQ(stateUnderBox, std::vector<PlaybackState>{PlaybackState::NoFile});
-    EXPECT_EQ(session.currentIndex(), 1) << "nothing advanced under the box";
+    EXPECT_EQ(stateAsked, std::vector<PlaybackState>{PlaybackState::NoFile});
+    EXPECT_EQ(session.currentIndex(), 1) << "nothing advanced";
     EXPECT_EQ(loads(), 1) << "b was not loaded";
     EXPECT_EQ(session.state(), PlaybackState::NoFile);
     EXPECT_EQ(boxes.shown.size(), 1u);
@@ -154,7 +152,7 @@ TEST_F(PlayerSessionTest, TheStateIsAnnouncedOnlyWhenItChanges) {
     session.pause();
     session.play();
     const QString song = track(QStringLiteral("song.mid"));
-    session.openTrack(song);
+    session.insertTracks({song}, PlayRule::Load);
     session.play();
     session.play();
     session.pause();
@@ -162,7 +160,7 @@ TEST_F(PlayerSessionTest, TheStateIsAnnouncedOnlyWhenItChanges) {
     session.play();
     session.stop();
     session.stop();
-    session.openTrack(song);
+    session.insertTracks({song}, PlayRule::Load);
 
     QList<PlaybackState> announced;
     for (const QList<QVariant>& signal : states) {
@@ -191,12 +189,14 @@ TEST_F(PlayerSessionTest, OptionsAndTheVolumeAreAnnouncedWhenTheyChange) {
     EXPECT_EQ(volume[0][0].toInt(), -6);
 }
 
-TEST_F(PlayerSessionTest, TheStatusTickRunsOnlyOnceTheEngineIsMadeAndReportsTheGaugeAndTime) {
+TEST_F(PlayerSessionTest, TheStatusTickRunsOnlyWhilePlayingAndReportsTheGaugeAndTime) {
     EXPECT_FALSE(session.ticking()) << "before the engine";
     start();
-    EXPECT_TRUE(session.ticking());
-    session.openTrack(track(QStringLiteral("song.mid"), 1000));
+    EXPECT_FALSE(session.ticking()) << "nothing wakes at rest";
+    session.insertTracks({track(QStringLiteral("song.mid"), 1000)}, PlayRule::Load);
+    EXPECT_FALSE(session.ticking());
     session.play();
+    EXPECT_TRUE(session.ticking());
     engine.referenceUnitsPerTick = 100'000; // a tick is 10 ms
     engine.advance(250);
     QSignalSpy progress(&session, &PlayerSession::progressChanged);
@@ -211,13 +211,42 @@ TEST_F(PlayerSessionTest, TheStatusTickRunsOnlyOnceTheEngineIsMadeAndReportsTheG
     EXPECT_EQ(status[0][1].toString(), QStringLiteral("00:00:02"));
 
     session.switchLanguage();
-    session.statusTick();
-    EXPECT_EQ(status[1][0].toString(), QStringLiteral("Статус: Воспроизведение"));
+    EXPECT_EQ(status.last()[0].toString(), QStringLiteral("Статус: Воспроизведение"))
+        << "redrawn at the switch";
+}
+
+// At rest the status is redrawn at each change instead of by the tick.
+TEST_F(PlayerSessionTest, EachChangeOfStateRedrawsTheStatusAndStopsOrStartsTheTick) {
+    QSignalSpy status(&session, &PlayerSession::statusChanged);
+    start();
+    ASSERT_EQ(status.count(), 1);
+    EXPECT_EQ(status.last()[0].toString(), QStringLiteral("File State: No file"));
+    session.insertTracks({track(QStringLiteral("song.mid"), 1000)}, PlayRule::Load);
+    session.play();
+    engine.referenceUnitsPerTick = 100'000; // a tick is 10 ms
+    engine.advance(250);
+    engine.nextPlayStart = engine.clock.music; // a play resumes now
+    struct Step {
+        std::function<void()> command;
+        const char* status;
+        const char* elapsed;
+        bool ticking;
+    };
+    for (const Step& step : {
+             Step{[&] { session.pause(); }, "File State: Stoped", "00:00:02", false},
+             Step{[&] { session.play(); }, "File State: Playing", "00:00:02", true},
+             Step{[&] { session.stop(); }, "File State: Stoped", "00:00:00", false},
+         }) {
+        step.command();
+        EXPECT_EQ(status.last()[0].toString(), QLatin1String(step.status));
+        EXPECT_EQ(status.last()[1].toString(), QLatin1String(step.elapsed)) << step.status;
+        EXPECT_EQ(session.ticking(), step.ticking) << step.status;
+    }
 }
 
 TEST_F(PlayerSessionTest, ASeekMovesTheTrackWithinItselfAndTheGaugesAndTimeFollowAtOnce) {
     start();
-    session.openTrack(track(QStringLiteral("song.mid"), 10'000));
+    session.insertTracks({track(QStringLiteral("song.mid"), 10'000)}, PlayRule::Load);
     engine.referenceUnitsPerTick = 100'000; // a tick is 10 ms: the song lasts 100 s
     session.play();
     engine.advance(200);
@@ -315,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PlayerSessionTest, TheEndOfATrackAdvancesAndTheTickWhileSoundingWaits) {
     start();
     const QString a = track(QStringLiteral("a.mid")), b = track(QStringLiteral("b.mid"));
-    session.replacePlaylist({a, b}, 0);
+    session.replacePlaylist({a, b}, 0, PlayRule::Load);
     session.play();
     QSignalSpy tracks(&session, &PlayerSession::trackChanged);
 
@@ -334,7 +363,7 @@ TEST_F(PlayerSessionTest, TheEndOfATrackAdvancesAndTheTickWhileSoundingWaits) {
 TEST_F(PlayerSessionTest, TheAutoRepeatOptionIsTheOneTheAdvanceReads) {
     start();
     const QString a = track(QStringLiteral("a.mid"));
-    session.replacePlaylist({a}, 0);
+    session.replacePlaylist({a}, 0, PlayRule::Load);
     session.play();
     session.setAutoRepeat(false);
     engine.stillSounding = false;
@@ -367,7 +396,7 @@ TEST_F(PlayerSessionTest, ATrackEndingUnderAModalWindowLeavesItBusyAndAnOutsideF
     start();
     const QString a = track(QStringLiteral("a.mid")), b = track(QStringLiteral("b.mid"));
     const QString handed = track(QStringLiteral("handed.mid"));
-    session.replacePlaylist({a, b}, 0);
+    session.replacePlaylist({a, b}, 0, PlayRule::Load);
     session.play();
     {
         const BusyScope modal = session.holdBusy();

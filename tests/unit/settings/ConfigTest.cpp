@@ -288,5 +288,32 @@ TEST_F(ConfigFile, SoundKeysAreWrittenOnlyAwayFromTheirDefaultsOrWhenTheFileHold
     EXPECT_EQ(ReadSoundConfig(path()), SoundConfig{});
 }
 
+TEST_F(ConfigFile, TheLyricsWindowHasASectionOfItsOwn) {
+    const struct {
+        QByteArray text;
+        LyricsWindowConfig config;
+    } reads[] = {
+        {"", {}},
+        {"[Lyrics]\r\nShown=1\r\nLeft=5\r\nTop=-7\r\n", {true, QPoint(5, -7)}},
+        {"[Lyrics]\r\nLeft=5\r\n", {false, std::nullopt}},
+        {"[Lyrics]\r\nShown=0\r\nLeft=5\r\nTop=high\r\n", {false, std::nullopt}},
+    };
+    for (const auto& read : reads) {
+        PutFile(path(), read.text);
+        EXPECT_EQ(ReadLyricsConfig(path()), read.config) << read.text.toStdString();
+    }
+
+    const QByteArray old = "[MainWindow]\r\nLeft=1\r\n";
+    PutFile(path(), old);
+    WriteConfig(path(), SampleMain(), SampleEditor(), {}, LyricsWindowConfig{});
+    EXPECT_FALSE(FileBytes(path()).contains("[Lyrics]")) << "a window never shown adds nothing";
+    WriteConfig(path(), SampleMain(), SampleEditor(), {}, {true, QPoint(12, 34)});
+    EXPECT_EQ(ReadLyricsConfig(path()), (LyricsWindowConfig{true, QPoint(12, 34)}));
+    WriteConfig(path(), SampleMain(), SampleEditor(), {}, {false, QPoint(12, 34)});
+    EXPECT_EQ(ReadLyricsConfig(path()), (LyricsWindowConfig{false, QPoint(12, 34)}))
+        << "hidden again, it is written over the old tick";
+    EXPECT_EQ(ReadMainConfig(path()), SampleMain()) << "the other sections keep their keys";
+}
+
 } // namespace
 } // namespace tunelet
