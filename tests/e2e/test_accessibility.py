@@ -18,8 +18,6 @@ SYSTEM_PYTHON = "/usr/bin/python3"
 RUSSIAN = ["Воспроизвести", "Остановить", "Пауза", "Открыть файл...", "Меню"]
 ENGLISH = ["Play", "Stop", "Pause", "Open file...", "Menu"]
 BUTTON = "push button"
-# The menu's items; the keyboard passes over its separators.
-MENU_ITEMS = 12
 
 
 class ScreenReader:
@@ -119,14 +117,16 @@ class ScreenReader:
         self.press(BUTTON, button)
         menu = app.wait_for_new_window(known)
         self.events()
-        for _ in range(MENU_ITEMS):
+        heard = []
+        # Down wraps round at the end: once an item comes again, the menu has been heard whole.
+        while not heard or heard.count(heard[-1]) == 1:
             self.session.key("Down", window=menu)
-            focus = harness.wait_until(self.heard_focus, "a menu item to take the focus")
-            if focus["name"] == item:
+            heard.append(harness.wait_until(self.heard_focus, "a menu item's focus")["name"])
+            if heard[-1] == item:
                 self.session.key("Return", window=menu)
                 app.wait_for_window_gone(menu)
                 return
-        raise AssertionError(f"no menu item {item!r} was heard")
+        raise AssertionError(f"no menu item {item!r} among {heard}")
 
     def wait_for_status(self, status):
         self.bus.wait_for_status(status)
