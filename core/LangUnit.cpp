@@ -65,6 +65,14 @@ constexpr TextRow<Text> kTextRows[] = {
     {Text::LyricsItem, u"Lyrics", u"Текст песни"},
     {Text::NoWordsLine, u"no words", u"нет слов"},
     {Text::NameLength, u"length %1", u"длина %1"},
+    {Text::MenuButton, u"Menu", u"Меню"},
+    {Text::PlayedOfLength, u"%1 of %2", u"%1 из %2"},
+    {Text::FileLine, u"File", u"Файл"},
+    {Text::StateLine, u"State", u"Состояние"},
+    {Text::TimeLine, u"Time", u"Время"},
+    {Text::PlaylistWindow, u"Playlist", u"Плейлист"},
+    {Text::MoveUpButton, u"Move up", u"Выше"},
+    {Text::MoveDownButton, u"Move down", u"Ниже"},
 };
 
 constexpr TextRow<ErrorText> kErrorRows[] = {

@@ -44,6 +44,17 @@ enum class Text : std::size_t {
     NoWordsLine,
     // Stands for the part cut out of a name too long to show; %1 is its full length.
     NameLength,
+    // What a screen reader names: the face's Menu button, the gauges' reading, the info
+    // window's lines.
+    MenuButton,
+    PlayedOfLength,
+    FileLine,
+    StateLine,
+    TimeLine,
+    // The playlist editor's window and list, and its arrow buttons, for a screen reader.
+    PlaylistWindow,
+    MoveUpButton,
+    MoveDownButton,
     Count
 };
 

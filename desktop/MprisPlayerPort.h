@@ -26,6 +26,8 @@ struct MprisPlayerState {
     // The performer and the song's words (one sung line per line); empty where it has none.
     QString trackArtist;
     QString trackLyrics;
+    // The output volume, 0.0 (the quietest) to 1.0.
+    double volume = 1.0;
 
     friend bool operator==(const MprisPlayerState&, const MprisPlayerState&) = default;
 };
@@ -44,6 +46,8 @@ public:
     virtual void openFile(const QString& path) = 0;
     // Only called while the state says canSeek; 0 <= positionUs <= the track's length.
     virtual void setPosition(std::int64_t positionUs) = 0;
+    // A number, held within 0.0 to 1.0 by the player.
+    virtual void setVolume(double volume) = 0;
     virtual void raise() = 0;
     virtual void quit() = 0;
 

@@ -9,6 +9,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QTimer>
+#include <QUrl>
+#include <cmath>
 #include <limits>
 
 namespace tunelet {
@@ -51,6 +53,7 @@ QVariantMap AnnouncedProperties(const MprisPlayerState& state, const QVariantMap
         {QStringLiteral("CanPlay"), loaded},
         {QStringLiteral("CanPause"), loaded},
         {QStringLiteral("CanSeek"), loaded && state.canSeek},
+        {QStringLiteral("Volume"), state.volume},
     };
 }
 
@@ -232,6 +235,18 @@ QVariantMap MprisPlayerAdaptor::metadata() const {
 
 qlonglong MprisPlayerAdaptor::position() const {
     return service_.player().positionUs();
+}
+
+double MprisPlayerAdaptor::volume() const {
+    return announced("Volume").toDouble();
+}
+
+// The change is announced as the player reports it, held within its range; a NaN, which has
+// no place in it, changes nothing.
+void MprisPlayerAdaptor::setVolume(double volume) {
+    if (!std::isnan(volume)) {
+        service_.player().setVolume(volume);
+    }
 }
 
 bool MprisPlayerAdaptor::canGoNext() const {

@@ -13,14 +13,15 @@ DesktopLinks::DesktopLinks(const ProgramWindows& windows, std::optional<Instance
     if (claim) {
         listen(std::move(*claim), windows.session());
     }
-    // What the bus is told: the state, the track, and the neighbours, which the options and the
-    // list decide.
+    // What the bus is told: the state, the track, the volume, and the neighbours, which the
+    // options and the list decide.
     PlayerSession* session = &windows.session();
     const PlaylistModel* list = &session->playlist();
     MprisService* mpris = &mpris_;
     QObject::connect(session, &PlayerSession::stateChanged, mpris, &MprisService::playerChanged);
     QObject::connect(session, &PlayerSession::trackChanged, mpris, &MprisService::playerChanged);
     QObject::connect(session, &PlayerSession::optionsChanged, mpris, &MprisService::playerChanged);
+    QObject::connect(session, &PlayerSession::volumeChanged, mpris, &MprisService::playerChanged);
     QObject::connect(list, &PlaylistModel::rowsInserted, mpris, &MprisService::playerChanged);
     QObject::connect(list, &PlaylistModel::rowsRemoved, mpris, &MprisService::playerChanged);
     QObject::connect(list, &PlaylistModel::modelReset, mpris, &MprisService::playerChanged);

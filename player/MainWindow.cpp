@@ -1,6 +1,7 @@
 #include "player/MainWindow.h"
 
 #include "core/LangUnit.h"
+#include "core/ShortName.h"
 #include "core/ShownName.h"
 #include "player/FaceWidget.h"
 #include "player/OutsideFiles.h"
@@ -72,6 +73,7 @@ MainWindowPlace MainWindow::place() const {
 
 void MainWindow::createFace() {
     face_ = new FaceWidget(this);
+    setFocusProxy(face_);
     connect(face_, &FaceWidget::command, this, &MainWindow::runFaceCommand);
     connect(face_, &FaceWidget::wheelNotches, &session_, &PlayerSession::stepVolume);
 }
@@ -249,6 +251,12 @@ void MainWindow::runFaceCommand(FaceCommand command, const QPoint& screenPoint) 
     case FaceCommand::Menu:
         popupMenuAt(screenPoint);
         break;
+    case FaceCommand::Previous:
+        playNeighbour(TrackStep::Back);
+        break;
+    case FaceCommand::Next:
+        playNeighbour(TrackStep::Forward);
+        break;
     case FaceCommand::None:
         break;
     }
@@ -283,6 +291,7 @@ void MainWindow::showLoadingNotice(bool shown) {
 void MainWindow::showTrack(const QString& label) {
     setWindowTitle(QLatin1String(kTrackTitlePrefix) +
                    BoundedName(label, session_.texts()[Text::NameLength]));
+    face_->setTrackName(ShortName(session_.currentFile().value_or(QString())));
     // The first file found makes Play live, loaded or not.
     showState();
 }
@@ -306,6 +315,7 @@ void MainWindow::showOptions() {
 
 void MainWindow::followLanguage() {
     loadingNotice_->setText(session_.texts()[Text::LoadingNotice]);
+    face_->followLanguage(session_.texts());
 }
 
 // ---- Menu, tray and window commands ---------------------------------------------------------
@@ -345,6 +355,12 @@ void MainWindow::hideOrShow() {
         showMinimized();
     }
     menu_.hideShow->setText(session_.texts()[hiding ? Text::ShowItem : Text::HideItem]);
+}
+
+void MainWindow::playNeighbour(TrackStep step) {
+    if (!session_.busy()) {
+        session_.playNeighbour(step);
+    }
 }
 
 void MainWindow::onTrayToggle() {

@@ -74,6 +74,9 @@ public:
     void updateMenuTexts();
     void popupMenuAt(const QPoint& screenPoint);
 
+    // Loads and plays the neighbouring entry, as the end of a track does; not from inside a
+    // modal window or another load, as the tray's events are not handled then.
+    void playNeighbour(TrackStep step);
     void hideOrShow();
     void switchLanguage();
     void onTrayToggle();
@@ -94,7 +97,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     // Files go in after the current entry; a playlist file among them replaces the list.
     void dropEvent(QDropEvent* event) override;
-    // Left and Right seek 5 s back and on, Space plays or pauses.
+    // Left and Right seek 5 s back and on, Space plays or pauses (the face takes its own keys
+    // first).
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -5,6 +5,7 @@
 #include "player/MainWindow.h"
 #include "player/OutsideFiles.h"
 #include "player/PlayerSession.h"
+#include "sound/VolumeRange.h"
 #include "widgets/WindowActivation.h"
 
 #include <algorithm>
@@ -69,18 +70,12 @@ void PlayerMprisPort::stop() {
     session_.stop();
 }
 
-// A load from inside a modal window or another load is not started, as the tray's events are
-// not handled then.
 void PlayerMprisPort::next() {
-    if (!session_.busy()) {
-        session_.playNeighbour(TrackStep::Forward);
-    }
+    window_.playNeighbour(TrackStep::Forward);
 }
 
 void PlayerMprisPort::previous() {
-    if (!session_.busy()) {
-        session_.playNeighbour(TrackStep::Back);
-    }
+    window_.playNeighbour(TrackStep::Back);
 }
 
 void PlayerMprisPort::openFile(const QString& path) {
@@ -90,6 +85,10 @@ void PlayerMprisPort::openFile(const QString& path) {
 void PlayerMprisPort::setPosition(std::int64_t positionUs) {
     session_.seekTo(std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::microseconds{positionUs}));
+}
+
+void PlayerMprisPort::setVolume(double volume) {
+    session_.setVolume(VolumeDecibelsOfShare(volume));
 }
 
 void PlayerMprisPort::raise() {
@@ -125,6 +124,7 @@ MprisPlayerState PlayerMprisPort::state() const {
     state.canGoNext = session_.hasNeighbour(TrackStep::Forward);
     state.canGoPrevious = session_.hasNeighbour(TrackStep::Back);
     state.canSeek = playback == PlaybackState::Playing || playback == PlaybackState::Paused;
+    state.volume = ShareOfVolumeRange(session_.sound().volume);
     return state;
 }
 

@@ -24,6 +24,7 @@ public:
     void previous() override;
     void openFile(const QString& path) override;
     void setPosition(std::int64_t positionUs) override;
+    void setVolume(double volume) override;
     // Shows the main window, also from the tray, and brings it to the front.
     void raise() override;
     // The same for a later start, with the activation token its desktop gave it (may be empty).

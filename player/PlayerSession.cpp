@@ -299,9 +299,13 @@ void PlayerSession::seekBy(std::chrono::milliseconds offset) {
 }
 
 void PlayerSession::stepVolume(int steps) {
+    setVolume(sound_.volume + steps * kVolumeStepDecibels);
+}
+
+void PlayerSession::setVolume(std::int32_t decibels) {
     const auto volume = static_cast<std::int32_t>(
-        std::clamp(sound_.volume + steps * kVolumeStepDecibels,
-                   static_cast<int>(kMinVolumeDecibels), static_cast<int>(kMaxVolumeDecibels)));
+        std::clamp(decibels, static_cast<std::int32_t>(kMinVolumeDecibels),
+                   static_cast<std::int32_t>(kMaxVolumeDecibels)));
     if (volume != sound_.volume) {
         sound_.volume = volume;
         playback_.setVolume(volume);

@@ -88,6 +88,8 @@ public:
     const SoundConfig& sound() const { return sound_; }
     // Turns the volume up (positive) or down by that many steps, within the engine's limits.
     void stepVolume(int steps);
+    // Held within the engine's limits.
+    void setVolume(std::int32_t decibels);
     // The SoundFont is read on a thread of its own while what plays goes on; then the song goes
     // on at its place with its sounds and the close keeps the choice. One that can't be read
     // leaves the SoundFont that played and says why. One chosen while another is read follows it.

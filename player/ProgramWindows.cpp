@@ -1,6 +1,7 @@
 #include "player/ProgramWindows.h"
 
 #include "core/TerminationSignals.h"
+#include "player/FaceSpeech.h"
 #include "player/FaceWidget.h"
 #include "player/MainWindow.h"
 #include "player/OutsideFiles.h"
@@ -75,6 +76,10 @@ void ProgramWindows::connectSession() {
     connect(session, &PlayerSession::loadingChanged, main, &MainWindow::showLoadingNotice);
     connect(session, &PlayerSession::languageChanged, main, &MainWindow::followLanguage);
     connect(session, &PlayerSession::progressChanged, &main->face(), &FaceWidget::setGauge);
+    connect(session, &PlayerSession::statusChanged, &main->face(), [session, main] {
+        main->face().setProgressText(PlayedOfLength(
+            session->playback().playTime(), session->playback().duration(), session->texts()));
+    });
     connect(session, &PlayerSession::trackChanged, info, &InfoWindow::showTrack);
     connect(session, &PlayerSession::statusChanged, info, &InfoWindow::showStatus);
     connect(session, &PlayerSession::languageChanged, info, &InfoWindow::followLanguage);

@@ -4,12 +4,12 @@
 #include "skin/SkinPictures.h"
 #include "skin/SkinText.h"
 #include "widgets/EscapeKeeper.h"
+#include "windows/LinkLabel.h"
 
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -28,26 +28,6 @@ QFont dialogFont() {
     return skin::PixelFont({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")},
                            kTextPixels);
 }
-
-// A label that reports a left click on itself.
-class LinkLabel : public QLabel {
-public:
-    LinkLabel(QWidget* parent, std::function<void()> onClick)
-        : QLabel(parent), onClick_(std::move(onClick)) {}
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        event->setAccepted(event->button() == Qt::LeftButton);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            onClick_();
-        }
-    }
-
-private:
-    std::function<void()> onClick_;
-};
 
 } // namespace
 
@@ -116,6 +96,8 @@ void AboutBox::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         showTexts();
         centreOnDesktop();
+        // Each showing starts on OK, so Return ends the box; Tab reaches the link.
+        okButton_->setFocus();
     }
     QDialog::showEvent(event);
 }

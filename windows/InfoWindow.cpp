@@ -92,8 +92,14 @@ void InfoWindow::closeEvent(QCloseEvent* event) {
     Q_EMIT closedByUser();
 }
 
+// A screen reader reads each line's text with what the line is, and the window by the menu
+// item that shows it.
 void InfoWindow::followLanguage() {
     englishTitle_->setVisible(texts_.english());
+    setAccessibleName(texts_[Text::InformationItem]);
+    fileNameLabel_->setAccessibleDescription(texts_[Text::FileLine]);
+    statusLabel_->setAccessibleDescription(texts_[Text::StateLine]);
+    timeLabel_->setAccessibleDescription(texts_[Text::TimeLine]);
 }
 
 void InfoWindow::showTrack(const QString& label) {

@@ -236,6 +236,11 @@ void PlaylistEditor::showTexts() {
     okButton_->setText(texts_[Text::OkButton]);
     cancelButton_->setText(texts_[Text::CancelButton]);
     entries_.setLengthMark(texts_[Text::NameLength]);
+    // The arrows and the frameless window say nothing a screen reader can read out.
+    setAccessibleName(texts_[Text::PlaylistWindow]);
+    list_->setAccessibleName(texts_[Text::PlaylistWindow]);
+    upButton_->setAccessibleName(texts_[Text::MoveUpButton]);
+    downButton_->setAccessibleName(texts_[Text::MoveDownButton]);
 }
 
 void PlaylistEditor::followLanguage() {

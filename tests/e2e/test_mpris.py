@@ -219,6 +219,25 @@ def test_the_faces_keys_seek_and_pause(binary):
         assert app.wait_exit() == 0
 
 
+def test_the_desktops_volume_slider_moves_the_wheels_volume(binary):
+    """playerctl sets the volume as a desktop's slider does; the wheel moves the same one, and
+    the close keeps it in dB."""
+    with harness.Session(binary) as session:
+        bus = Bus(session)
+        app, window = bus.start_playing(session)
+        assert float(playerctl(bus, "volume")) == 1.0
+        playerctl(bus, "volume", "0.5")
+        harness.wait_until(lambda: float(playerctl(bus, "volume")) == 0.5, "the volume at 0.5")
+        session.point_at(window, 75, 75)
+        session.xdotool("click", "5")  # the wheel turned down a notch
+        harness.wait_until(
+            lambda: float(playerctl(bus, "volume")) == 17 / 40, "a notch down, 3 dB less"
+        )
+        bus.call("org.mpris.MediaPlayer2.Quit")
+        assert app.wait_exit() == 0
+        assert session.read_settings()["Sound"]["Volume"] == "-23"
+
+
 def test_without_a_session_bus_tunelet_plays_as_before(binary):
     with harness.Session(binary) as session:
         app = session.start_tunelet(
@@ -265,6 +284,7 @@ if __name__ == "__main__":
         test_gdbus_pauses_plays_and_reads_what_plays,
         test_playerctl_position_moves_the_song_there,
         test_the_faces_keys_seek_and_pause,
+        test_the_desktops_volume_slider_moves_the_wheels_volume,
         test_without_a_session_bus_tunelet_plays_as_before,
         test_a_far_seek_goes_on_to_the_next_track_and_back_to_the_start,
     ])

@@ -354,6 +354,32 @@ TEST_F(DesktopLinksTest, QuitIsTheMenusExitAndWritesTheSettings) {
     EXPECT_TRUE(QFileInfo::exists(settingsPath()));
 }
 
+// The desktop's slider and the wheel move one volume, linear in decibels over its range, and
+// the close keeps it as the wheel's.
+TEST_F(DesktopLinksTest, TheMediaControlsVolumeIsTheWheels) {
+    start();
+    link();
+    EXPECT_EQ(port().state().volume, 1.0);
+
+    port().setVolume(0.5);
+    EXPECT_EQ(session().sound().volume, -20);
+    EXPECT_EQ(engine.volumes.back(), -20);
+    session().stepVolume(-1);
+    EXPECT_DOUBLE_EQ(port().state().volume, 17.0 / 40);
+
+    const struct {
+        double share;
+        std::int32_t decibels;
+    } rows[] = {{0.0, -40}, {-0.5, -40}, {2.0, 0}, {0.51, -20}, {0.99, 0}};
+    for (const auto& row : rows) {
+        port().setVolume(row.share);
+        EXPECT_EQ(session().sound().volume, row.decibels) << row.share;
+    }
+    port().setVolume(0.25);
+    window().close();
+    EXPECT_EQ(ReadSoundConfig(settingsPath()).volume, -30);
+}
+
 TEST_F(DesktopLinksTest, EveryChangeOfTheSessionIsAnnouncedOnTheBus) {
     const PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon (Debian package dbus-daemon) is needed";
@@ -389,6 +415,13 @@ TEST_F(DesktopLinksTest, EveryChangeOfTheSessionIsAnnouncedOnTheBus) {
         return !recorder.changes.isEmpty() &&
                recorder.changes.back().value(QStringLiteral("CanGoNext")) == false;
     })) << "an option, announced as it changes";
+
+    recorder.changes.clear();
+    session().stepVolume(-1);
+    EXPECT_TRUE(eventsUntil([&] {
+        return !recorder.changes.isEmpty() &&
+               recorder.changes.back().value(QStringLiteral("Volume")) == 37.0 / 40;
+    })) << "the wheel's step, announced as the desktop's slider reads it";
 
     // No status tick asks the player again: a tick that finds nothing changed sends nothing.
     recorder.changes.clear();

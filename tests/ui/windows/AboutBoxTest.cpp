@@ -4,6 +4,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/WindowPart.h"
 
+#include <QAccessible>
 #include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
@@ -116,6 +117,32 @@ TEST_F(AboutBoxTest, EachLinkClickAsksTheOpenerAgainAndTheBoxStaysOpen) {
     QTest::mouseClick(&WindowPart<QLabel>(box, "homePageLink"), Qt::RightButton);
     QTest::mouseClick(&WindowPart<QLabel>(box, "homePagePrompt"), Qt::LeftButton);
     EXPECT_EQ(opened.size(), 2u);
+}
+
+// From the keyboard: Tab goes from OK to the link, and Return or Space follows it without
+// closing the box; a screen reader sees a link with the press action.
+TEST_F(AboutBoxTest, TheLinkIsReachedFromTheKeyboardAndByAScreenReader) {
+    box.show();
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    QLabel& link = WindowPart<QLabel>(box, "homePageLink");
+    QPushButton& ok = WindowPart<QPushButton>(box, "okButton");
+    ASSERT_EQ(box.focusWidget(), &ok) << "Return ends the box at first";
+    QTest::keyClick(&ok, Qt::Key_Tab);
+    ASSERT_EQ(box.focusWidget(), &link);
+    QTest::keyClick(&link, Qt::Key_Return);
+    QTest::keyClick(&link, Qt::Key_Space);
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(box.isVisible());
+
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(&link);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->role(), QAccessible::Link);
+    EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("https://tunelet.example/"));
+    ASSERT_NE(spoken->actionInterface(), nullptr);
+    spoken->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened.size(), 3u);
 }
 
 TEST_F(AboutBoxTest, OkEndsTheModalWait) {

@@ -192,6 +192,26 @@ TEST_F(InfoWindowTest, EnglishTitleShowsExactlyWhenCreatedInEnglish) {
     EXPECT_TRUE(WindowPart<QLabel>(*create(false), "englishTitle").isHidden());
 }
 
+// A screen reader reads each line with what it is, in the language of the moment.
+TEST_F(InfoWindowTest, EachLineTellsAScreenReaderWhatItIs) {
+    const auto info = create(false);
+    const auto described = [&info] {
+        QStringList lines;
+        for (const char* part : {"fileName", "status", "time"}) {
+            lines << WindowPart<QLabel>(*info, part).accessibleDescription();
+        }
+        return lines;
+    };
+    EXPECT_EQ(described(), (QStringList{QStringLiteral("Файл"), QStringLiteral("Состояние"),
+                                        QStringLiteral("Время")}));
+    EXPECT_EQ(info->accessibleName(), QStringLiteral("Информация"));
+    texts.select(kLangEnglish);
+    info->followLanguage();
+    EXPECT_EQ(described(), (QStringList{QStringLiteral("File"), QStringLiteral("State"),
+                                        QStringLiteral("Time")}));
+    EXPECT_EQ(info->accessibleName(), QStringLiteral("Information"));
+}
+
 TEST_F(InfoWindowTest, EachShowPlacesItBelowWhereTheMainWindowIsNow) {
     const auto info = create(false);
     info->show();

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
@@ -49,6 +50,11 @@ public:
             seeked();
         }
     }
+    void setVolume(double volume) override {
+        calls << QStringLiteral("setVolume %1").arg(volume);
+        current.volume = volume;
+        service->playerChanged();
+    }
     void raise() override { act(QStringLiteral("raise")); }
     void quit() override { calls << QStringLiteral("quit"); }
 
@@ -69,6 +75,8 @@ public:
     std::int64_t position = 0;
     // What the player does after a seek, as the program's links wire it.
     std::function<void()> seeked;
+    // Told of a change of volume, as the program's links tell it.
+    MprisService* service = nullptr;
 };
 
 // Receives the service's signals on the client's connection.
@@ -123,6 +131,7 @@ protected:
         player_.position = 2'000'000;
         service_ = std::make_unique<MprisService>(player_);
         player_.seeked = [this] { service_->positionJumped(); };
+        player_.service = service_.get();
         ASSERT_TRUE(service_->registerOn(serviceBus_));
     }
 
@@ -452,6 +461,28 @@ TEST_F(MprisService_, FarSeeksStopAtTheEndsInsteadOfWrapping) {
                                           QStringLiteral("next")}))
         << "past the end is the next track; before the start is the start; SetPosition out of "
            "the track does nothing";
+}
+
+// The desktop's volume slider sets the volume and reads back what the player made of it.
+TEST_F(MprisService_, TheVolumeIsSetThroughThePlayerAndAnnounced) {
+    SignalRecorder recorder;
+    listen(recorder);
+    const auto setVolume = [this](const QVariant& volume) {
+        return call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                    {kPlayer, QStringLiteral("Volume"), QVariant::fromValue(QDBusVariant(volume))});
+    };
+
+    EXPECT_EQ(setVolume(0.25).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(property(kPlayer, QStringLiteral("Volume")).toDouble(), 0.25);
+    for (int i = 0; i < 100 && recorder.changes.isEmpty(); ++i) {
+        QTest::qWait(20);
+    }
+    ASSERT_EQ(recorder.changes.size(), 1);
+    EXPECT_EQ(recorder.changes[0], (QVariantMap{{QStringLiteral("Volume"), 0.25}}));
+
+    setVolume(std::nan(""));
+    EXPECT_EQ(player_.calls, QStringList{QStringLiteral("setVolume 0.25")})
+        << "NaN does not reach the player";
 }
 
 TEST(MprisServiceWithoutBus, RegistersNothingAndSaysSo) {

@@ -3,6 +3,7 @@
 #include "player/TransportLooks.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace tunelet {
 namespace {
@@ -205,6 +206,65 @@ TEST(TransportLooks, Table) {
         EXPECT_EQ(enabled.play, row.play == SkinButtonLook::Normal);
         EXPECT_EQ(enabled.stop, row.stop == SkinButtonLook::Normal);
         EXPECT_EQ(enabled.pause, row.pause == SkinButtonLook::Normal);
+    }
+}
+
+// Tab goes round the face clockwise from Play and ends on Menu in the middle; Shift+Tab goes
+// back; both start from the ends when nothing has the focus yet.
+TEST(FaceFocus, TabGoesRoundTheFiveButtonsBothWays) {
+    SkinButtonId focused = SkinButtonId::None;
+    std::vector<SkinButtonId> forward;
+    for (int i = 0; i < 6; ++i) {
+        forward.push_back(focused = NextFocus(focused, true));
+    }
+    EXPECT_EQ(forward, (std::vector{SkinButtonId::Play, SkinButtonId::Stop, SkinButtonId::Pause,
+                                    SkinButtonId::Open, SkinButtonId::Menu, SkinButtonId::Play}));
+    EXPECT_EQ(NextFocus(SkinButtonId::None, false), SkinButtonId::Menu);
+    EXPECT_EQ(NextFocus(SkinButtonId::Play, false), SkinButtonId::Menu);
+    EXPECT_EQ(NextFocus(SkinButtonId::Open, false), SkinButtonId::Pause);
+}
+
+TEST(FaceKeys, Table) {
+    using Kind = FaceKey::Kind;
+    const FaceKey none;
+    const auto press = [](SkinButtonId id) { return FaceKey{Kind::Press, id}; };
+    const auto give = [](FaceCommand command) {
+        return FaceKey{Kind::Command, SkinButtonId::None, command};
+    };
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        FaceKey expected;
+    } rows[] = {
+        {Qt::Key_Return, Qt::NoModifier, FaceKey{Kind::PressFocused}},
+        {Qt::Key_Enter, Qt::KeypadModifier, FaceKey{Kind::PressFocused}},
+        {Qt::Key_X, Qt::NoModifier, press(SkinButtonId::Play)},
+        {Qt::Key_C, Qt::NoModifier, press(SkinButtonId::Pause)},
+        {Qt::Key_V, Qt::NoModifier, press(SkinButtonId::Stop)},
+        {Qt::Key_Z, Qt::NoModifier, give(FaceCommand::Previous)},
+        {Qt::Key_B, Qt::NoModifier, give(FaceCommand::Next)},
+        {Qt::Key_O, Qt::ControlModifier, give(FaceCommand::Open)},
+        {Qt::Key_Menu, Qt::NoModifier, give(FaceCommand::Menu)},
+        {Qt::Key_F10, Qt::ShiftModifier, give(FaceCommand::Menu)},
+        // The same keys with the Russian layout on.
+        {u'Ч', Qt::NoModifier, press(SkinButtonId::Play)},
+        {u'С', Qt::NoModifier, press(SkinButtonId::Pause)},
+        {u'М', Qt::NoModifier, press(SkinButtonId::Stop)},
+        {u'Я', Qt::NoModifier, give(FaceCommand::Previous)},
+        {u'И', Qt::NoModifier, give(FaceCommand::Next)},
+        {u'Щ', Qt::ControlModifier, give(FaceCommand::Open)},
+        {u'Ж', Qt::NoModifier, none},
+        // What the face does not take goes on to the window (Space, the arrows) or elsewhere.
+        {Qt::Key_O, Qt::NoModifier, none},
+        {Qt::Key_F10, Qt::NoModifier, none},
+        {Qt::Key_X, Qt::ControlModifier, none},
+        {Qt::Key_Return, Qt::AltModifier, none},
+        {Qt::Key_Space, Qt::NoModifier, none},
+        {Qt::Key_Left, Qt::NoModifier, none},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(FaceKeyOf(row.key, row.modifiers), row.expected)
+            << "key " << std::hex << row.key << " modifiers " << row.modifiers.toInt();
     }
 }
 
