@@ -141,6 +141,10 @@ void LocalPeer::readPending() {
             break;
         }
     }
+    if (overfull() && notifier_) {
+        // Its owner judges it; reading on would only find the same bytes waiting.
+        notifier_->setEnabled(false);
+    }
     // What came before the peer went is still its request.
     if (arrived) {
         Q_EMIT bytesArrived();
