@@ -3,24 +3,22 @@
 #include "core/PathBytes.h"
 #include "core/PrivateFolder.h"
 #include "desktop/InstanceMessage.h"
+#include "desktop/LocalSocket.h"
 #include "files/FileDescriptor.h"
 #include "files/StandardError.h"
 
-#include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -91,62 +89,12 @@ std::optional<QByteArray> InstanceBase() {
     return std::nullopt;
 }
 
-std::optional<sockaddr_un> SocketAddress(const QByteArray& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= qsizetype(sizeof address.sun_path)) {
-        return std::nullopt;
-    }
-    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
-    return address;
-}
-
-bool PeerIsThisUser(int fd) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
-}
-
-int MillisecondsLeft(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
-}
-
-bool WaitFor(int fd, short events, Clock::time_point deadline) {
-    for (;;) {
-        pollfd entry{fd, events, 0};
-        const int ready = ::poll(&entry, 1, MillisecondsLeft(deadline));
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        return ready == 1 && (entry.revents & events) != 0;
-    }
-}
-
-bool SendAll(int fd, QByteArrayView message, Clock::time_point deadline) {
-    while (!message.isEmpty()) {
-        const ssize_t sent =
-            ::send(fd, message.data(), static_cast<size_t>(message.size()), MSG_NOSIGNAL);
-        if (sent > 0) {
-            message = message.sliced(sent);
-        } else if (sent < 0 && errno == EINTR) {
-            continue;
-        } else if (sent < 0 && errno == EAGAIN && WaitFor(fd, POLLOUT, deadline)) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 enum class Answer { Accepted, Dropped, None };
 
 Answer AwaitAnswer(int fd, std::chrono::milliseconds wait) {
     const auto deadline = Clock::now() + wait;
     char answer = 0;
-    while (WaitFor(fd, POLLIN, deadline)) {
+    while (WaitForSocket(fd, POLLIN, deadline)) {
         const ssize_t got = ::recv(fd, &answer, 1, 0);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
@@ -200,23 +148,24 @@ DeliveryResult AwaitDelivery(int fd, const InstanceAddress& address, WaitNote& n
 }
 
 DeliveryResult Deliver(const InstanceAddress& address, const QByteArray& message, WaitNote& note) {
-    const auto socketAddress = SocketAddress(address.socket);
-    FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!socketAddress || !fd.valid()) {
+    LocalConnection connection = ConnectLocalSocket(address.socket);
+    switch (connection.result) {
+    case LocalConnect::Unusable:
         return {Delivery::Refused, std::nullopt};
-    }
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*socketAddress),
-                  sizeof *socketAddress) != 0) {
-        // A full backlog (EAGAIN) is a Tunelet too busy to answer now: asked again later.
+    case LocalConnect::NoListener:
+        // A full backlog is a Tunelet too busy to answer now: asked again later.
         return {Delivery::NoListener, std::nullopt};
+    case LocalConnect::Connected:
+        break;
     }
-    if (!PeerIsThisUser(fd.get())) {
+    const int fd = connection.fd.get();
+    if (!PeerIsThisUser(fd)) {
         return {Delivery::Refused, std::nullopt};
     }
-    if (!SendAll(fd.get(), message, Clock::now() + kSendTimeout)) {
+    if (!SendAllBy(fd, message, Clock::now() + kSendTimeout)) {
         return {Delivery::Dropped, std::nullopt};
     }
-    return AwaitDelivery(fd.get(), address, note);
+    return AwaitDelivery(fd, address, note);
 }
 
 // What the desktop gave this start to raise a window with: a desktop that refuses to bring a
@@ -257,29 +206,17 @@ bool ClearSocketPath(const QByteArray& path) {
 }
 
 FileDescriptor BindListeningSocket(const QByteArray& path) {
-    const auto address = SocketAddress(path);
-    FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!address || !fd.valid() || !ClearSocketPath(path) ||
-        ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+    if (!FitsSocketAddress(path) || !ClearSocketPath(path)) {
         return {};
     }
-    if (::chmod(path.constData(), kSocketMode) != 0 || ::listen(fd.get(), kListenBacklog) != 0) {
-        ::unlink(path.constData());
-        return {};
-    }
-    return fd;
-}
-
-void Drop(QLocalSocket* peer) {
-    peer->abort();
-    peer->deleteLater();
+    return ListenAtLocalSocket(path, kSocketMode, kListenBacklog);
 }
 
 } // namespace
 
 std::optional<InstanceAddress> UserInstanceAddress() {
     const auto base = InstanceBase();
-    if (!base || !SocketAddress(*base + ".socket")) {
+    if (!base || !FitsSocketAddress(*base + ".socket")) {
         return std::nullopt;
     }
     return InstanceAddress{*base + ".socket", *base + ".lock"};
@@ -400,10 +337,9 @@ bool InstanceServer::listen() {
 void InstanceServer::acceptPeers() {
     // Read each time: the limit may have changed since (prlimit).
     while (peers_ < PeerLimitNow()) {
-        const int fd =
-            ::accept4(listeningFd_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd >= 0) {
-            adopt(fd);
+        FileDescriptor fd = AcceptLocalPeer(listeningFd_.get());
+        if (fd.valid()) {
+            adopt(std::move(fd));
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             return;
         } else if (errno != EINTR && errno != ECONNABORTED) {
@@ -416,30 +352,19 @@ void InstanceServer::acceptPeers() {
     acceptor_->setEnabled(false);
 }
 
-void InstanceServer::adopt(int fd) {
-    if (!PeerIsThisUser(fd)) {
-        ::close(fd);
+void InstanceServer::adopt(FileDescriptor fd) {
+    if (!PeerIsThisUser(fd.get())) {
         return;
     }
-    auto* peer = new QLocalSocket(this);
-    if (!peer->setSocketDescriptor(fd)) {
-        ::close(fd);
-        delete peer;
-        return;
-    }
+    auto* peer = new LocalPeer(std::move(fd), kMaxInstanceMessageBytes, this);
     ++peers_;
     connect(peer, &QObject::destroyed, this, &InstanceServer::peerLeft);
-    connect(peer, &QLocalSocket::readyRead, this, [this, peer] { readRequest(peer); });
-    connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+    connect(peer, &LocalPeer::bytesArrived, this, [this, peer] { readRequest(peer); });
     // What came in while the loop was busy elsewhere (a load) is read before the peer is
     // judged silent.
     QTimer::singleShot(kPeerTimeout, peer, [peer] {
-        if (peer->state() == QLocalSocket::ConnectedState) {
-            peer->waitForReadyRead(0);
-        }
-        if (peer->state() == QLocalSocket::ConnectedState) {
-            Drop(peer);
-        }
+        peer->readPending();
+        peer->close();
     });
 }
 
@@ -459,24 +384,20 @@ void InstanceServer::pauseAccepting() {
     });
 }
 
-void InstanceServer::readRequest(QLocalSocket* peer) {
-    if (peer->bytesAvailable() > kMaxInstanceMessageBytes) {
-        Drop(peer);
+void InstanceServer::readRequest(LocalPeer* peer) {
+    if (peer->overfull()) {
+        peer->close();
         return;
     }
-    const QByteArray received = peer->peek(peer->bytesAvailable());
-    const DecodedRequest decoded = DecodeInstanceRequest(received);
+    const DecodedRequest decoded = DecodeInstanceRequest(peer->received());
     if (decoded.status == DecodeStatus::Incomplete) {
         return;
     }
     if (decoded.status == DecodeStatus::Malformed) {
-        Drop(peer);
+        peer->close();
         return;
     }
-    disconnect(peer, &QLocalSocket::readyRead, this, nullptr);
-    peer->readAll();
-    peer->write(&kInstanceAccepted, 1);
-    peer->disconnectFromServer();
+    peer->answerAndClose(kInstanceAccepted);
     // Not from inside the socket's own signal: what the request starts (a load, a box) may run
     // the event loop, which can delete the finished peer under that signal.
     QMetaObject::invokeMethod(

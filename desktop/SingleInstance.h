@@ -16,10 +16,11 @@
 #include <chrono>
 #include <optional>
 
-class QLocalSocket;
 class QSocketNotifier;
 
 namespace tunelet {
+
+class LocalPeer;
 
 // The socket's and the lock's paths, as bytes.
 struct InstanceAddress {
@@ -112,10 +113,10 @@ Q_SIGNALS:
 
 private:
     void acceptPeers();
-    void adopt(int fd);
+    void adopt(FileDescriptor fd);
     void peerLeft();
     void pauseAccepting();
-    void readRequest(QLocalSocket* peer);
+    void readRequest(LocalPeer* peer);
 
     InstanceClaim claim_;
     FileDescriptor listeningFd_;

@@ -33,7 +33,7 @@ public:
     Player() {
         qputenv("TMPDIR", QFile::encodeName(folder_.path()));
         const ProgramSettings defaults{
-            folder_.filePath(QStringLiteral("tunelet.ini")), {}, {}, {}, {}};
+            folder_.filePath(QStringLiteral("tunelet.ini")), {}, {}, {}, {}, {}};
         windows_ = std::make_unique<ProgramWindows>(engine_, boxes_, defaults, QStringList{});
         windows_->session().start({});
     }

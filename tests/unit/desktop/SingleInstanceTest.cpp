@@ -450,6 +450,25 @@ TEST_F(SingleInstance, ARequestThatCameWhileTheLoopWasBusyIsTakenNotDroppedAsSil
     EXPECT_FALSE(peer.droppedWithoutAnswer());
 }
 
+TEST_F(SingleInstance, PeersThatSayNothingHoldUpNoOtherStartAndAreDropped) {
+    const auto server = startServer();
+    ASSERT_TRUE(server);
+    QSignalSpy files(server.get(), &InstanceServer::filesReceived);
+    std::vector<std::unique_ptr<RawPeer>> silent;
+    for (int i = 0; i < 4; ++i) {
+        silent.push_back(std::make_unique<RawPeer>(address_->socket));
+        ASSERT_TRUE(silent.back()->connected());
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(handOverWithEvents({QStringLiteral("/meanwhile.mid")}).delivered);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms)
+        << "the start waited for the silent peers' time to run out";
+    EXPECT_TRUE(Seen(files, 1));
+    for (const auto& peer : silent) {
+        EXPECT_TRUE(DroppedWithEvents(*peer));
+    }
+}
+
 TEST(SingleInstanceFolder, WithoutAPrivateRuntimeFolderTheSocketGoesToThePrivateCacheFolder) {
     QTemporaryDir shared;
     QTemporaryDir cache;
