@@ -113,7 +113,8 @@ TEST_F(SettingsWrite, AnUnchangedFileIsNotReplaced) {
 TEST_F(SettingsWrite, KeysTheUserEditedMeanwhileKeepTheUsersValue) {
     PutFile(path(), "[MainWindow]\r\nAutoRepeat=1\r\nLeft=10\r\nTop=20\r\n"_ba);
     const ConfigAtStart start{ReadConfigFileBytes(path()), ReadMainConfig(path()),
-                              ReadPlaylistEditorConfig(path()), ReadSoundConfig(path())};
+                              ReadPlaylistEditorConfig(path()), ReadSoundConfig(path()),
+                              ReadLyricsConfig(path())};
     PutFile(path(), "[MainWindow]\r\nAutoRepeat=1\r\nLeft=99\r\nTop=77\r\nLangNumber=0\r\n"
                     "[Sound]\r\nSoundFont=/mine.sf2\r\n"_ba);
     MainWindowConfig main = start.main;
