@@ -51,6 +51,27 @@ struct BlockLoad {
     bool take(const SongEvent& event);
 };
 
+// The notes sounding at a place in a song, gathered from the events before it: each held by its
+// key, or released while the channel's sustain pedal was down and held by the pedal.
+class SoundingNotes {
+public:
+    // Takes a note, a sustain pedal or an all-notes-off or all-sound-off; ignores the rest.
+    void take(const SongEvent& event);
+    // Strikes each again with its velocity; a note the pedal holds is released at once, so it
+    // sounds on until the pedal goes up. The synthesizer's pedal must stand where the song's does.
+    void strike(Synthesizer& synthesizer, BlockLoad& load) const;
+
+private:
+    struct Key {
+        std::uint8_t velocity = 0; // 0: silent
+        bool byPedal = false;
+    };
+    void release(int channel, int key);
+
+    std::array<std::array<Key, 128>, 16> keys_{};
+    std::array<bool, 16> pedalDown_{};
+};
+
 struct PlayRequest {
     const Song* song = nullptr; // kept alive by the poster until the command is applied
     double startTick = 0;       // where in the song to start, in the file's ticks
@@ -102,11 +123,9 @@ private:
     // under way moot.
     bool overtaken() const { return posted_.load(std::memory_order_relaxed) > taken_; }
     void start(const PlayRequest& request);
-    // Sends what the song set up before the event, in its order; with Strike the notes still
-    // held there sound again, as a new SoundFont takes over in the middle of them.
-    enum class HeldNotes { Leave, Strike };
-    void chaseUpTo(std::size_t event, HeldNotes held);
-    void strikeHeldNotes(const std::array<std::array<std::uint8_t, 128>, 16>& holding);
+    // Sends what the song set up before the event, in its order, then strikes the notes still
+    // sounding there, so a chord held across a seek or a new SoundFont's arrival goes on.
+    void chaseUpTo(std::size_t event);
     void stop(std::int64_t frame);
     void dispatchDue(std::int64_t frame);
     bool isDue(const SongEvent& event, std::int64_t blockFrame) const;

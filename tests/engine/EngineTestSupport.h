@@ -142,6 +142,13 @@ protected:
         return audio;
     }
 
+    // Renders the rest of the block under way, so what comes next starts at a block's edge.
+    void renderToBlockEdge() {
+        const auto into =
+            static_cast<std::size_t>(performance_->renderedClock().frames % engine::kBlockFrames);
+        performance_->render((engine::kBlockFrames - into) % engine::kBlockFrames);
+    }
+
     ReferenceTime referenceNow() {
         ReferenceTime now = 0;
         performance_->getTime(&now, nullptr);
