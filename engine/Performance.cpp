@@ -69,6 +69,9 @@ std::shared_ptr<ISegmentState> Performance::playSegment(ISegment& segment) {
             return std::make_shared<SegmentState>(heldMusic);
         }
         stop();
+    } else if (play_ && output_) {
+        // A seek: what the output holds of the old place would be heard before the new one.
+        output_->silence();
     }
     dropRetired();
     const ClockReading now = sequencer_.clock();
