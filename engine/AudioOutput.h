@@ -37,7 +37,9 @@ public:
     // stands where the sound stopped, until release() goes on from there or silence() drops it.
     // False when the output can't, and then nothing changed.
     virtual bool hold() { return false; }
-    virtual void release() {}
+    // False when what was held is gone by now (the output let it go after a rest); then the
+    // output stays held until silence().
+    virtual bool release() { return true; }
     // Any thread: the frame being heard now, at most the one rendered last; an output that holds
     // sound ahead answers one further back.
     virtual std::int64_t heardFrames(std::int64_t renderedFrames) const { return renderedFrames; }

@@ -62,10 +62,9 @@ std::shared_ptr<ISegmentState> Performance::playSegment(ISegment& segment) {
         return nullptr;
     }
     if (held_) {
-        if (resumes(*ours)) {
+        if (resumes(*ours) && output_->release()) {
             const MusicTime heldMusic = held_->music;
             held_.reset();
-            output_->release();
             return std::make_shared<SegmentState>(heldMusic);
         }
         stop();

@@ -146,24 +146,30 @@ bool PulseOutput::hold() {
     held_ = true;
     if (streamReady()) {
         cork(true);
+        dropStreamLater();
     }
     pa_threaded_mainloop_unlock(mainloop_);
     return true;
 }
 
-void PulseOutput::release() {
+// A stream that went after its rest took what it held with it: the output stays held.
+bool PulseOutput::release() {
     pa_threaded_mainloop_lock(mainloop_);
-    held_ = false;
-    if (state_ == PulseState::Failed || state_ == PulseState::Reconnecting) {
-        runOnFrame_ = frozenAt_;
-        runOnSince_ = std::chrono::steady_clock::now();
-        frozen_ = false;
-    } else if (streamReady() && !starting_) {
-        frozen_ = false;
-        cork(false);
+    const bool kept = stream_ || state_ != PulseState::Corked;
+    if (kept) {
+        held_ = false;
+        if (state_ == PulseState::Failed || state_ == PulseState::Reconnecting) {
+            runOnFrame_ = frozenAt_;
+            runOnSince_ = std::chrono::steady_clock::now();
+            frozen_ = false;
+        } else if (streamReady() && !starting_) {
+            frozen_ = false;
+            cork(false);
+        }
+        pa_threaded_mainloop_signal(mainloop_, 0);
     }
-    pa_threaded_mainloop_signal(mainloop_, 0);
     pa_threaded_mainloop_unlock(mainloop_);
+    return kept;
 }
 
 std::int64_t PulseOutput::heardFrames(std::int64_t renderedFrames) const {
@@ -440,7 +446,7 @@ void PulseOutput::dropStreamLater() {
         api, &due,
         [](pa_mainloop_api*, pa_time_event*, const timeval*, void* data) {
             auto* self = static_cast<PulseOutput*>(data);
-            if (self->restDue() && !self->held_ && self->corked_) {
+            if ((self->restDue() || self->held_) && self->corked_) {
                 self->dropStream();
             }
         },
@@ -468,7 +474,8 @@ void PulseOutput::run() {
             pa_threaded_mainloop_wait(mainloop_);
         } else if (streamReady() && settled_) {
             writeRequest();
-        } else if (!stream_ && context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) {
+        } else if (!stream_ && !held_ && context_ &&
+                   pa_context_get_state(context_) == PA_CONTEXT_READY) {
             createStream();
         } else if (state_ == PulseState::Failed || state_ == PulseState::Reconnecting) {
             runOnOneSlice();

@@ -46,7 +46,7 @@ public:
     void soundUntil(std::int64_t frame, std::uint64_t post) override;
     void silence() override;
     bool hold() override;
-    void release() override;
+    bool release() override;
     std::int64_t heardFrames(std::int64_t renderedFrames) const override;
 
     PulseState state() const;

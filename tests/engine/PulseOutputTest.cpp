@@ -207,6 +207,28 @@ TEST_F(PulseOutputTest, AStopDuringAPauseOrAnotherStartEndsTheHeldSound) {
     EXPECT_GT(monitor_->peakOver(50), MonitorRecorder::kSilence);
 }
 
+// A pause rests like a stop: the corked stream goes after five seconds, so the server sleeps;
+// the resume then starts afresh from the paused place, the chord sounding there struck again.
+TEST_F(PulseOutputTest, AStreamHeldByAPauseGoesAfterItsRestAndTheResumePlaysOn) {
+    playOrgan(30);
+    ASSERT_GE(monitor_->msUntilSound(1000), 0);
+    std::this_thread::sleep_for(300ms);
+    performance_->stop();
+    MusicTime pausedMusic = 0;
+    performance_->getTime(nullptr, &pausedMusic);
+    EXPECT_EQ(server_.playbackStreams(), 1);
+    EXPECT_TRUE(becomes([&] { return server_.playbackStreams() == 0; }, 8000ms))
+        << "the corked stream stays";
+
+    segment_->setStartPoint(WrappedMusicTime(std::int64_t{pausedMusic} - state_->startTime()));
+    monitor_->skipToNow();
+    auto resumed = performance_->playSegment(*segment_);
+    ASSERT_NE(resumed, nullptr);
+    EXPECT_GE(monitor_->msUntilSound(1000), 0) << "the chord is not heard after the resume";
+    EXPECT_EQ(server_.playbackStreams(), 1);
+    EXPECT_TRUE(performance_->isPlaying(*segment_));
+}
+
 // What the server held of the place left is dropped, so the place sought is heard next; the
 // clock stands at the new place until its sound begins and runs from there.
 TEST_F(PulseOutputTest, ASeekWhilePlayingDropsWhatTheServerHeldOfThePlaceLeft) {
