@@ -21,7 +21,9 @@ constexpr std::size_t kSliceFrames = 512;
 // are whole.
 constexpr int kStartMs = 150;
 constexpr std::size_t kFrameBytes = 2 * sizeof(float);
-constexpr pa_usec_t kRetryMicroseconds = 1'000'000;
+// A server that is back answers within a fifth of a second; the tries cost nothing while one is
+// there.
+constexpr pa_usec_t kRetryMicroseconds = 200'000;
 constexpr pa_usec_t kIdleDropMicroseconds = 5'000'000;
 
 std::size_t framesOfMs(int rate, int ms) {
@@ -391,8 +393,7 @@ void PulseOutput::connectionLost() {
         return;
     }
     if (state_ != PulseState::Reconnecting) {
-        std::fprintf(stderr,
-                     "tunelet: the sound server went away (%s); trying again every second\n",
+        std::fprintf(stderr, "tunelet: the sound server went away (%s); trying again every 0.2 s\n",
                      connectError_.c_str());
     }
     startRunningOn();
