@@ -141,6 +141,10 @@ std::uint64_t Sequencer::postPlay(const PlayRequest& request) {
     return post({CommandType::Play, request});
 }
 
+std::uint64_t Sequencer::postPlayAt(const PlayRequest& request) {
+    return post({CommandType::PlayAt, request});
+}
+
 std::uint64_t Sequencer::postStop() {
     return post({CommandType::Stop, {}});
 }
@@ -167,11 +171,15 @@ void Sequencer::applyCommands(std::int64_t frame) {
     for (const Command& command : pending_) {
         if (command.type == CommandType::SoundFont) {
             synthesizer_.renderWith(*command.soundFont);
+        } else if (command.type == CommandType::PlayAt) {
+            waiting_ = command.play;
+        } else {
+            waiting_.reset();
         }
     }
     // A play or a stop silences and resets all there is, so the last one alone decides.
     const auto last = std::find_if(pending_.rbegin(), pending_.rend(), [](const Command& command) {
-        return command.type != CommandType::SoundFont;
+        return command.type == CommandType::Play || command.type == CommandType::Stop;
     });
     if (last == pending_.rend()) {
         chaseUpTo(nextEvent_);
@@ -187,8 +195,12 @@ void Sequencer::applyCommands(std::int64_t frame) {
 // A start point past the beginning first replays what the skipped part set up, in its order,
 // so that programs, controllers, pitch bend and sysex settings are what they would have been,
 // and the notes sounding there sound on.
-void Sequencer::start(const PlayRequest& request) {
-    synthesizer_.silenceAndReset();
+void Sequencer::start(const PlayRequest& request, Join join) {
+    if (join == Join::Yes) {
+        synthesizer_.releaseAndReset();
+    } else {
+        synthesizer_.silenceAndReset();
+    }
     song_ = request.song;
     play_ = request;
     startSeconds_ = song_->tempo().secondsAt(request.startTick);
@@ -224,7 +236,15 @@ void Sequencer::stop(std::int64_t frame) {
     song_ = nullptr;
 }
 
+bool Sequencer::waitingStartsAt(std::int64_t blockFrame) const {
+    return waiting_ && blockFrame + kBlockFrames / 2 > waiting_->startFrame;
+}
+
 void Sequencer::dispatchDue(std::int64_t frame) {
+    if (waitingStartsAt(frame)) {
+        start(*waiting_, Join::Yes);
+        waiting_.reset();
+    }
     if (!song_) {
         return;
     }
@@ -254,12 +274,11 @@ int Sequencer::quietBlocksAfter(std::int64_t blockFrame, int most) const {
         return 0;
     }
     const auto events = song_->events();
-    if (nextEvent_ == events.size()) {
-        return most;
-    }
-    const SongEvent& next = events[nextEvent_];
+    const SongEvent* next = nextEvent_ < events.size() ? &events[nextEvent_] : nullptr;
     int quiet = 0;
-    while (quiet < most && !isDue(next, blockFrame + (quiet + 1) * kBlockFrames)) {
+    for (std::int64_t frame = blockFrame + kBlockFrames;
+         quiet < most && !(next && isDue(*next, frame)) && !waitingStartsAt(frame);
+         frame += kBlockFrames) {
         ++quiet;
     }
     return quiet;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace tunelet::engine {
@@ -95,6 +96,9 @@ public:
     // Interface thread. Each post returns its number; appliedCount() tells how far the audio
     // thread has got.
     std::uint64_t postPlay(const PlayRequest& request);
+    // The play starts at its start frame, what plays until then going on; a later play or stop
+    // cancels it.
+    std::uint64_t postPlayAt(const PlayRequest& request);
     std::uint64_t postStop();
     // The synthesizer renders with the SoundFont from the next block on, what plays going on at
     // its place; the poster keeps the SoundFont alive until the command is applied.
@@ -110,7 +114,7 @@ public:
     void runUpTo(std::int64_t frame);
 
 private:
-    enum class CommandType { Play, Stop, SoundFont };
+    enum class CommandType { Play, PlayAt, Stop, SoundFont };
     struct Command {
         CommandType type;
         PlayRequest play;
@@ -122,12 +126,16 @@ private:
     // Audio thread: a command has been posted since the last one taken, which makes the work
     // under way moot.
     bool overtaken() const { return posted_.load(std::memory_order_relaxed) > taken_; }
-    void start(const PlayRequest& request);
+    // At a join the song left sounds out its release and reverb under the next one's start.
+    enum class Join { No, Yes };
+    void start(const PlayRequest& request, Join join = Join::No);
     // Sends what the song set up before the event, in its order, then strikes the notes still
     // sounding there, so a chord held across a seek or a new SoundFont's arrival goes on.
     void chaseUpTo(std::size_t event);
     void stop(std::int64_t frame);
     void dispatchDue(std::int64_t frame);
+    // Whether the play waiting for its start frame starts at the block that starts at the frame.
+    bool waitingStartsAt(std::int64_t blockFrame) const;
     bool isDue(const SongEvent& event, std::int64_t blockFrame) const;
     int quietBlocksAfter(std::int64_t blockFrame, int most) const;
     // Renders whole blocks straight into the destination; returns how many.
@@ -150,6 +158,7 @@ private:
     std::uint64_t taken_ = 0;
     const Song* song_ = nullptr;
     PlayRequest play_;
+    std::optional<PlayRequest> waiting_;
     double startSeconds_ = 0;
     std::size_t nextEvent_ = 0;
     std::int64_t idleAnchorFrame_ = 0;
