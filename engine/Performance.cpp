@@ -133,6 +133,16 @@ std::shared_ptr<ISegmentState> Performance::playSegmentAfter(ISegment& next) {
     return std::make_shared<SegmentState>(play.startMusic);
 }
 
+void Performance::cancelSegmentAfter() {
+    takeUpNext();
+    if (next_) {
+        const std::uint64_t post = sequencer_.postCancelPlayAt();
+        retired_.push_back({post, next_->song, nullptr});
+        next_.reset();
+        soundUntil(SaturatedSum(play_->endFrame, kTailSeconds * sampleRate()), post);
+    }
+}
+
 // The song left is rendered no more: the join has been heard, so it has been rendered too.
 void Performance::takeUpNext() {
     if (next_ && heardClock().frames >= next_->startFrame) {

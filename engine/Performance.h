@@ -30,6 +30,8 @@ public:
     EngineResult addDefaultPort() override;
     std::shared_ptr<ISegmentState> playSegment(ISegment& segment) override;
     std::shared_ptr<ISegmentState> playSegmentAfter(ISegment& next) override;
+    void cancelSegmentAfter() override;
+    bool joinsSegments() const override { return true; }
     ReferenceTime musicToReferenceTime(MusicTime time) override;
     EngineResult stop() override;
     EngineResult getTime(ReferenceTime* referenceNow, MusicTime* musicNow) override;

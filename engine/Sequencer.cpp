@@ -145,6 +145,10 @@ std::uint64_t Sequencer::postPlayAt(const PlayRequest& request) {
     return post({CommandType::PlayAt, request});
 }
 
+std::uint64_t Sequencer::postCancelPlayAt() {
+    return post({CommandType::CancelPlayAt, {}});
+}
+
 std::uint64_t Sequencer::postStop() {
     return post({CommandType::Stop, {}});
 }

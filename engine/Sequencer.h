@@ -99,6 +99,7 @@ public:
     // The play starts at its start frame, what plays until then going on; a later play or stop
     // cancels it.
     std::uint64_t postPlayAt(const PlayRequest& request);
+    std::uint64_t postCancelPlayAt();
     std::uint64_t postStop();
     // The synthesizer renders with the SoundFont from the next block on, what plays going on at
     // its place; the poster keeps the SoundFont alive until the command is applied.
@@ -114,7 +115,7 @@ public:
     void runUpTo(std::int64_t frame);
 
 private:
-    enum class CommandType { Play, PlayAt, Stop, SoundFont };
+    enum class CommandType { Play, PlayAt, CancelPlayAt, Stop, SoundFont };
     struct Command {
         CommandType type;
         PlayRequest play;

@@ -57,6 +57,7 @@ std::optional<EngineFailure> MidiPlayback::init() {
 }
 
 void MidiPlayback::releasePrevious() {
+    dropPrepared();
     segmentState_.reset();
     if (segment_) {
         if (state_ == PlaybackState::Playing) {
@@ -117,9 +118,67 @@ void MidiPlayback::startSegment() {
     segmentState_.reset();
     segmentState_ = performance_->playSegment(*segment_);
     if (segmentState_) {
-        segmentStartTime_ = segmentState_->startTime();
-        startReferenceTime_ = performance_->musicToReferenceTime(segmentStartTime_);
+        anchorClocks();
+        queuePrepared();
     }
+}
+
+void MidiPlayback::anchorClocks() {
+    segmentStartTime_ = segmentState_->startTime();
+    startReferenceTime_ = performance_->musicToReferenceTime(segmentStartTime_);
+}
+
+bool MidiPlayback::prepareNext(const QString& fileName, const QString& name) {
+    dropPrepared();
+    if (state_ != PlaybackState::Playing || !performance_->joinsSegments()) {
+        return false;
+    }
+    std::shared_ptr<ISegment> segment;
+    std::string problem;
+    const EngineResult result =
+        loader_->getObject(EncodePathBytes(fileName).toStdString(), segment, problem);
+    if ((result != EngineResult::Ok && result != EngineResult::PartialLoad) || !segment) {
+        return false;
+    }
+    segment->download(*performance_);
+    segment->setStartPoint(0);
+    prepared_ = Prepared{std::move(segment), nullptr, name};
+    queuePrepared();
+    return prepared_.has_value();
+}
+
+void MidiPlayback::queuePrepared() {
+    if (prepared_) {
+        prepared_->state = performance_->playSegmentAfter(*prepared_->segment);
+        if (!prepared_->state) {
+            dropPrepared();
+        }
+    }
+}
+
+void MidiPlayback::dropPrepared() {
+    if (prepared_) {
+        performance_->cancelSegmentAfter();
+        prepared_->segment->unload(*performance_);
+        prepared_.reset();
+    }
+}
+
+bool MidiPlayback::goOnWithPrepared(const QString& name) {
+    if (!prepared_ || prepared_->name != name || state_ != PlaybackState::Playing || isSounding() ||
+        !performance_->isPlaying(*prepared_->segment)) {
+        return false;
+    }
+    segment_->unload(*performance_);
+    segment_ = std::move(prepared_->segment);
+    segmentState_ = std::move(prepared_->state);
+    prepared_.reset();
+    length_ = segment_->length();
+    startPoint_ = 0;
+    playedTime_ = 0;
+    anchorClocks();
+    watchForEnd();
+    return true;
 }
 
 // The new play replaces the one under way at once: it silences every note, so none hangs.
@@ -253,6 +312,9 @@ bool MidiPlayback::isSounding() const {
 
 void MidiPlayback::free() {
     endWatch_.stop();
+    if (performance_) {
+        dropPrepared();
+    }
     if (segment_ && performance_) {
         segment_->unload(*performance_);
     }

@@ -158,6 +158,13 @@ Q_SIGNALS:
 private:
     friend class BusyScope;
 
+    // While a track plays, the entry that is to follow it is read, so the engine goes on with it
+    // from the frame this one ends; none is kept when none follows.
+    void prepareNextEntry();
+    // At the end of a track: the entry read ahead is the one that plays now. False when that
+    // entry is not the one to follow.
+    bool goOnWithEntry(std::int32_t index);
+
     // The paths go in right after the current entry, in their order; the first one's row.
     std::int32_t insertAfterCurrent(const QStringList& paths);
     bool loadTrack(const QString& path);

@@ -194,30 +194,11 @@ TEST_F(OfflineEngineTest, ASeekStrikesTheNotesThePedalHoldsAndNoneEndedBefore) {
     }
 }
 
-// An organ chord held to the very end of the song, the seconds given.
-Bytes organChord(double seconds, int key) {
-    TrackBuilder track = DrySetup();
-    track.event(0, {0xC0, 19}).note(0, 0, key, 100).note(0, 0, key + 7, 100);
-    const auto end = static_cast<std::uint32_t>(seconds * kTicksPerSecond);
-    return Smf(0, 96, {track.note(end, 0, key, 0).note(0, 0, key + 7, 0).end()});
-}
-
-// The quietest 10 ms window of the stretch, against full scale.
-float quietestWindow(const std::vector<float>& samples, std::size_t from, std::size_t to) {
-    float quietest = 1.0f;
-    for (std::size_t at = from; at + 441 <= to; at += 441) {
-        quietest =
-            std::min(quietest, Peak({samples.begin() + static_cast<std::ptrdiff_t>(at),
-                                     samples.begin() + static_cast<std::ptrdiff_t>(at + 441)}));
-    }
-    return quietest;
-}
-
 // The next song starts on the frame the first one ends: no window of the join is quiet, and its
 // clocks run from there.
 TEST_F(OfflineEngineTest, ASegmentPlayedAfterAnotherStartsWhereTheOtherEnds) {
-    auto first = loadBytes("first.mid", organChord(1.0, 60));
-    auto second = loadBytes("second.mid", organChord(1.0, 65));
+    auto first = loadBytes("first.mid", OrganChord(1.0, 60));
+    auto second = loadBytes("second.mid", OrganChord(1.0, 65));
     auto firstState = performance_->playSegment(*first);
     render(0.2);
     auto secondState = performance_->playSegmentAfter(*second);
@@ -225,7 +206,7 @@ TEST_F(OfflineEngineTest, ASegmentPlayedAfterAnotherStartsWhereTheOtherEnds) {
     EXPECT_EQ(performance_->musicToReferenceTime(secondState->startTime()),
               performance_->musicToReferenceTime(firstState->startTime()) + kSecond);
     const Audio joined = render(1.6);
-    EXPECT_GT(quietestWindow(joined.left, frames(0.1), frames(1.5)), 0.0316f)
+    EXPECT_GT(QuietestWindow(joined.left, frames(0.1), frames(1.5)), 0.0316f)
         << "a window of the join is under -30 dBFS";
     EXPECT_FALSE(performance_->isPlaying(*first));
     EXPECT_TRUE(performance_->isPlaying(*second));
@@ -234,21 +215,23 @@ TEST_F(OfflineEngineTest, ASegmentPlayedAfterAnotherStartsWhereTheOtherEnds) {
     EXPECT_NEAR(music - secondState->startTime(), musicTimeOfSeconds(0.8), 2);
 }
 
-// A seek or a stop before the join: the song that waited never plays.
+// A seek, a stop or a cancel before the join: the song that waited never plays.
 TEST_F(OfflineEngineTest, APlayOrAStopBeforeTheJoinCancelsTheSegmentWaitingForIt) {
-    auto first = loadBytes("first.mid", organChord(0.5, 60));
-    auto second = loadBytes("second.mid", organChord(3.0, 65));
-    for (const bool seek : {true, false}) {
-        SCOPED_TRACE(seek ? "seek" : "stop");
+    auto first = loadBytes("first.mid", OrganChord(0.5, 60));
+    auto second = loadBytes("second.mid", OrganChord(3.0, 65));
+    for (const char* step : {"seek", "stop", "cancel"}) {
+        SCOPED_TRACE(step);
         first->setStartPoint(0);
         performance_->playSegment(*first);
         render(0.1);
         ASSERT_NE(performance_->playSegmentAfter(*second), nullptr);
-        if (seek) {
+        if (step == std::string("seek")) {
             first->setStartPoint(musicTimeOfSeconds(0.2));
             performance_->playSegment(*first);
-        } else {
+        } else if (step == std::string("stop")) {
             performance_->stop();
+        } else {
+            performance_->cancelSegmentAfter();
         }
         render(2.0); // past the first song's end and its organ's release
         EXPECT_LT(Peak(render(0.5).left), 1e-3f) << "the waiting song plays";
