@@ -334,8 +334,8 @@ class InstantBench(Bench):
         bus = Bus(session)
         monitor = Monitor(server)
         self.start_player(session, server, kind, song, bus)
-        harness.wait_until(lambda: bus.tunelet_on_the_bus() and position_s(bus, MPRIS_TUNELET) > 0.5,
-                           "playing", 20)
+        harness.wait_until(
+            lambda: bus.tunelet_on_the_bus() and position_s(bus, MPRIS_TUNELET) > 0.5, "playing", 20)
         return server, bus, monitor
 
     def seek(self, kind, song, by_s=10.0, settle_s=2.0):
@@ -437,8 +437,9 @@ def instant_figures(options):
                   f"in the 3 s after: {median_text(f['chord level'], 'dBFS', 1)}")
             print(f"  quiet 10 ms windows (< -30 dBFS) at the join of two plays: "
                   f"{median_text(f['join'], 'windows')}")
-            print(f"  server back -> Tunelet's stream running: {median_text(f['stream back'], 's', 2)}"
-                  f"; -> sound at the monitor: {median_text(f['sound back'], 's', 2)}", flush=True)
+            print(f"  server back -> Tunelet's stream running: "
+                  f"{median_text(f['stream back'], 's', 2)}; -> sound at the monitor: "
+                  f"{median_text(f['sound back'], 's', 2)}", flush=True)
 
 
 def write_audacious_config(config_home):
