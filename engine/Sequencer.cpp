@@ -172,9 +172,11 @@ void Sequencer::applyCommands(std::int64_t frame) {
         std::swap(queue_, pending_);
     }
     taken_ += pending_.size();
+    bool newSoundFont = false;
     for (const Command& command : pending_) {
         if (command.type == CommandType::SoundFont) {
             synthesizer_.renderWith(*command.soundFont);
+            newSoundFont = true;
         } else if (command.type == CommandType::PlayAt) {
             waiting_ = command.play;
         } else {
@@ -186,7 +188,9 @@ void Sequencer::applyCommands(std::int64_t frame) {
         return command.type == CommandType::Play || command.type == CommandType::Stop;
     });
     if (last == pending_.rend()) {
-        chaseUpTo(nextEvent_);
+        if (newSoundFont) {
+            chaseUpTo(nextEvent_);
+        }
     } else if (last->type == CommandType::Play) {
         start(last->play);
     } else {

@@ -201,18 +201,22 @@ TEST_F(OfflineEngineTest, ASegmentPlayedAfterAnotherStartsWhereTheOtherEnds) {
     auto second = loadBytes("second.mid", OrganChord(1.0, 65));
     auto firstState = performance_->playSegment(*first);
     render(0.2);
+    fluid_synth_t* synth = performance_->synthesizer().synth();
+    const int voices = fluid_synth_get_active_voice_count(synth);
     auto secondState = performance_->playSegmentAfter(*second);
     ASSERT_NE(secondState, nullptr);
+    render(0.01);
+    EXPECT_EQ(fluid_synth_get_active_voice_count(synth), voices) << "the chord was struck again";
     EXPECT_EQ(performance_->musicToReferenceTime(secondState->startTime()),
               performance_->musicToReferenceTime(firstState->startTime()) + kSecond);
     const Audio joined = render(1.6);
-    EXPECT_GT(QuietestWindow(joined.left, frames(0.1), frames(1.5)), 0.0316f)
+    EXPECT_GT(QuietestWindow(joined.left, 0, frames(1.5)), 0.0316f)
         << "a window of the join is under -30 dBFS";
     EXPECT_FALSE(performance_->isPlaying(*first));
     EXPECT_TRUE(performance_->isPlaying(*second));
     MusicTime music = 0;
     performance_->getTime(nullptr, &music);
-    EXPECT_NEAR(music - secondState->startTime(), musicTimeOfSeconds(0.8), 2);
+    EXPECT_NEAR(music - secondState->startTime(), musicTimeOfSeconds(0.81), 2);
 }
 
 // A seek, a stop or a cancel before the join: the song that waited never plays.
