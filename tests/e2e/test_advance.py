@@ -95,6 +95,27 @@ def test_a_one_entry_list_plays_again_from_where_it_ends(binary):
         assert app.running()
 
 
+def test_the_next_entry_follows_from_where_the_track_ends(binary):
+    with harness.Session(binary) as session:
+        first_song = os.path.join(session.temp_dir, "first.mid")
+        second_song = os.path.join(session.temp_dir, "second.mid")
+        write_piano_notes(first_song)
+        write_piano_notes(second_song)
+        app = session.start_tunelet(first_song, second_song)
+        app.wait_for_window(harness.track_title("first.mid [0]"))
+        app.wait_for_window(harness.track_title("second.mid [1]"), TRACK_S + RETURN_LIMIT_S)
+
+        def levels_past_the_join():
+            wave = app.wave()
+            found = second_play(wave.rms_windows(WINDOW_MS)) if wave else None
+            return found and (found, wave.rms_windows(WINDOW_MS))
+
+        (onset, _, again), levels = harness.wait_until(levels_past_the_join, "the second entry")
+        quiet = sum(1 for level in levels[onset:again] if level <= SILENCE_FLOOR)
+        assert quiet == 0, f"{quiet} windows below the silence floor at the join"
+        assert app.running()
+
+
 def test_without_auto_repeat_the_track_plays_once(binary):
     with harness.Session(binary) as session:
         session.write_settings("[MainWindow]\nAutoRepeat=0\n")
@@ -119,6 +140,7 @@ if __name__ == "__main__":
     harness.main(
         [
             test_a_one_entry_list_plays_again_from_where_it_ends,
+            test_the_next_entry_follows_from_where_the_track_ends,
             test_without_auto_repeat_the_track_plays_once,
         ]
     )
