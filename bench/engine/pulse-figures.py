@@ -208,10 +208,10 @@ class Bench:
                     (silent - answered) * 1000 if silent else None,
                     (again - resumed) * 1000 if again else None, position, before, after)
 
-    def gap_between_tracks(self, kind, song):
+    def gap_between_tracks(self, kind, song, server_class=harness.SoundServer):
         """The silences between plays of a one-entry list (Autorepeat), in ms."""
         with self.session(kind) as session:
-            server = harness.SoundServer(session)
+            server = server_class(session)
             server.start()
             monitor = Monitor(server)
             started = time.monotonic()
@@ -361,15 +361,8 @@ class InstantBench(Bench):
 
     def join(self, kind, song):
         """The 10 ms windows under -30 dBFS between two plays of a one-entry list."""
-        with self.session(kind) as session:
-            server = SERVERS[self.server_kind](session)
-            server.start()
-            monitor = Monitor(server)
-            started = time.monotonic()
-            self.start_player(session, server, kind, song)
-            time.sleep(12)
-            monitor.stop()
-            return [round(g * 1000 / WINDOW_MS) for g in monitor.gaps(started)]
+        gaps = self.gap_between_tracks(kind, song, SERVERS[self.server_kind])
+        return [round(gap / WINDOW_MS) for gap in gaps]
 
     def restart(self, kind, song):
         """Kills the server during playback and starts it again a second later: from its answer
