@@ -12,7 +12,8 @@ usage: bench/engine/pulse-figures.py [--seconds N] [--rounds N] [--before OLD] T
   for, Tunelet (and OLD) alone, rounds interleaved, on PulseAudio, on PipeWire (pipewire,
   pipewire-pulse and wireplumber of the bench's own, with a bus of its own) or both: a seek to
   sound from the new place and the Position read at once, a seek into a held chord, the quiet
-  windows at the join of two plays of a list, and the sound after a server restart.
+  windows at the join of two plays of a list, the sound after a server restart, and the rest
+  after a Stop (until the stream leaves the server, "never" past 40 s; then the wake-ups).
 
 Every figure comes from a fresh server of the bench's own (its own runtime and home folders, so
 the desktop's server is never touched) and a private X display. Needs Debian's pulseaudio,
@@ -294,6 +295,13 @@ class PipeWireServer(harness.SoundServer):
 SERVERS = {"pulseaudio": harness.SoundServer, "pipewire": PipeWireServer}
 
 
+def streams(server):
+    """The server's playback streams, as pactl lists them."""
+    return subprocess.run(["pactl", "list", "short", "sink-inputs"],
+                          env=server.client_environment(), capture_output=True,
+                          text=True).stdout.strip()
+
+
 def stream_playing(server):
     """Whether a playback stream of the server runs (not corked)."""
     listing = subprocess.run(["pactl", "list", "sink-inputs"], env=server.client_environment(),
@@ -333,17 +341,18 @@ class InstantBench(Bench):
         server.start()
         bus = Bus(session)
         monitor = Monitor(server)
-        self.start_player(session, server, kind, song, bus)
+        player = self.start_player(session, server, kind, song, bus)
         harness.wait_until(
-            lambda: bus.tunelet_on_the_bus() and position_s(bus, MPRIS_TUNELET) > 0.5, "playing", 20)
-        return server, bus, monitor
+            lambda: bus.tunelet_on_the_bus() and position_s(bus, MPRIS_TUNELET) > 0.5,
+            "playing", 20)
+        return server, bus, monitor, player
 
     def seek(self, kind, song, by_s=10.0, settle_s=2.0):
         """From a seek's call (and its answer) to the first sound at the monitor, in ms; the
         Position read right after the answer, and the one read before the call moved on by the
         seek, in s (the two reads are some 20 ms of gdbus apart)."""
         with self.session(kind) as session:
-            server, bus, monitor = self.player_on_server(session, kind, song)
+            server, bus, monitor, _ = self.player_on_server(session, kind, song)
             time.sleep(settle_s)
             before = position_s(bus, MPRIS_TUNELET)
             called = time.monotonic()
@@ -363,6 +372,24 @@ class InstantBench(Bench):
         """The 10 ms windows under -30 dBFS between two plays of a one-entry list."""
         gaps = self.gap_between_tracks(kind, song, SERVERS[self.server_kind])
         return [round(gap / WINDOW_MS) for gap in gaps]
+
+    def rest_after_stop(self, kind, song, seconds=5.0):
+        """Stop during playback: the seconds until the stream has left the server, then the
+        server's and the player's wake-ups a second while both rest."""
+        with self.session(kind) as session:
+            server, bus, monitor, player = self.player_on_server(session, kind, song)
+            monitor.stop()
+            stopped = time.monotonic()
+            mpris(bus, MPRIS_TUNELET, "Stop")
+            gone = None
+            while gone is None and time.monotonic() < stopped + 40:
+                gone = None if streams(server) else time.monotonic()
+                time.sleep(0.05)
+            before = wakeups(server.process.pid), wakeups(player.pid)
+            time.sleep(seconds)
+            after = wakeups(server.process.pid), wakeups(player.pid)
+            return (gone - stopped if gone else None, (after[0] - before[0]) / seconds,
+                    (after[1] - before[1]) / seconds)
 
     def restart(self, kind, song):
         """Kills the server during playback and starts it again a second later: from its answer
@@ -404,7 +431,8 @@ def instant_figures(options):
     for server in servers:
         bench = InstantBench(os.path.abspath(options.tunelet), before, server)
         figures = {kind: {"seek": [], "seek answered": [], "position error": [], "chord": [],
-                          "chord level": [], "join": [], "stream back": [], "sound back": []}
+                          "chord level": [], "join": [], "stream back": [], "sound back": [],
+                          "stream gone": [], "server rest": [], "player rest": []}
                    for kind in kinds}
         for _ in range(options.rounds):
             for kind in kinds:
@@ -420,6 +448,10 @@ def instant_figures(options):
                 stream, sound = bench.restart(kind, harness.DEMO_SONG)
                 f["stream back"].append(stream)
                 f["sound back"].append(sound)
+                gone, server_rest, player_rest = bench.rest_after_stop(kind, harness.DEMO_SONG)
+                f["stream gone"].append(gone)
+                f["server rest"].append(server_rest)
+                f["player rest"].append(player_rest)
         for kind, f in figures.items():
             print(f"{server}, {kind}:")
             print(f"  Seek -> sound from the new place: {median_text(f['seek'], 'ms')} from the "
@@ -432,7 +464,11 @@ def instant_figures(options):
                   f"{median_text(f['join'], 'windows')}")
             print(f"  server back -> Tunelet's stream running: "
                   f"{median_text(f['stream back'], 's', 2)}; -> sound at the monitor: "
-                  f"{median_text(f['sound back'], 's', 2)}", flush=True)
+                  f"{median_text(f['sound back'], 's', 2)}")
+            print(f"  Stop -> the stream gone from the server: "
+                  f"{median_text(f['stream gone'], 's', 1)}; then wake-ups a second, the server: "
+                  f"{median_text(f['server rest'], '/s', 1)}, Tunelet: "
+                  f"{median_text(f['player rest'], '/s', 1)}", flush=True)
 
 
 def write_audacious_config(config_home):
