@@ -31,14 +31,16 @@ public:
     // command of that post number has been applied. Past both, an output that can rest stops
     // rendering and feeding the device, and the clock stands still, until it is told again.
     virtual void soundUntil(std::int64_t /*frame*/, std::uint64_t /*post*/) {}
-    // Interface thread, right after a stop: an output that holds sound ahead drops it, so the
-    // device falls silent at once.
+    // Interface thread, right after a stop or right before a play that replaces the one under
+    // way: an output that holds sound ahead drops it, so the device falls silent at once.
     virtual void silence() {}
     // Interface thread: the sound stops at once, but what is rendered ahead stays and the clock
     // stands where the sound stopped, until release() goes on from there or silence() drops it.
     // False when the output can't, and then nothing changed.
     virtual bool hold() { return false; }
-    virtual void release() {}
+    // False when what was held is gone by now (the output let it go after a rest); then the
+    // output stays held until silence().
+    virtual bool release() { return true; }
     // Any thread: the frame being heard now, at most the one rendered last; an output that holds
     // sound ahead answers one further back.
     virtual std::int64_t heardFrames(std::int64_t renderedFrames) const { return renderedFrames; }

@@ -89,6 +89,14 @@ public:
     // Plays the segment as the primary segment from its start point, as soon as possible.
     // Null when the play could not be started.
     virtual std::shared_ptr<ISegmentState> playSegment(ISegment& segment) = 0;
+    // Plays the segment from its start point right where the segment playing ends, with no gap
+    // between them; any later play or stop cancels it. Null when it can't be (nothing plays, or
+    // the performance can't join segments).
+    virtual std::shared_ptr<ISegmentState> playSegmentAfter(ISegment& /*next*/) { return nullptr; }
+    // Whether playSegmentAfter can ever join two segments.
+    virtual bool joinsSegments() const { return false; }
+    // The segment waiting to follow will not; what plays ends as it would have alone.
+    virtual void cancelSegmentAfter() {}
     virtual ReferenceTime musicToReferenceTime(MusicTime time) = 0;
     // Silences everything the performance plays, at once.
     virtual EngineResult stop() = 0;

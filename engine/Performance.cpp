@@ -58,31 +58,25 @@ std::shared_ptr<ISegmentState> Performance::playSegment(ISegment& segment) {
     if (!ours || (mode_ == OutputMode::Driver && !output_)) {
         return nullptr;
     }
+    takeUpNext();
     if (held_) {
-        if (resumes(*ours)) {
+        if (resumes(*ours) && output_->release()) {
             const MusicTime heldMusic = held_->music;
             held_.reset();
-            output_->release();
             return std::make_shared<SegmentState>(heldMusic);
         }
         stop();
+    } else if (play_ && output_) {
+        // A seek: what the output holds of the old place would be heard before the new one.
+        output_->silence();
     }
     dropRetired();
     const ClockReading now = sequencer_.clock();
     const std::int64_t lead = output_ ? output_->leadFrames() : 0;
-    const Song& song = *ours->song();
-    Play play{ours,
-              ours->song(),
-              song.tickOfMusicTime(ours->startPoint()),
-              now.frames + lead,
-              WrappedMusicTime(now.music + lead * kIdleTicksPerSecond / sampleRate()),
-              0,
-              ours->startPoint()};
-    const double secondsLeft = song.durationSeconds() - song.tempo().secondsAt(play.startTick);
-    // A hostile file can last longer than the frame counter holds: the end waits at its limit.
-    play.endFrame = play.startFrame +
-                    ClampedInteger(std::round(secondsLeft * sampleRate()), 0,
-                                   std::numeric_limits<std::int64_t>::max() - play.startFrame);
+    const Play play =
+        playFrom(*ours, now.frames + lead,
+                 WrappedMusicTime(now.music + lead * kIdleTicksPerSecond / sampleRate()));
+    const Song& song = *play.song;
     const std::uint64_t post =
         sequencer_.postPlay({&song, play.startTick, play.startFrame, play.startMusic});
     retire(post);
@@ -91,7 +85,72 @@ std::shared_ptr<ISegmentState> Performance::playSegment(ISegment& segment) {
     return std::make_shared<SegmentState>(play.startMusic);
 }
 
+Performance::Play Performance::playFrom(Segment& segment, std::int64_t startFrame,
+                                        MusicTime startMusic) const {
+    const Song& song = *segment.song();
+    Play play{&segment,
+              segment.song(),
+              song.tickOfMusicTime(segment.startPoint()),
+              startFrame,
+              startMusic,
+              0,
+              segment.startPoint()};
+    const double secondsLeft = song.durationSeconds() - song.tempo().secondsAt(play.startTick);
+    // A hostile file can last longer than the frame counter holds: the end waits at its limit.
+    play.endFrame = play.startFrame +
+                    ClampedInteger(std::round(secondsLeft * sampleRate()), 0,
+                                   std::numeric_limits<std::int64_t>::max() - play.startFrame);
+    return play;
+}
+
+// The next song starts at the frame the one under way ends, so the output never runs dry
+// between them; its tail gives way to the next song's first block.
+std::shared_ptr<ISegmentState> Performance::playSegmentAfter(ISegment& next) {
+    auto* ours = dynamic_cast<Segment*>(&next);
+    takeUpNext();
+    if (!ours || !play_ || held_ || (mode_ == OutputMode::Driver && !output_)) {
+        return nullptr;
+    }
+    const std::int64_t lead = output_ ? output_->leadFrames() : 0;
+    if (play_->endFrame < sequencer_.clock().frames + lead) {
+        return nullptr; // rendered past the end already: too late to join
+    }
+    const Play play = playFrom(*ours, play_->endFrame,
+                               MusicTimeOfPlayAt({play_->song.get(), play_->startTick,
+                                                  play_->startFrame, play_->startMusic},
+                                                 play_->endFrame, sampleRate()));
+    const std::uint64_t post =
+        sequencer_.postPlayAt({play.song.get(), play.startTick, play.startFrame, play.startMusic});
+    if (next_) {
+        retired_.push_back({post, next_->song, nullptr});
+    }
+    nextPost_ = post;
+    next_ = play;
+    soundUntil(SaturatedSum(play.endFrame, kTailSeconds * sampleRate()), nextPost_);
+    return std::make_shared<SegmentState>(play.startMusic);
+}
+
+void Performance::cancelSegmentAfter() {
+    takeUpNext();
+    if (next_) {
+        const std::uint64_t post = sequencer_.postCancelPlayAt();
+        retired_.push_back({post, next_->song, nullptr});
+        next_.reset();
+        soundUntil(SaturatedSum(play_->endFrame, kTailSeconds * sampleRate()), post);
+    }
+}
+
+// The song left is rendered no more: the join has been heard, so it has been rendered too.
+void Performance::takeUpNext() {
+    if (next_ && heardClock().frames >= next_->startFrame) {
+        retired_.push_back({nextPost_, play_->song, nullptr});
+        play_ = std::move(next_);
+        next_.reset();
+    }
+}
+
 ReferenceTime Performance::musicToReferenceTime(MusicTime time) {
+    takeUpNext();
     if (play_) {
         const std::int64_t intoPlay = musicDistance(time, play_->startMusic);
         if (intoPlay >= 0) {
@@ -112,6 +171,7 @@ ReferenceTime Performance::musicToReferenceTime(MusicTime time) {
 // that can hold the stop keeps the play as it is, so that a resume goes on with what was
 // rendered, held notes and all; anything else then ends it as any stop does.
 EngineResult Performance::stop() {
+    takeUpNext();
     if (play_ && !held_ && output_ && output_->hold()) {
         held_ = heardClock();
         return EngineResult::Ok;
@@ -203,6 +263,7 @@ EngineResult Performance::setVolume(double decibels) {
 
 EngineResult Performance::getTime(ReferenceTime* referenceNow, MusicTime* musicNow) {
     dropRetired();
+    takeUpNext();
     const ClockReading now = heardClock();
     if (referenceNow) {
         *referenceNow = referenceTimeOfFrames(now.frames);
@@ -214,6 +275,7 @@ EngineResult Performance::getTime(ReferenceTime* referenceNow, MusicTime* musicN
 }
 
 bool Performance::isPlaying(const ISegment& segment) {
+    takeUpNext();
     return play_ && !held_ && play_->segment == &segment && heardClock().frames <= play_->endFrame;
 }
 
@@ -231,11 +293,15 @@ void Performance::render(std::size_t frames, std::span<float> left, std::span<fl
     sequencer_.render(keep ? left.data() : nullptr, keep ? right.data() : nullptr, frames);
 }
 
-// The song that played stays alive until the audio thread has taken the command replacing it.
+// The songs that played and waited stay alive until the audio thread has taken the command
+// replacing them.
 void Performance::retire(std::uint64_t postNumber) {
-    if (play_) {
-        retired_.push_back({postNumber, play_->song, nullptr});
+    for (const std::optional<Play>* play : {&play_, &next_}) {
+        if (*play) {
+            retired_.push_back({postNumber, (*play)->song, nullptr});
+        }
     }
+    next_.reset();
 }
 
 void Performance::dropRetired() {

@@ -29,6 +29,9 @@ public:
 
     EngineResult addDefaultPort() override;
     std::shared_ptr<ISegmentState> playSegment(ISegment& segment) override;
+    std::shared_ptr<ISegmentState> playSegmentAfter(ISegment& next) override;
+    void cancelSegmentAfter() override;
+    bool joinsSegments() const override { return true; }
     ReferenceTime musicToReferenceTime(MusicTime time) override;
     EngineResult stop() override;
     EngineResult getTime(ReferenceTime* referenceNow, MusicTime* musicNow) override;
@@ -73,6 +76,10 @@ private:
         std::unique_ptr<LoadedSoundFont> soundFont;
     };
 
+    // The play of a segment from its start point, beginning at the frame and music time.
+    Play playFrom(Segment& segment, std::int64_t startFrame, MusicTime startMusic) const;
+    // The play that waits for the end of the one under way takes over once that end is heard.
+    void takeUpNext();
     bool resumes(const Segment& segment) const;
     void retire(std::uint64_t postNumber);
     void dropRetired();
@@ -89,6 +96,8 @@ private:
     std::unique_ptr<AudioOutput> output_;
     OutputAttempts portAttempts_;
     std::optional<Play> play_;
+    std::optional<Play> next_; // starts where play_ ends
+    std::uint64_t nextPost_ = 0;
     std::optional<ClockReading> heardAtStop_;
     // A stop the output holds, where it was heard: a play that goes on from there is a resume.
     std::optional<ClockReading> held_;

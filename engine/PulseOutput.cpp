@@ -23,7 +23,9 @@ constexpr std::size_t kSliceFrames = 512;
 // are whole.
 constexpr int kStartMs = 150;
 constexpr std::size_t kFrameBytes = 2 * sizeof(float);
-constexpr pa_usec_t kRetryMicroseconds = 1'000'000;
+// A server that is back answers within a fifth of a second; the tries cost nothing while one is
+// there.
+constexpr pa_usec_t kRetryMicroseconds = 200'000;
 constexpr pa_usec_t kIdleDropMicroseconds = 5'000'000;
 // A server that accepts the connection and never answers would hold the start for libpulse's
 // own 30 s: past this the next output is tried instead.
@@ -158,24 +160,30 @@ bool PulseOutput::hold() {
     held_ = true;
     if (streamReady()) {
         cork(true);
+        dropStreamLater();
     }
     pa_threaded_mainloop_unlock(mainloop_);
     return true;
 }
 
-void PulseOutput::release() {
+// A stream that went after its rest took what it held with it: the output stays held.
+bool PulseOutput::release() {
     pa_threaded_mainloop_lock(mainloop_);
-    held_ = false;
-    if (state_ == PulseState::Failed || state_ == PulseState::Reconnecting) {
-        runOnFrame_ = frozenAt_;
-        runOnSince_ = std::chrono::steady_clock::now();
-        frozen_ = false;
-    } else if (streamReady() && !starting_) {
-        frozen_ = false;
-        cork(false);
+    const bool kept = stream_ || state_ != PulseState::Corked;
+    if (kept) {
+        held_ = false;
+        if (state_ == PulseState::Failed || state_ == PulseState::Reconnecting) {
+            runOnFrame_ = frozenAt_;
+            runOnSince_ = std::chrono::steady_clock::now();
+            frozen_ = false;
+        } else if (streamReady() && !starting_) {
+            frozen_ = false;
+            cork(false);
+        }
+        pa_threaded_mainloop_signal(mainloop_, 0);
     }
-    pa_threaded_mainloop_signal(mainloop_, 0);
     pa_threaded_mainloop_unlock(mainloop_);
+    return kept;
 }
 
 std::int64_t PulseOutput::heardFrames(std::int64_t renderedFrames) const {
@@ -420,7 +428,7 @@ void PulseOutput::connectionLost() {
     }
     if (state_ != PulseState::Reconnecting) {
         SayOnStandardError("the sound server went away (" + connectError_ +
-                           "); trying again every second");
+                           "); trying again every 0.2 s");
     }
     startRunningOn();
     setState(PulseState::Failed);
@@ -473,7 +481,7 @@ void PulseOutput::dropStreamLater() {
         api, &due,
         [](pa_mainloop_api*, pa_time_event*, const timeval*, void* data) {
             auto* self = static_cast<PulseOutput*>(data);
-            if (self->restDue() && !self->held_ && self->corked_) {
+            if ((self->restDue() || self->held_) && self->corked_) {
                 self->dropStream();
             }
         },
@@ -501,7 +509,8 @@ void PulseOutput::run() {
             pa_threaded_mainloop_wait(mainloop_);
         } else if (streamReady() && settled_) {
             writeRequest();
-        } else if (!stream_ && context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) {
+        } else if (!stream_ && !held_ && context_ &&
+                   pa_context_get_state(context_) == PA_CONTEXT_READY) {
             createStream();
         } else if (state_ == PulseState::Failed || state_ == PulseState::Reconnecting) {
             runOnOneSlice();

@@ -5,7 +5,7 @@
 // side wakes often; while nothing sounds the stream is corked, so neither wakes at all. A stop
 // corks and flushes at once, and the clock reads what is heard, not what was rendered ahead.
 // When the server goes away the output says so once, lets the clock run on in real time and
-// tries again every second; a server that is back gets the sound from where the clock is.
+// tries again every 0.2 s; a server that is back gets the sound from where the clock is.
 
 #include "engine/AudioOutput.h"
 #include "engine/Sequencer.h"
@@ -30,7 +30,7 @@ enum class PulseState {
     Connecting,   // the first connection, before Start has returned
     Playing,      // the stream runs
     Corked,       // connected, and nothing sounds: the stream stands still or is not there
-    Failed,       // the connection is lost; the next try comes in a second
+    Failed,       // the connection is lost; the next try comes in 0.2 s
     Reconnecting, // a try to reach the server again is under way
 };
 
@@ -46,7 +46,7 @@ public:
     void soundUntil(std::int64_t frame, std::uint64_t post) override;
     void silence() override;
     bool hold() override;
-    void release() override;
+    bool release() override;
     std::int64_t heardFrames(std::int64_t renderedFrames) const override;
 
     PulseState state() const;

@@ -36,6 +36,86 @@ bool BlockLoad::take(const SongEvent& event) {
     return true;
 }
 
+namespace {
+
+constexpr std::uint8_t kSustainPedal = 64;
+constexpr std::uint8_t kAllSoundOff = 120;
+constexpr std::uint8_t kAllNotesOff = 123;
+
+SongEvent channelEvent(std::uint8_t type, std::size_t channel, std::size_t key,
+                       std::uint8_t velocity) {
+    SongEvent event;
+    event.status = static_cast<std::uint8_t>(type | channel);
+    event.data1 = static_cast<std::uint8_t>(key);
+    event.data2 = velocity;
+    return event;
+}
+
+} // namespace
+
+void SoundingNotes::take(const SongEvent& event) {
+    if (event.kind != EventKind::Channel) {
+        return;
+    }
+    const int channel = event.status & 0x0F;
+    auto& keys = keys_[static_cast<std::size_t>(channel)];
+    switch (event.status & 0xF0u) {
+    case 0x90:
+        if (event.isNoteOn()) {
+            keys[event.data1] = {event.data2, false};
+            break;
+        }
+        [[fallthrough]];
+    case 0x80:
+        release(channel, event.data1);
+        break;
+    case 0xB0:
+        if (event.data1 == kSustainPedal) {
+            pedalDown_[static_cast<std::size_t>(channel)] = event.data2 >= 64;
+            for (Key& key : keys) {
+                if (event.data2 < 64 && key.byPedal) {
+                    key = {};
+                }
+            }
+        } else if (event.data1 == kAllSoundOff) {
+            keys.fill({});
+        } else if (event.data1 == kAllNotesOff) {
+            for (int key = 0; key < 128; ++key) {
+                release(channel, key);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void SoundingNotes::release(int channel, int key) {
+    Key& held = keys_[static_cast<std::size_t>(channel)][static_cast<std::size_t>(key)];
+    if (pedalDown_[static_cast<std::size_t>(channel)] && held.velocity > 0) {
+        held.byPedal = true;
+    } else {
+        held = {};
+    }
+}
+
+void SoundingNotes::strike(Synthesizer& synthesizer, BlockLoad& load) const {
+    for (std::size_t channel = 0; channel < keys_.size(); ++channel) {
+        for (std::size_t key = 0; key < keys_[channel].size(); ++key) {
+            const Key& held = keys_[channel][key];
+            const SongEvent on = channelEvent(0x90, channel, key, held.velocity);
+            if (held.velocity == 0 || !load.take(on)) {
+                continue;
+            }
+            synthesizer.send(on, {});
+            const SongEvent off = channelEvent(0x80, channel, key, 0);
+            if (held.byPedal && load.take(off)) {
+                synthesizer.send(off, {});
+            }
+        }
+    }
+}
+
 MusicTime MusicTimeOfPlayAt(const PlayRequest& play, std::int64_t frame, int sampleRate) {
     if (frame < play.startFrame) {
         return WrappedMusicTime(play.startMusic -
@@ -61,6 +141,14 @@ std::uint64_t Sequencer::postPlay(const PlayRequest& request) {
     return post({CommandType::Play, request});
 }
 
+std::uint64_t Sequencer::postPlayAt(const PlayRequest& request) {
+    return post({CommandType::PlayAt, request});
+}
+
+std::uint64_t Sequencer::postCancelPlayAt() {
+    return post({CommandType::CancelPlayAt, {}});
+}
+
 std::uint64_t Sequencer::postStop() {
     return post({CommandType::Stop, {}});
 }
@@ -84,17 +172,25 @@ void Sequencer::applyCommands(std::int64_t frame) {
         std::swap(queue_, pending_);
     }
     taken_ += pending_.size();
+    bool newSoundFont = false;
     for (const Command& command : pending_) {
         if (command.type == CommandType::SoundFont) {
             synthesizer_.renderWith(*command.soundFont);
+            newSoundFont = true;
+        } else if (command.type == CommandType::PlayAt) {
+            waiting_ = command.play;
+        } else {
+            waiting_.reset();
         }
     }
     // A play or a stop silences and resets all there is, so the last one alone decides.
     const auto last = std::find_if(pending_.rbegin(), pending_.rend(), [](const Command& command) {
-        return command.type != CommandType::SoundFont;
+        return command.type == CommandType::Play || command.type == CommandType::Stop;
     });
     if (last == pending_.rend()) {
-        chaseUpTo(nextEvent_, HeldNotes::Strike);
+        if (newSoundFont) {
+            chaseUpTo(nextEvent_);
+        }
     } else if (last->type == CommandType::Play) {
         start(last->play);
     } else {
@@ -105,53 +201,40 @@ void Sequencer::applyCommands(std::int64_t frame) {
 }
 
 // A start point past the beginning first replays what the skipped part set up, in its order,
-// so that programs, controllers, pitch bend and sysex settings are what they would have been.
-void Sequencer::start(const PlayRequest& request) {
-    synthesizer_.silenceAndReset();
+// so that programs, controllers, pitch bend and sysex settings are what they would have been,
+// and the notes sounding there sound on.
+void Sequencer::start(const PlayRequest& request, Join join) {
+    if (join == Join::Yes) {
+        synthesizer_.releaseAndReset();
+    } else {
+        synthesizer_.silenceAndReset();
+    }
     song_ = request.song;
     play_ = request;
     startSeconds_ = song_->tempo().secondsAt(request.startTick);
-    chaseUpTo(song_->firstEventFrom(request.startTick), HeldNotes::Leave);
+    chaseUpTo(song_->firstEventFrom(request.startTick));
 }
 
-void Sequencer::chaseUpTo(std::size_t event, HeldNotes held) {
+void Sequencer::chaseUpTo(std::size_t event) {
     nextEvent_ = event;
     if (!song_) {
         return;
     }
-    // The velocity of each key's note still held at the event, 0 for none.
-    std::array<std::array<std::uint8_t, 128>, 16> holding{};
+    SoundingNotes sounding;
     const auto events = song_->events();
     for (std::size_t i = 0; i < nextEvent_; ++i) {
         const SongEvent& e = events[i];
         if (e.setsLastingState()) {
             synthesizer_.send(e, song_->payloadOf(e));
-        } else if (const std::uint8_t type = e.status & 0xF0u; type == 0x80 || type == 0x90) {
-            holding[e.status & 0x0F][e.data1] = e.isNoteOn() ? e.data2 : 0;
         }
+        sounding.take(e);
         // A long chase gives way to the command that replaces it.
         if (i % 1024 == 0 && overtaken()) {
             return;
         }
     }
-    if (held == HeldNotes::Strike) {
-        strikeHeldNotes(holding);
-    }
-}
-
-void Sequencer::strikeHeldNotes(const std::array<std::array<std::uint8_t, 128>, 16>& holding) {
     BlockLoad load;
-    for (std::size_t channel = 0; channel < holding.size(); ++channel) {
-        for (std::size_t key = 0; key < holding[channel].size(); ++key) {
-            SongEvent note;
-            note.status = static_cast<std::uint8_t>(0x90 | channel);
-            note.data1 = static_cast<std::uint8_t>(key);
-            note.data2 = holding[channel][key];
-            if (note.data2 > 0 && load.take(note)) {
-                synthesizer_.send(note, {});
-            }
-        }
-    }
+    sounding.strike(synthesizer_, load);
 }
 
 void Sequencer::stop(std::int64_t frame) {
@@ -161,7 +244,15 @@ void Sequencer::stop(std::int64_t frame) {
     song_ = nullptr;
 }
 
+bool Sequencer::waitingStartsAt(std::int64_t blockFrame) const {
+    return waiting_ && blockFrame + kBlockFrames / 2 > waiting_->startFrame;
+}
+
 void Sequencer::dispatchDue(std::int64_t frame) {
+    if (waitingStartsAt(frame)) {
+        start(*waiting_, Join::Yes);
+        waiting_.reset();
+    }
     if (!song_) {
         return;
     }
@@ -191,12 +282,11 @@ int Sequencer::quietBlocksAfter(std::int64_t blockFrame, int most) const {
         return 0;
     }
     const auto events = song_->events();
-    if (nextEvent_ == events.size()) {
-        return most;
-    }
-    const SongEvent& next = events[nextEvent_];
+    const SongEvent* next = nextEvent_ < events.size() ? &events[nextEvent_] : nullptr;
     int quiet = 0;
-    while (quiet < most && !isDue(next, blockFrame + (quiet + 1) * kBlockFrames)) {
+    for (std::int64_t frame = blockFrame + kBlockFrames;
+         quiet < most && !(next && isDue(*next, frame)) && !waitingStartsAt(frame);
+         frame += kBlockFrames) {
         ++quiet;
     }
     return quiet;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace tunelet::engine {
@@ -51,6 +52,27 @@ struct BlockLoad {
     bool take(const SongEvent& event);
 };
 
+// The notes sounding at a place in a song, gathered from the events before it: each held by its
+// key, or released while the channel's sustain pedal was down and held by the pedal.
+class SoundingNotes {
+public:
+    // Takes a note, a sustain pedal or an all-notes-off or all-sound-off; ignores the rest.
+    void take(const SongEvent& event);
+    // Strikes each again with its velocity; a note the pedal holds is released at once, so it
+    // sounds on until the pedal goes up. The synthesizer's pedal must stand where the song's does.
+    void strike(Synthesizer& synthesizer, BlockLoad& load) const;
+
+private:
+    struct Key {
+        std::uint8_t velocity = 0; // 0: silent
+        bool byPedal = false;
+    };
+    void release(int channel, int key);
+
+    std::array<std::array<Key, 128>, 16> keys_{};
+    std::array<bool, 16> pedalDown_{};
+};
+
 struct PlayRequest {
     const Song* song = nullptr; // kept alive by the poster until the command is applied
     double startTick = 0;       // where in the song to start, in the file's ticks
@@ -74,6 +96,10 @@ public:
     // Interface thread. Each post returns its number; appliedCount() tells how far the audio
     // thread has got.
     std::uint64_t postPlay(const PlayRequest& request);
+    // The play starts at its start frame, what plays until then going on; a later play or stop
+    // cancels it.
+    std::uint64_t postPlayAt(const PlayRequest& request);
+    std::uint64_t postCancelPlayAt();
     std::uint64_t postStop();
     // The synthesizer renders with the SoundFont from the next block on, what plays going on at
     // its place; the poster keeps the SoundFont alive until the command is applied.
@@ -89,7 +115,7 @@ public:
     void runUpTo(std::int64_t frame);
 
 private:
-    enum class CommandType { Play, Stop, SoundFont };
+    enum class CommandType { Play, PlayAt, CancelPlayAt, Stop, SoundFont };
     struct Command {
         CommandType type;
         PlayRequest play;
@@ -101,14 +127,16 @@ private:
     // Audio thread: a command has been posted since the last one taken, which makes the work
     // under way moot.
     bool overtaken() const { return posted_.load(std::memory_order_relaxed) > taken_; }
-    void start(const PlayRequest& request);
-    // Sends what the song set up before the event, in its order; with Strike the notes still
-    // held there sound again, as a new SoundFont takes over in the middle of them.
-    enum class HeldNotes { Leave, Strike };
-    void chaseUpTo(std::size_t event, HeldNotes held);
-    void strikeHeldNotes(const std::array<std::array<std::uint8_t, 128>, 16>& holding);
+    // At a join the song left sounds out its release and reverb under the next one's start.
+    enum class Join { No, Yes };
+    void start(const PlayRequest& request, Join join = Join::No);
+    // Sends what the song set up before the event, in its order, then strikes the notes still
+    // sounding there, so a chord held across a seek or a new SoundFont's arrival goes on.
+    void chaseUpTo(std::size_t event);
     void stop(std::int64_t frame);
     void dispatchDue(std::int64_t frame);
+    // Whether the play waiting for its start frame starts at the block that starts at the frame.
+    bool waitingStartsAt(std::int64_t blockFrame) const;
     bool isDue(const SongEvent& event, std::int64_t blockFrame) const;
     int quietBlocksAfter(std::int64_t blockFrame, int most) const;
     // Renders whole blocks straight into the destination; returns how many.
@@ -131,6 +159,7 @@ private:
     std::uint64_t taken_ = 0;
     const Song* song_ = nullptr;
     PlayRequest play_;
+    std::optional<PlayRequest> waiting_;
     double startSeconds_ = 0;
     std::size_t nextEvent_ = 0;
     std::int64_t idleAnchorFrame_ = 0;

@@ -362,10 +362,10 @@ void Synthesizer::applyDrumPartChange(int channel, bool drums) {
     fluid_synth_program_change(rendering_, channel, program);
 }
 
-void Synthesizer::silenceAndReset() {
-    // A GS drum part change outlives the reset, so the channel types go back first; the reset
-    // then selects each channel's power-on preset and clears controllers, reverb and chorus.
-    // Sounds go off after the reset, which would otherwise keep them.
+// A GS drum part change outlives the reset, so the channel types go back first; the reset then
+// selects each channel's power-on preset and clears controllers, reverb and chorus. The voices
+// sounding go on through it.
+void Synthesizer::resetChannels() {
     const int channels = fluid_synth_count_midi_channels(rendering_);
     for (int channel = 0; channel < channels; ++channel) {
         fluid_synth_set_channel_type(rendering_, channel,
@@ -374,6 +374,20 @@ void Synthesizer::silenceAndReset() {
         fluid_synth_deactivate_tuning(rendering_, channel, 0);
     }
     fluid_synth_system_reset(rendering_);
+}
+
+void Synthesizer::releaseAndReset() {
+    const int channels = fluid_synth_count_midi_channels(rendering_);
+    for (int channel = 0; channel < channels; ++channel) {
+        fluid_synth_cc(rendering_, channel, 64, 0); // the sustain pedal
+        fluid_synth_cc(rendering_, channel, 66, 0); // sostenuto
+        fluid_synth_all_notes_off(rendering_, channel);
+    }
+    resetChannels();
+}
+
+void Synthesizer::silenceAndReset() {
+    resetChannels();
     fluid_synth_all_sounds_off(rendering_, -1);
     // The synthesizer carries out the reset as it renders: a few blocks let the ended voices
     // and the emptied reverb settle, so the next song starts from silence.

@@ -174,6 +174,9 @@ public:
     void send(const SongEvent& event, std::span<const std::uint8_t> payload);
     // Audio thread: every voice ends now and every channel returns to its power-on state.
     void silenceAndReset();
+    // Audio thread: every note is let go, to sound out its release and reverb, and every channel
+    // returns to its power-on state: the end of a song that another follows at once.
+    void releaseAndReset();
     // Audio thread: that many blocks of stereo audio, in one call; FluidSynth still renders them
     // block by block, so the samples are those of as many single calls.
     void renderBlocks(float* left, float* right, int blocks);
@@ -181,6 +184,7 @@ public:
 private:
     Synthesizer() = default;
     void applyDrumPartChange(int channel, bool drums);
+    void resetChannels();
 
     int sampleRate_ = kDefaultSampleRate;
     SampleLoading requestedLoading_ = SampleLoading::Automatic;

@@ -33,6 +33,12 @@ static_assert(std::is_same_v<TrackTicks, MusicTime>);
 // rest, so the start has decided within a few seconds whatever the outputs do.
 constexpr std::chrono::milliseconds kPortBound{3000};
 
+std::shared_ptr<const SongLyrics> LyricsOf(const ISegment& segment) {
+    const std::shared_ptr<const SongWords> words = segment.words();
+    return words ? std::make_shared<const SongLyrics>(*words)
+                 : std::make_shared<const SongLyrics>();
+}
+
 } // namespace
 
 std::size_t MaxTrackFileBytes() {
@@ -91,6 +97,7 @@ EngineFailure MidiPlayback::leaveHangingPort(const QString& why) {
 }
 
 void MidiPlayback::releasePrevious() {
+    dropPrepared();
     segmentState_.reset();
     if (segment_) {
         if (state_ == PlaybackState::Playing) {
@@ -131,9 +138,7 @@ std::optional<LoadFailure> MidiPlayback::load(const QString& fileName) {
         return LoadFailure{QString::fromStdString(problem)};
     }
     segment_->download(*performance_);
-    if (const std::shared_ptr<const SongWords> words = segment_->words()) {
-        lyrics_ = std::make_shared<const SongLyrics>(*words);
-    }
+    lyrics_ = LyricsOf(*segment_);
     length_ = segment_->length();
     segment_->setStartPoint(0);
     state_ = PlaybackState::Stopped;
@@ -155,9 +160,72 @@ void MidiPlayback::startSegment() {
     segmentState_.reset();
     segmentState_ = performance_->playSegment(*segment_);
     if (segmentState_) {
-        segmentStartTime_ = segmentState_->startTime();
-        startReferenceTime_ = PlaybackTimeOf(performance_->musicToReferenceTime(segmentStartTime_));
+        anchorClocks();
+        queuePrepared();
     }
+}
+
+void MidiPlayback::anchorClocks() {
+    segmentStartTime_ = segmentState_->startTime();
+    startReferenceTime_ = PlaybackTimeOf(performance_->musicToReferenceTime(segmentStartTime_));
+}
+
+bool MidiPlayback::joinsTracks() const {
+    return performance_ && performance_->joinsSegments();
+}
+
+bool MidiPlayback::prepareNext(const QString& fileName, const QString& name) {
+    dropPrepared();
+    if (state_ != PlaybackState::Playing || !performance_->joinsSegments()) {
+        return false;
+    }
+    std::shared_ptr<ISegment> segment;
+    std::string problem;
+    const EngineResult result =
+        loader_->getObject(EncodePathBytes(fileName).toStdString(), segment, problem);
+    if ((result != EngineResult::Ok && result != EngineResult::PartialLoad) || !segment) {
+        return false;
+    }
+    segment->download(*performance_);
+    segment->setStartPoint(0);
+    prepared_ = Prepared{std::move(segment), nullptr, name};
+    queuePrepared();
+    return prepared_.has_value();
+}
+
+void MidiPlayback::queuePrepared() {
+    if (prepared_) {
+        prepared_->state = performance_->playSegmentAfter(*prepared_->segment);
+        if (!prepared_->state) {
+            dropPrepared();
+        }
+    }
+}
+
+void MidiPlayback::dropPrepared() {
+    if (prepared_) {
+        performance_->cancelSegmentAfter();
+        prepared_->segment->unload(*performance_);
+        prepared_.reset();
+    }
+}
+
+bool MidiPlayback::goOnWithPrepared(const QString& name) {
+    if (!prepared_ || prepared_->name != name || state_ != PlaybackState::Playing || isSounding() ||
+        !performance_->isPlaying(*prepared_->segment)) {
+        return false;
+    }
+    segment_->unload(*performance_);
+    segment_ = std::move(prepared_->segment);
+    segmentState_ = std::move(prepared_->state);
+    prepared_.reset();
+    length_ = segment_->length();
+    lyrics_ = LyricsOf(*segment_);
+    startPoint_ = 0;
+    playedTime_ = 0us;
+    anchorClocks();
+    watchForEnd();
+    return true;
 }
 
 // The new play replaces the one under way at once: it silences every note, so none hangs.
@@ -300,6 +368,9 @@ bool MidiPlayback::isSounding() const {
 
 void MidiPlayback::free() {
     endWatch_.stop();
+    if (performance_) {
+        dropPrepared();
+    }
     if (segment_ && performance_) {
         segment_->unload(*performance_);
     }

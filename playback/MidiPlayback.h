@@ -82,6 +82,20 @@ public:
     void play();
     void stop();
     void pause();
+    // Reads `fileName` as the track to follow the one playing, which the engine then plays from
+    // the frame this one ends, so nothing is quiet between them; replaces the one prepared
+    // before. `name` is what the caller knows the track by. False when it can't be: nothing
+    // plays, the file does not load, or the engine can't join segments.
+    bool prepareNext(const QString& fileName, const QString& name);
+    // Whether the engine can play a prepared track after the one playing.
+    bool joinsTracks() const;
+    // The prepared track will not follow.
+    void dropPrepared();
+    // The name given to the prepared track; empty when there is none.
+    QString preparedName() const { return prepared_ ? prepared_->name : QString(); }
+    // Once the track playing has been heard to end: the prepared one, when its name is `name`,
+    // becomes the track loaded, already playing from its start. False leaves all as it was.
+    bool goOnWithPrepared(const QString& name);
     // Moves the play to that time of the track, held within it, with the programs, controllers
     // and tempo that stand there; a paused track resumes there. Nothing while no track plays or
     // pauses.
@@ -115,7 +129,17 @@ public:
 
 private:
     EngineFailure leaveHangingPort(const QString& why);
+    struct Prepared {
+        std::shared_ptr<ISegment> segment;
+        std::shared_ptr<ISegmentState> state;
+        QString name;
+    };
+
     void stopPerformance();
+    // Has the engine play the prepared track after the one playing; drops it when it can't.
+    void queuePrepared();
+    // The segment state's start becomes the anchor of both clocks.
+    void anchorClocks();
     // Starts the segment from its start point, the clocks' anchors taken from there.
     void startSegment();
     // Drops the segment state, the segment (stopped and unloaded) and the clocks' anchors of the
@@ -133,6 +157,7 @@ private:
     std::shared_ptr<ISegment> segment_;
     std::shared_ptr<ISegmentState> segmentState_;
     std::shared_ptr<const SongLyrics> lyrics_;
+    std::optional<Prepared> prepared_;
     PlaybackState state_ = PlaybackState::NotReady;
     TrackTicks length_ = 0;
     TrackTicks segmentStartTime_ = 0;

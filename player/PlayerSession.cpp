@@ -99,6 +99,7 @@ QString PlayerSession::trackLabel() const {
 void PlayerSession::setAutoRepeat(bool on) {
     if (autoRepeat_ != on) {
         autoRepeat_ = on;
+        prepareNextEntry();
         Q_EMIT optionsChanged();
     }
 }
@@ -259,6 +260,44 @@ void PlayerSession::play() {
         endOfTrackTimer_.start();
     }
     announceState();
+    prepareNextEntry();
+}
+
+void PlayerSession::prepareNextEntry() {
+    if (!playback_.joinsTracks()) {
+        return;
+    }
+    const auto next = playback_.state() == PlaybackState::Playing
+                          ? tracks_.neighbour(TrackStep::Forward, autoRepeat_, fileExists)
+                          : std::nullopt;
+    if (!next) {
+        playback_.dropPrepared();
+        return;
+    }
+    const QString& path = tracks_.entries().at(*next);
+    if (playback_.preparedName() == path) {
+        return;
+    }
+    // Read through a copy of its own, as every load is; a file that fails here fails again,
+    // with its warning, when its turn comes.
+    TemporaryCopy copy;
+    if (!copy.copyFrom(path)) {
+        playback_.prepareNext(copy.readPath(), path);
+    }
+    static_cast<void>(copy.remove());
+}
+
+bool PlayerSession::goOnWithEntry(std::int32_t index) {
+    const QString path = tracks_.entries().at(index);
+    if (!playback_.goOnWithPrepared(path)) {
+        return false;
+    }
+    tracks_.setCurrent(index);
+    currentFile_ = path;
+    Q_EMIT loadingChanged(true);
+    reportLoad(path, std::nullopt, {});
+    prepareNextEntry();
+    return true;
 }
 
 void PlayerSession::stop() {
@@ -351,8 +390,12 @@ void PlayerSession::endOfTrackStep() {
     if (playback_.state() != PlaybackState::Playing || playback_.isSounding()) {
         return;
     }
+    const auto next = tracks_.neighbour(TrackStep::Forward, autoRepeat_, fileExists);
+    if (next && goOnWithEntry(*next)) {
+        return;
+    }
     stop();
-    if (const auto next = tracks_.neighbour(TrackStep::Forward, autoRepeat_, fileExists)) {
+    if (next) {
         playEntry(*next);
     }
 }

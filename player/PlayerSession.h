@@ -163,6 +163,12 @@ Q_SIGNALS:
 private:
     friend class BusyScope;
 
+    // While a track plays, the entry that is to follow it is read, so the engine goes on with it
+    // from the frame this one ends; none is kept when none follows.
+    void prepareNextEntry();
+    // At the end of a track: the entry read ahead is the one that plays now. False when that
+    // entry is not the one to follow.
+    bool goOnWithEntry(std::int32_t index);
     // False when the file was not found.
     bool loadTrack(const QString& path);
     void reportLoad(const QString& path, const std::optional<LoadFailure>& failure,

@@ -5,8 +5,15 @@ fluidsynth program on the same files and SoundFont, in one run: processor time p
 tracks of a list, start to first sound, and the silence a server restart leaves.
 
 usage: bench/engine/pulse-figures.py [--seconds N] [--rounds N] [--before OLD] TUNELET [DENSE.mid]
+       bench/engine/pulse-figures.py --instant [--server pulseaudio|pipewire|both] [--rounds N]
+                                     [--before OLD] TUNELET
   TUNELET is the built binary (build/app/tunelet); without DENSE.mid the bench writes its own
-  dense file (16 channels of chords) into build/.
+  dense file (16 channels of chords) into build/. --instant measures only what a listener waits
+  for, Tunelet (and OLD) alone, rounds interleaved, on PulseAudio, on PipeWire (pipewire,
+  pipewire-pulse and wireplumber of the bench's own, with a bus of its own) or both: a seek to
+  sound from the new place and the Position read at once, a seek into a held chord, the quiet
+  windows at the join of two plays of a list, the sound after a server restart, and the rest
+  after a Stop (until the stream leaves the server, "never" past 40 s; then the wake-ups).
 
 Every figure comes from a fresh server of the bench's own (its own runtime and home folders, so
 the desktop's server is never touched) and a private X display. Needs Debian's pulseaudio,
@@ -16,6 +23,7 @@ pulseaudio-utils, xvfb, dbus-daemon, libglib2.0-bin, fluidsynth and fluid-soundf
 
 import argparse
 import array
+import math
 import os
 import shutil
 import statistics
@@ -201,10 +209,10 @@ class Bench:
                     (silent - answered) * 1000 if silent else None,
                     (again - resumed) * 1000 if again else None, position, before, after)
 
-    def gap_between_tracks(self, kind, song):
+    def gap_between_tracks(self, kind, song, server_class=harness.SoundServer):
         """The silences between plays of a one-entry list (Autorepeat), in ms."""
         with self.session(kind) as session:
-            server = harness.SoundServer(session)
+            server = server_class(session)
             server.start()
             monitor = Monitor(server)
             started = time.monotonic()
@@ -241,6 +249,226 @@ class Bench:
             waited = server.seconds_until_sound(10)
             back = time.monotonic()
             return (back - restarted if waited is not None else None, back - killed)
+
+
+class PipeWireServer(harness.SoundServer):
+    """PipeWire with its PulseAudio service and session manager, of the session's own (runtime
+    folder, home and session bus), with a null sink as the default device."""
+
+    def __init__(self, session):
+        super().__init__(session)
+        self.socket = os.path.join(self.root, "pulse", "native")
+        self.bus = Bus(session)
+        self.processes = []
+
+    def start(self):
+        self.starts += 1
+        for program in ("pipewire", "wireplumber", "pipewire-pulse"):
+            if shutil.which(program) is None:
+                raise harness.Skipped(f"{program} is not installed")
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "XDG_RUNTIME_DIR": self.root,
+               "HOME": os.path.join(self.root, "home"),
+               "DBUS_SESSION_BUS_ADDRESS": self.bus.address}
+        self.processes = []
+        for program in ("pipewire", "wireplumber", "pipewire-pulse"):
+            self.processes.append(self.session._spawn(
+                [program], env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            if program == "pipewire":
+                harness.wait_until(lambda: os.path.exists(os.path.join(self.root, "pipewire-0")),
+                                   "pipewire's socket", 10)
+        self.process = self.processes[0]
+        harness.wait_until(self._answers, "pipewire-pulse", 10)
+        subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=null"],
+                       env=self.client_environment(), check=True, stdout=subprocess.DEVNULL)
+        harness.wait_until(lambda: "Default Sink: null" in self.pactl("info"), "the null sink", 10)
+
+    def pactl(self, *arguments):
+        return subprocess.run(["pactl", *arguments], env=self.client_environment(),
+                              capture_output=True, text=True).stdout
+
+    def kill(self):
+        for process in reversed(self.processes):
+            process.kill()
+            process.wait(timeout=harness.COMMAND_TIMEOUT_S)
+
+
+SERVERS = {"pulseaudio": harness.SoundServer, "pipewire": PipeWireServer}
+
+
+def streams(server):
+    """The server's playback streams, as pactl lists them."""
+    return subprocess.run(["pactl", "list", "short", "sink-inputs"],
+                          env=server.client_environment(), capture_output=True,
+                          text=True).stdout.strip()
+
+
+def stream_playing(server):
+    """Whether a playback stream of the server runs (not corked)."""
+    listing = subprocess.run(["pactl", "list", "sink-inputs"], env=server.client_environment(),
+                             capture_output=True, text=True).stdout
+    return "Corked: no" in listing
+
+
+def seek_song(path):
+    """Silence for 10 s, then a short note every 10 ms up to 40 s: a seek past 10 s is heard as
+    soon as the player plays from the new place."""
+    events = bytes([0, 0xC0, 0]) + variable_length(480 * 2 * 10)
+    for step in range(3000):
+        key = 48 + step % 24
+        events += bytes([0x90, key, 100]) + variable_length(10) + bytes([0x80, key, 0])
+        events += variable_length(4)
+    write_song(path, events)
+
+
+def held_chord_song(path):
+    """Silence for 5 s, then an organ chord held to 40 s: after a seek to 12 s only a chord
+    struck again at the seek sounds."""
+    events = bytes([0, 0xC0, 19]) + variable_length(480 * 2 * 5)
+    events += bytes([0x90, 60, 100, 0, 0x90, 64, 100, 0, 0x90, 67, 100])
+    events += variable_length(480 * 2 * 35) + bytes([0x80, 60, 0, 0, 0x80, 64, 0, 0, 0x80, 67, 0])
+    write_song(path, events)
+
+
+class InstantBench(Bench):
+    """Each figure from a fresh server of the kind named."""
+
+    def __init__(self, tunelet, before, server_kind):
+        super().__init__(tunelet, 0, before)
+        self.server_kind = server_kind
+
+    def player_on_server(self, session, kind, song):
+        server = SERVERS[self.server_kind](session)
+        server.start()
+        bus = Bus(session)
+        monitor = Monitor(server)
+        player = self.start_player(session, server, kind, song, bus)
+        harness.wait_until(
+            lambda: bus.tunelet_on_the_bus() and position_s(bus, MPRIS_TUNELET) > 0.5,
+            "playing", 20)
+        return server, bus, monitor, player
+
+    def seek(self, kind, song, by_s=10.0, settle_s=2.0):
+        """From a seek's call (and its answer) to the first sound at the monitor, in ms; the
+        Position read right after the answer, and the one read before the call moved on by the
+        seek, in s (the two reads are some 20 ms of gdbus apart)."""
+        with self.session(kind) as session:
+            server, bus, monitor, _ = self.player_on_server(session, kind, song)
+            time.sleep(settle_s)
+            before = position_s(bus, MPRIS_TUNELET)
+            called = time.monotonic()
+            bus.gdbus("--dest", MPRIS_TUNELET, "--object-path", "/org/mpris/MediaPlayer2",
+                      "--method", "org.mpris.MediaPlayer2.Player.Seek", str(int(by_s * 1e6)))
+            answered = time.monotonic()
+            position = position_s(bus, MPRIS_TUNELET)
+            time.sleep(3.0)
+            monitor.stop()
+            sound = monitor.first_sound_after(called)
+            peaks = monitor.envelope(called, called + 3.0)
+            return ((sound - called) * 1000 if sound else None,
+                    (sound - answered) * 1000 if sound else None,
+                    position, before + by_s, max(peaks, default=0))
+
+    def join(self, kind, song):
+        """The 10 ms windows under -30 dBFS between two plays of a one-entry list."""
+        gaps = self.gap_between_tracks(kind, song, SERVERS[self.server_kind])
+        return [round(gap / WINDOW_MS) for gap in gaps]
+
+    def rest_after_stop(self, kind, song, seconds=5.0):
+        """Stop during playback: the seconds until the stream has left the server, then the
+        server's and the player's wake-ups a second while both rest."""
+        with self.session(kind) as session:
+            server, bus, monitor, player = self.player_on_server(session, kind, song)
+            monitor.stop()
+            stopped = time.monotonic()
+            mpris(bus, MPRIS_TUNELET, "Stop")
+            gone = None
+            while gone is None and time.monotonic() < stopped + 40:
+                gone = None if streams(server) else time.monotonic()
+                time.sleep(0.05)
+            before = wakeups(server.process.pid), wakeups(player.pid)
+            time.sleep(seconds)
+            after = wakeups(server.process.pid), wakeups(player.pid)
+            return (gone - stopped if gone else None, (after[0] - before[0]) / seconds,
+                    (after[1] - before[1]) / seconds)
+
+    def restart(self, kind, song):
+        """Kills the server during playback and starts it again a second later: from its answer
+        to Tunelet's stream running on it, and to sound at the monitor, in s."""
+        with self.session(kind) as session:
+            server = SERVERS[self.server_kind](session)
+            server.start()
+            self.start_player(session, server, kind, song)
+            time.sleep(3)
+            server.kill()
+            time.sleep(1.0)
+            server.start()
+            restarted = time.monotonic()
+            harness.wait_until(lambda: stream_playing(server), "the stream again", 10, 0.01)
+            streaming = time.monotonic()
+            waited = server.seconds_until_sound(10)
+            back = time.monotonic()
+            return streaming - restarted, (back - restarted) if waited is not None else None
+
+
+def median_text(values, unit, digits=0):
+    values = [v for v in values if v is not None]
+    if not values:
+        return "never"
+    each = ", ".join(f"{v:.{digits}f}" for v in values)
+    return f"median {statistics.median(values):.{digits}f} {unit} ({each})"
+
+
+def instant_figures(options):
+    before = os.path.abspath(options.before) if options.before else None
+    kinds = ["tunelet"] + (["before"] if before else [])
+    servers = ["pulseaudio", "pipewire"] if options.server == "both" else [options.server]
+    seek = os.path.join(REPO, "build", "bench-seek.mid")
+    seek_song(seek)
+    chord = os.path.join(REPO, "build", "bench-held-chord.mid")
+    held_chord_song(chord)
+    join = os.path.join(REPO, "build", "bench-continuous.mid")
+    continuous_song(join)
+    for server in servers:
+        bench = InstantBench(os.path.abspath(options.tunelet), before, server)
+        figures = {kind: {"seek": [], "seek answered": [], "position error": [], "chord": [],
+                          "chord level": [], "join": [], "stream back": [], "sound back": [],
+                          "stream gone": [], "server rest": [], "player rest": []}
+                   for kind in kinds}
+        for _ in range(options.rounds):
+            for kind in kinds:
+                f = figures[kind]
+                from_call, from_answer, position, expected, _ = bench.seek(kind, seek)
+                f["seek"].append(from_call)
+                f["seek answered"].append(from_answer)
+                f["position error"].append((position - expected) * 1000)
+                from_call, _, _, _, peak = bench.seek(kind, chord)
+                f["chord"].append(from_call)
+                f["chord level"].append(20 * math.log10(peak / 32768) if peak else None)
+                f["join"].append(sum(bench.join(kind, join)))
+                stream, sound = bench.restart(kind, harness.DEMO_SONG)
+                f["stream back"].append(stream)
+                f["sound back"].append(sound)
+                gone, server_rest, player_rest = bench.rest_after_stop(kind, harness.DEMO_SONG)
+                f["stream gone"].append(gone)
+                f["server rest"].append(server_rest)
+                f["player rest"].append(player_rest)
+        for kind, f in figures.items():
+            print(f"{server}, {kind}:")
+            print(f"  Seek -> sound from the new place: {median_text(f['seek'], 'ms')} from the "
+                  f"call; {median_text(f['seek answered'], 'ms')} from its answer")
+            print(f"  Position right after the seek, past the place sought by: "
+                  f"{median_text(f['position error'], 'ms')}")
+            print(f"  seek into a held chord -> sound: {median_text(f['chord'], 'ms')}; its peak "
+                  f"in the 3 s after: {median_text(f['chord level'], 'dBFS', 1)}")
+            print(f"  quiet 10 ms windows (< -30 dBFS) at the join of two plays: "
+                  f"{median_text(f['join'], 'windows')}")
+            print(f"  server back -> Tunelet's stream running: "
+                  f"{median_text(f['stream back'], 's', 2)}; -> sound at the monitor: "
+                  f"{median_text(f['sound back'], 's', 2)}")
+            print(f"  Stop -> the stream gone from the server: "
+                  f"{median_text(f['stream gone'], 's', 1)}; then wake-ups a second, the server: "
+                  f"{median_text(f['server rest'], '/s', 1)}, Tunelet: "
+                  f"{median_text(f['player rest'], '/s', 1)}", flush=True)
 
 
 def write_audacious_config(config_home):
@@ -368,9 +596,14 @@ def main():
     parser.add_argument("--rounds", type=int, default=2)
     parser.add_argument("--before", help="another Tunelet binary to measure beside, e.g. an "
                         "older build")
+    parser.add_argument("--instant", action="store_true")
+    parser.add_argument("--server", choices=["pulseaudio", "pipewire", "both"], default="both")
     parser.add_argument("tunelet")
     parser.add_argument("dense", nargs="?")
     options = parser.parse_args()
+    if options.instant:
+        instant_figures(options)
+        return
     ensure_audacious()
     before = os.path.abspath(options.before) if options.before else None
     bench = Bench(os.path.abspath(options.tunelet), options.seconds, before)

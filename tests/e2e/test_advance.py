@@ -1,5 +1,6 @@
-"""The end-of-track advance: a one-entry list with auto-repeat on plays its track again after a
-short silence, measured in the WAV file and printed; with auto-repeat off it plays once."""
+"""The end-of-track advance: a one-entry list with auto-repeat on plays its track again from the
+frame it ends, nothing quiet between, measured in the WAV file and printed; with auto-repeat off
+it plays once."""
 
 import os
 import struct
@@ -46,22 +47,21 @@ def first(levels, start, test):
 
 
 def second_play(levels):
-    """Window indices of the first sound, the last sound of the first play, and the first sound
-    of the second play; None for what the WAV does not hold yet."""
+    """Window indices of the first sound and of the second play's first note (the first window
+    near the track's end at least twice as loud as the one before); None for what the WAV does
+    not hold yet."""
     onset = first(levels, 0, lambda level: level > SILENCE_FLOOR)
     if onset is None:
         return None
     track_end = onset + round(TRACK_S * 1000 / WINDOW_MS)
-    quiet = first(levels, track_end, lambda level: level <= SILENCE_FLOOR)
-    if quiet is None:
-        return None
-    again = first(levels, quiet, lambda level: level > SILENCE_FLOOR)
+    again = next((i for i in range(max(track_end - 3, 1), len(levels))
+                  if levels[i] > SILENCE_FLOOR and levels[i] > 2 * levels[i - 1]), None)
     if again is None:
         return None
-    return onset, quiet, again
+    return onset, track_end, again
 
 
-def test_a_one_entry_list_plays_again_after_a_short_silence(binary):
+def test_a_one_entry_list_plays_again_from_where_it_ends(binary):
     with harness.Session(binary) as session:
         song = os.path.join(session.temp_dir, "notes.mid")
         write_piano_notes(song)
@@ -73,23 +73,46 @@ def test_a_one_entry_list_plays_again_after_a_short_silence(binary):
             wave = app.wave()
             if wave is None:
                 return None
-            found = second_play(wave.rms_windows(WINDOW_MS))
+            levels = wave.rms_windows(WINDOW_MS)
+            found = second_play(levels)
             if found is None and wave.seconds > TRACK_S + RETURN_LIMIT_S + 1:
                 raise AssertionError(
                     f"no second play within {RETURN_LIMIT_S} s after the track's end"
                 )
-            return found
+            return found and (found, levels)
 
-        onset, quiet, again = harness.wait_until(probe, "the track to play again")
-        silent_s = window_start(again) - window_start(quiet)
+        (onset, track_end, again), levels = harness.wait_until(probe, "the track to play again")
+        quiet = sum(1 for level in levels[onset:again] if level <= SILENCE_FLOOR)
         after_end_s = window_start(again) - window_start(onset) - TRACK_S
         print(
-            f"Between two plays: {silent_s * 1000:.0f} ms below the silence floor; "
+            f"Between two plays: {quiet * WINDOW_MS} ms below the silence floor; "
             f"the second play starts {after_end_s * 1000:.0f} ms after the first one's end",
             flush=True,
         )
-        assert 0 < after_end_s <= RETURN_LIMIT_S, after_end_s
+        assert quiet == 0, f"{quiet} windows below the silence floor at the join"
+        assert -0.03 <= after_end_s <= 0.03, after_end_s
         assert app.windows_titled(title), "the title changed at the advance"
+        assert app.running()
+
+
+def test_the_next_entry_follows_from_where_the_track_ends(binary):
+    with harness.Session(binary) as session:
+        first_song = os.path.join(session.temp_dir, "first.mid")
+        second_song = os.path.join(session.temp_dir, "second.mid")
+        write_piano_notes(first_song)
+        write_piano_notes(second_song)
+        app = session.start_tunelet(first_song, second_song)
+        app.wait_for_window(harness.track_title("first.mid [0]"))
+        app.wait_for_window(harness.track_title("second.mid [1]"), TRACK_S + RETURN_LIMIT_S)
+
+        def levels_past_the_join():
+            wave = app.wave()
+            found = second_play(wave.rms_windows(WINDOW_MS)) if wave else None
+            return found and (found, wave.rms_windows(WINDOW_MS))
+
+        (onset, _, again), levels = harness.wait_until(levels_past_the_join, "the second entry")
+        quiet = sum(1 for level in levels[onset:again] if level <= SILENCE_FLOOR)
+        assert quiet == 0, f"{quiet} windows below the silence floor at the join"
         assert app.running()
 
 
@@ -116,7 +139,8 @@ def test_without_auto_repeat_the_track_plays_once(binary):
 if __name__ == "__main__":
     harness.main(
         [
-            test_a_one_entry_list_plays_again_after_a_short_silence,
+            test_a_one_entry_list_plays_again_from_where_it_ends,
+            test_the_next_entry_follows_from_where_the_track_ends,
             test_without_auto_repeat_the_track_plays_once,
         ]
     )

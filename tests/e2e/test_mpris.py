@@ -126,8 +126,7 @@ def test_gdbus_pauses_plays_and_reads_what_plays(binary):
 
 
 SEEK_TARGET_S = 30.0
-QUIET = 33  # -60 dBFS, in 16-bit samples
-SEEK_SILENCE_LIMIT_S = 0.05
+SEEK_TAKEN_WITHIN_S = 0.05  # after the answer
 COMPARED_S = 4.0
 
 
@@ -140,10 +139,6 @@ def render_from(binary, seconds, out):
         timeout=harness.COMMAND_TIMEOUT_S,
     )
     return harness.Wave.read(out)
-
-
-def first_window(peaks, from_index, test):
-    return next((i for i in range(from_index, len(peaks)) if test(peaks[i])), None)
 
 
 def levels_db(wave, from_s):
@@ -172,25 +167,25 @@ def test_playerctl_position_moves_the_song_there(binary):
             lambda: (lambda w: w if w.seconds > before + COMPARED_S + 1.0 else None)(app.wave()),
             "the WAV file to run on past the seek",
         )
-        # The old place falls silent once the seek is taken, and the new one sounds soon after.
-        peaks = wave.peak_windows(5)
-        start = round(before / 0.005) - 10
-        quiet = first_window(peaks, start, lambda peak: peak <= QUIET)
-        assert quiet is not None, "the sound never fell silent"
-        assert quiet * 0.005 <= before + (answered - asked) + 0.05, (quiet * 0.005, before)
-        sounding = first_window(peaks, quiet, lambda peak: peak > QUIET)
-        expected = first_window(reference.peak_windows(5), 0, lambda peak: peak > QUIET)
-        silence = (sounding - quiet - expected) * 0.005
-        assert silence <= SEEK_SILENCE_LIMIT_S, f"{silence * 1000:.0f} ms of silence"
+        # From the moment the seek is taken the WAV holds the song from there on, as the offline
+        # render plays it: the notes sounding there struck again, nothing of the old place
+        # hanging over.
+        rendered = levels_db(reference, 0)
 
-        # What follows is the song from there on, as the offline render plays it: nothing hangs
-        # over from before.
-        played = levels_db(wave, sounding * 0.005)
-        rendered = levels_db(reference, expected * 0.005)
-        differences = sorted(abs(a - b) for a, b in zip(played, rendered) if b > -50)
-        assert len(differences) > 0.8 * len(rendered), "the render from there is mostly silent"
-        assert differences[len(differences) // 2] < 1.0, differences
-        assert differences[int(0.95 * len(differences))] < 3.0, differences
+        def spread(at_s):
+            played = levels_db(wave, at_s)
+            differences = sorted(abs(a - b) for a, b in zip(played, rendered) if b > -50)
+            if len(differences) <= 0.8 * len(rendered):
+                return None
+            return differences[len(differences) // 2], differences[int(0.95 * len(differences))]
+
+        latest = before + (answered - asked) + SEEK_TAKEN_WITHIN_S
+        steps = round((latest - before) / 0.005) + 11
+        candidates = [before - 0.05 + 0.005 * i for i in range(steps)]
+        fits = [(fit, at) for at in candidates if (fit := spread(at)) is not None]
+        assert fits, "the render from there is mostly silent"
+        (median, worst), taken = min(fits)
+        assert median < 1.0 and worst < 3.0, (median, worst, taken, before)
 
         bus.call("org.mpris.MediaPlayer2.Quit")
         assert app.wait_exit() == 0

@@ -78,6 +78,17 @@ inline double EnvelopeDifference(const std::vector<double>& expected,
     return peak > 0 ? worst / peak : 1.0;
 }
 
+// The quietest 10 ms window (at 44.1 kHz) of the stretch, against full scale.
+inline float QuietestWindow(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+    float quietest = 1.0f;
+    for (std::size_t at = from; at + 441 <= to; at += 441) {
+        quietest =
+            std::min(quietest, Peak({samples.begin() + static_cast<std::ptrdiff_t>(at),
+                                     samples.begin() + static_cast<std::ptrdiff_t>(at + 441)}));
+    }
+    return quietest;
+}
+
 // A folder of the test's own, removed with all it holds when the test ends.
 class TemporaryFolder {
 public:
@@ -149,6 +160,13 @@ protected:
         return audio;
     }
 
+    // Renders the rest of the block under way, so what comes next starts at a block's edge.
+    void renderToBlockEdge() {
+        const auto into =
+            static_cast<std::size_t>(performance_->renderedClock().frames % engine::kBlockFrames);
+        performance_->render((engine::kBlockFrames - into) % engine::kBlockFrames);
+    }
+
     ReferenceTime referenceNow() {
         ReferenceTime now{0};
         performance_->getTime(&now, nullptr);
@@ -176,6 +194,15 @@ inline TrackBuilder DrySetup(int channel = 0) {
     const auto status = static_cast<std::uint8_t>(0xB0 | channel);
     track.event(0, {status, 91, 0}).event(0, {status, 93, 0});
     return track;
+}
+
+// An organ chord, with reverb and chorus off, held to the very end of a song of the seconds
+// given (96 ticks a beat at 120 beats per minute).
+inline Bytes OrganChord(double seconds, int key) {
+    TrackBuilder track = DrySetup();
+    track.event(0, {0xC0, 19}).note(0, 0, key, 100).note(0, 0, key + 7, 100);
+    const auto end = static_cast<std::uint32_t>(seconds * 192);
+    return Smf(0, 96, {track.note(end, 0, key, 0).note(0, 0, key + 7, 0).end()});
 }
 
 } // namespace tunelet::testing

@@ -116,6 +116,136 @@ TEST_F(OfflineEngineTest, StartPointReplaysProgramsControllersAndPitchBendBefore
         0.15);
 }
 
+// 96 ticks a beat at 120 beats per minute: 192 ticks a second.
+constexpr std::uint32_t kTicksPerSecond = 192;
+
+MusicTime musicTimeOfSeconds(double seconds) {
+    return static_cast<MusicTime>(std::llround(seconds * 2 * kTicksPerQuarter));
+}
+
+// The first frame louder than the level, from the start of the audio.
+std::size_t onsetOf(const std::vector<float>& samples, float level) {
+    return static_cast<std::size_t>(std::find_if(samples.begin(), samples.end(),
+                                                 [&](float s) { return std::fabs(s) > level; }) -
+                                    samples.begin());
+}
+
+// A seek into the middle of a chord: its notes are struck again with their velocity on the
+// chased program, so it sounds from the seek as it did when it began.
+TEST_F(OfflineEngineTest, ASeekIntoAHeldChordSoundsItWithinOneBlock) {
+    TrackBuilder track = DrySetup();
+    track.event(0, {0xC0, 19}); // an organ, which holds its level
+    track.note(0, 0, 60, 110).note(0, 0, 64, 70).note(0, 0, 67, 40);
+    track.note(3 * kTicksPerSecond, 0, 60, 0).note(0, 0, 64, 0).note(0, 0, 67, 0).end();
+    auto chord = loadBytes("chord.mid", Smf(0, 96, {track}));
+    performance_->playSegment(*chord);
+    const Audio fromStart = render(0.5);
+    renderToBlockEdge();
+    chord->setStartPoint(musicTimeOfSeconds(1.5));
+    performance_->playSegment(*chord);
+    const Audio fromSeek = render(0.5);
+
+    const float level = Peak(fromStart.left) / 10;
+    EXPECT_LE(onsetOf(fromSeek.left, level), onsetOf(fromStart.left, level) + engine::kBlockFrames)
+        << "the chord is not heard at once";
+    const int rate = performance_->sampleRate();
+    EXPECT_LT(
+        EnvelopeDifference(Envelope(fromStart.left, rate, 0.4), Envelope(fromSeek.left, rate, 0.4)),
+        0.15)
+        << "the chord sounds otherwise than it began";
+    render(2.5); // to one and a half seconds past its end: the organ's release
+    EXPECT_LT(Peak(render(0.5).left), 1e-3f) << "the chord hangs past its end";
+}
+
+// A note held by the sustain pedal at the seek point sounds on until the pedal goes up; notes
+// already let go, by the key or by the pedal, stay silent.
+TEST_F(OfflineEngineTest, ASeekStrikesTheNotesThePedalHoldsAndNoneEndedBefore) {
+    struct Case {
+        const char* name;
+        std::uint32_t pedalUp; // in ticks; 0: the pedal never goes down
+        bool heardAfterSeek;
+    };
+    constexpr std::uint32_t kNoteOff = kTicksPerSecond / 2;
+    constexpr double kSeekSeconds = 1.0;
+    for (const Case& c :
+         {Case{"held by the pedal", 3 * kTicksPerSecond, true},
+          Case{"let go by the pedal before the seek", 4 * kTicksPerSecond / 5, false},
+          Case{"let go by the key before the seek", 0, false}}) {
+        SCOPED_TRACE(c.name);
+        TrackBuilder track = DrySetup();
+        track.event(0, {0xC0, 19});
+        if (c.pedalUp > 0) {
+            track.event(0, {0xB0, 64, 127});
+        }
+        track.note(0, 0, 62, 100).note(kNoteOff, 0, 62, 0);
+        if (c.pedalUp > 0) {
+            track.event(c.pedalUp - kNoteOff, {0xB0, 64, 0});
+        }
+        auto song = loadBytes("pedal.mid", Smf(0, 96, {track.end(kTicksPerSecond)}));
+        song->setStartPoint(musicTimeOfSeconds(kSeekSeconds));
+        performance_->playSegment(*song);
+        const float heard = Peak(render(0.5).left);
+        if (c.heardAfterSeek) {
+            EXPECT_GT(heard, 0.02f) << "the held note is silent after the seek";
+            render(c.pedalUp / double{kTicksPerSecond} - kSeekSeconds - 0.5 + 1.5);
+            EXPECT_LT(Peak(render(0.5).left), 1e-3f) << "the note hangs past the pedal";
+        } else {
+            EXPECT_LT(heard, 1e-3f) << "a note that had ended sounds again";
+        }
+        performance_->stop();
+        render(0.1);
+    }
+}
+
+// The next song starts on the frame the first one ends: no window of the join is quiet, and its
+// clocks run from there.
+TEST_F(OfflineEngineTest, ASegmentPlayedAfterAnotherStartsWhereTheOtherEnds) {
+    auto first = loadBytes("first.mid", OrganChord(1.0, 60));
+    auto second = loadBytes("second.mid", OrganChord(1.0, 65));
+    auto firstState = performance_->playSegment(*first);
+    render(0.2);
+    fluid_synth_t* synth = performance_->synthesizer().synth();
+    const int voices = fluid_synth_get_active_voice_count(synth);
+    auto secondState = performance_->playSegmentAfter(*second);
+    ASSERT_NE(secondState, nullptr);
+    render(0.01);
+    EXPECT_EQ(fluid_synth_get_active_voice_count(synth), voices) << "the chord was struck again";
+    EXPECT_EQ(performance_->musicToReferenceTime(secondState->startTime()),
+              performance_->musicToReferenceTime(firstState->startTime()) + kSecond);
+    const Audio joined = render(1.6);
+    EXPECT_GT(QuietestWindow(joined.left, 0, frames(1.5)), 0.0316f)
+        << "a window of the join is under -30 dBFS";
+    EXPECT_FALSE(performance_->isPlaying(*first));
+    EXPECT_TRUE(performance_->isPlaying(*second));
+    MusicTime music = 0;
+    performance_->getTime(nullptr, &music);
+    EXPECT_NEAR(music - secondState->startTime(), musicTimeOfSeconds(0.81), 2);
+}
+
+// A seek, a stop or a cancel before the join: the song that waited never plays.
+TEST_F(OfflineEngineTest, APlayOrAStopBeforeTheJoinCancelsTheSegmentWaitingForIt) {
+    auto first = loadBytes("first.mid", OrganChord(0.5, 60));
+    auto second = loadBytes("second.mid", OrganChord(3.0, 65));
+    for (const char* step : {"seek", "stop", "cancel"}) {
+        SCOPED_TRACE(step);
+        first->setStartPoint(0);
+        performance_->playSegment(*first);
+        render(0.1);
+        ASSERT_NE(performance_->playSegmentAfter(*second), nullptr);
+        if (step == std::string("seek")) {
+            first->setStartPoint(musicTimeOfSeconds(0.2));
+            performance_->playSegment(*first);
+        } else if (step == std::string("stop")) {
+            performance_->stop();
+        } else {
+            performance_->cancelSegmentAfter();
+        }
+        render(2.0); // past the first song's end and its organ's release
+        EXPECT_LT(Peak(render(0.5).left), 1e-3f) << "the waiting song plays";
+        EXPECT_FALSE(performance_->isPlaying(*second));
+    }
+}
+
 TEST_F(OfflineEngineTest, StopSilencesEverythingWithinOneBlock) {
     TrackBuilder track; // reverb and chorus left on
     track.event(0, {0xC0, 19}).note(0, 0, 60, 127).note(0, 0, 64, 127).note(7680, 0, 60, 0).end();

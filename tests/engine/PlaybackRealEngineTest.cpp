@@ -176,6 +176,28 @@ TEST_F(PlaybackRealEngineTest, LoadDuringPlaySilencesTheOldSong) {
     EXPECT_EQ(testing::Peak(play(0.5).left), 0.0f);
 }
 
+// The next track, read while one plays, goes on from the frame that one ends; once the end is
+// heard it is the track loaded, its clocks running from its start.
+TEST_F(PlaybackRealEngineTest, APreparedTrackFollowsWithoutAGapAndBecomesTheTrackLoaded) {
+    loadSong(testing::OrganChord(1.0, 60));
+    playback->play();
+    play(0.3);
+    const QString next =
+        QString::fromStdString(writeFile("next.mid", testing::OrganChord(2.0, 65)));
+    ASSERT_TRUE(playback->prepareNext(next, QStringLiteral("the next entry")));
+    const testing::Audio joined = play(0.9);
+    EXPECT_GT(testing::QuietestWindow(joined.left, 0, joined.left.size()), 0.0316f)
+        << "a window of the join is under -30 dBFS";
+    EXPECT_FALSE(playback->isSounding());
+    EXPECT_FALSE(playback->goOnWithPrepared(QStringLiteral("another entry")));
+    ASSERT_TRUE(playback->goOnWithPrepared(QStringLiteral("the next entry")));
+    EXPECT_EQ(playback->state(), PlaybackState::Playing);
+    EXPECT_EQ(playback->playTime(), kSecond / 5);
+    EXPECT_EQ(playback->length(), 4 * kTicksPerQuarter);
+    EXPECT_TRUE(playback->isSounding());
+    EXPECT_TRUE(playback->preparedName().isEmpty());
+}
+
 TEST_F(PlaybackRealEngineTest, FailedLoadAfterAGoodOneLeavesNoFile) {
     loadSong(song(4, 500'000));
     ASSERT_EQ(playback->state(), PlaybackState::Stopped);

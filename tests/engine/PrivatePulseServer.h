@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <pulse/error.h>
@@ -108,6 +109,21 @@ public:
     }
 
     const std::string& socket() const { return socket_; }
+
+    // The playback streams the server has now, as pactl counts them; -1 when pactl fails.
+    int playbackStreams() const {
+        const std::string command =
+            "pactl --server=unix:" + socket_ + " list short sink-inputs 2>/dev/null";
+        std::FILE* pactl = popen(command.c_str(), "r");
+        if (!pactl) {
+            return -1;
+        }
+        int lines = 0;
+        for (int c = std::fgetc(pactl); c != EOF; c = std::fgetc(pactl)) {
+            lines += c == '\n' ? 1 : 0;
+        }
+        return pclose(pactl) == 0 ? lines : -1;
+    }
 
 private:
     bool answers() const {

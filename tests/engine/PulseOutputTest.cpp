@@ -126,6 +126,9 @@ protected:
         TrackBuilder track;
         track.event(0, {0xC0, 19}).note(0, 0, 60, 100).note(0, 0, 67, 100);
         track.note(static_cast<std::uint32_t>(seconds * 192), 0, 60, 0).note(0, 0, 67, 0).end();
+        loadSong(track);
+    }
+    void loadSong(const TrackBuilder& track) {
         const Bytes bytes = Smf(0, 96, {track});
         const std::string path = (folder_ / "organ.mid").string();
         std::ofstream(path, std::ios::binary)
@@ -244,6 +247,59 @@ TEST_F(PulseOutputTest, AStopDuringAPauseOrAnotherStartEndsTheHeldSound) {
     EXPECT_TRUE(performance_->isPlaying(*segment_));
     monitor_->skipToNow();
     EXPECT_GT(monitor_->peakOver(50), MonitorRecorder::kSilence);
+}
+
+// A pause rests like a stop: the corked stream goes after five seconds, so the server sleeps;
+// the resume then starts afresh from the paused place, the chord sounding there struck again.
+TEST_F(PulseOutputTest, AStreamHeldByAPauseGoesAfterItsRestAndTheResumePlaysOn) {
+    playOrgan(30);
+    ASSERT_GE(monitor_->msUntilSound(1000), 0);
+    std::this_thread::sleep_for(300ms);
+    performance_->stop();
+    MusicTime pausedMusic = 0;
+    performance_->getTime(nullptr, &pausedMusic);
+    EXPECT_EQ(server_.playbackStreams(), 1);
+    EXPECT_TRUE(becomes([&] { return server_.playbackStreams() == 0; }, 8000ms))
+        << "the corked stream stays";
+
+    segment_->setStartPoint(WrappedMusicTime(std::int64_t{pausedMusic} - state_->startTime()));
+    monitor_->skipToNow();
+    auto resumed = performance_->playSegment(*segment_);
+    ASSERT_NE(resumed, nullptr);
+    EXPECT_GE(monitor_->msUntilSound(1000), 0) << "the chord is not heard after the resume";
+    EXPECT_EQ(server_.playbackStreams(), 1);
+    EXPECT_TRUE(performance_->isPlaying(*segment_));
+}
+
+// What the server held of the place left is dropped, so the place sought is heard next; the
+// clock stands at the new place until its sound begins and runs from there.
+TEST_F(PulseOutputTest, ASeekWhilePlayingDropsWhatTheServerHeldOfThePlaceLeft) {
+    TrackBuilder track; // an organ chord for 10 s, then silence up to a last note at 19 s
+    track.event(0, {0xC0, 19}).note(0, 0, 60, 100).note(10 * 192, 0, 60, 0);
+    track.note(9 * 192, 0, 67, 100).note(192, 0, 67, 0).end();
+    ASSERT_NO_FATAL_FAILURE(loadSong(track));
+    ASSERT_NE(performance_->playSegment(*segment_), nullptr);
+    ASSERT_GE(monitor_->msUntilSound(1000), 0);
+    std::this_thread::sleep_for(500ms);
+
+    monitor_->skipToNow();
+    const float placeLeft = monitor_->peakOver(50);
+    ASSERT_GT(placeLeft, MonitorRecorder::kSilence);
+    segment_->setStartPoint(12 * 2 * kTicksPerQuarter);
+    monitor_->skipToNow();
+    auto sought = performance_->playSegment(*segment_);
+    ASSERT_NE(sought, nullptr);
+    auto heardIntoSought = [&] {
+        MusicTime music = 0;
+        performance_->getTime(nullptr, &music);
+        return WrappedMusicTime(std::int64_t{music} - sought->startTime());
+    };
+    EXPECT_LE(heardIntoSought(), 0) << "the clock is past the place sought before it is heard";
+    // Only the reverb's faint tail (some 40 dB down) may follow the place left into the new one.
+    monitor_->peakOver(50);
+    EXPECT_LT(monitor_->peakOver(200), placeLeft / 20) << "the place left plays on";
+    EXPECT_TRUE(becomes([&] { return heardIntoSought() > 0; }, 1000ms));
+    EXPECT_TRUE(performance_->isPlaying(*segment_));
 }
 
 TEST_F(PulseOutputTest, AServerThatGoesAwayIsReachedAgainAndTheClockRunsOnMeanwhile) {
