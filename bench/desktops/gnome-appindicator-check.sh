@@ -31,7 +31,7 @@ mapstate() { xwininfo -id "$face" | sed -n 's/.*Map State: //p'; }
 
 xdotool mousemove --window "$face" 75 40 click 3
 sleep 1
-xdotool key Down Down Down Down Return
+xdotool key Down Down Down Down Down Return
 sleep 1
 echo "after Hide: face $(mapstate)"
 timed_call() {

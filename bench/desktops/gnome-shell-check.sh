@@ -32,7 +32,8 @@ state() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'; 
 mapstate() { xwininfo -id "$1" | sed -n 's/.*Map State: //p'; }
 position() { xdotool getwindowgeometry "$1" | sed -n 's/.*Position: \([0-9,-]*\).*/\1/p'; }
 
-# The menu opens with nothing selected: Down reaches About, then Playlist..., Information, Hide.
+# The menu opens with nothing selected: Down reaches About, then Playlist..., Information, Lyrics,
+# Hide.
 menu_item() {
     local downs=$1
     xdotool mousemove --window "$face" 75 40 click 3
@@ -52,7 +53,7 @@ sleep 1
 echo "info window while another program has the focus: $(mapstate $info)"
 kill $other
 
-menu_item 4
+menu_item 5
 echo "after Hide with no tray: face $(state $face), $(mapstate $face)"
 wmctrl -i -a "$face" || true
 sleep 1

@@ -1,5 +1,7 @@
 # Sourced by the GNOME Shell checks: a private folder for the run, the buses, a headless GNOME
-# Shell that shows its XWayland to the check, and Tunelet started in it.
+# Shell that shows its XWayland to the check, and Tunelet started in it. Needs Debian's
+# gnome-shell, xwayland (without it the shell's X display never answers), wmctrl, x11-utils and
+# xdotool.
 work=$(mktemp -d)
 pids=()
 # Each helper runs in a process group of its own, so what the shell starts ends with it.
