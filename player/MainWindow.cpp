@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QSystemTrayIcon>
 #include <QThread>
 #include <algorithm>
 
@@ -339,7 +338,7 @@ void MainWindow::hideOrShow() {
     const bool hiding = isVisible() && !isMinimized();
     if (!hiding) {
         showNormal();
-    } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    } else if (trayIcon_->inTray()) {
         hide();
     } else {
         // Hidden with no tray to bring it back, it would be out of reach: the task bar keeps it.

@@ -1,5 +1,7 @@
-"""The end-of-track advance: a one-entry list with auto-repeat on plays its track again after a
-short silence, measured in the WAV file and printed; with auto-repeat off it plays once."""
+"""The end-of-track advance: a one-entry list with auto-repeat on plays its track again, its
+first note's onset soon after the track's end (the list follows on seamlessly, so the last
+note's release may still sound under it), measured in the WAV file and printed; with auto-repeat
+off it plays once."""
 
 import os
 import struct
@@ -14,6 +16,10 @@ TRACK_S = QUARTER_S * len(NOTES)
 WINDOW_MS = 10
 SILENCE_FLOOR = 20
 RETURN_LIMIT_S = 3.0
+# A note's onset: a window this many times louder than the quietest of the few before it (an
+# attack may rise over more than one window), which the decay of a released note never is.
+ATTACK_RATIO = 4
+ATTACK_LOOKBACK = 3
 
 
 def variable_length(number):
@@ -45,23 +51,25 @@ def first(levels, start, test):
     return next((i for i in range(start, len(levels)) if test(levels[i])), None)
 
 
+def is_attack(levels, index):
+    before = levels[max(0, index - ATTACK_LOOKBACK) : index]
+    return levels[index] > SILENCE_FLOOR and levels[index] > ATTACK_RATIO * max(min(before), 1.0)
+
+
 def second_play(levels):
-    """Window indices of the first sound, the last sound of the first play, and the first sound
-    of the second play; None for what the WAV does not hold yet."""
+    """Window indices of the first sound and of the second play's first onset; None for what
+    the WAV does not hold yet."""
     onset = first(levels, 0, lambda level: level > SILENCE_FLOOR)
     if onset is None:
         return None
     track_end = onset + round(TRACK_S * 1000 / WINDOW_MS)
-    quiet = first(levels, track_end, lambda level: level <= SILENCE_FLOOR)
-    if quiet is None:
-        return None
-    again = first(levels, quiet, lambda level: level > SILENCE_FLOOR)
+    again = next((i for i in range(track_end, len(levels)) if is_attack(levels, i)), None)
     if again is None:
         return None
-    return onset, quiet, again
+    return onset, again
 
 
-def test_a_one_entry_list_plays_again_after_a_short_silence(binary):
+def test_a_one_entry_list_plays_again_soon_after_its_end(binary):
     with harness.Session(binary) as session:
         song = os.path.join(session.temp_dir, "notes.mid")
         write_piano_notes(song)
@@ -80,15 +88,13 @@ def test_a_one_entry_list_plays_again_after_a_short_silence(binary):
                 )
             return found
 
-        onset, quiet, again = harness.wait_until(probe, "the track to play again")
-        silent_s = window_start(again) - window_start(quiet)
+        onset, again = harness.wait_until(probe, "the track to play again")
         after_end_s = window_start(again) - window_start(onset) - TRACK_S
         print(
-            f"Between two plays: {silent_s * 1000:.0f} ms below the silence floor; "
-            f"the second play starts {after_end_s * 1000:.0f} ms after the first one's end",
+            f"The second play starts {after_end_s * 1000:.0f} ms after the first one's end",
             flush=True,
         )
-        assert 0 < after_end_s <= RETURN_LIMIT_S, after_end_s
+        assert 0 <= after_end_s <= RETURN_LIMIT_S, after_end_s
         assert app.windows_titled(title), "the title changed at the advance"
         assert app.running()
 
@@ -116,7 +122,7 @@ def test_without_auto_repeat_the_track_plays_once(binary):
 if __name__ == "__main__":
     harness.main(
         [
-            test_a_one_entry_list_plays_again_after_a_short_silence,
+            test_a_one_entry_list_plays_again_soon_after_its_end,
             test_without_auto_repeat_the_track_plays_once,
         ]
     )
