@@ -86,8 +86,10 @@ void TrayIcon::waitForAnotherWatcher() {
 
 void TrayIcon::takeHost(TrayHost host) {
     host_ = host;
-    delete watcherOwner_;
-    watcherOwner_ = nullptr;
+    if (watcherOwner_ != nullptr) {
+        watcherOwner_->deleteLater();
+        watcherOwner_ = nullptr;
+    }
     systemTrayIcon_ = new QSystemTrayIcon(this);
     connect(systemTrayIcon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { activate(reason, steadyNow()); });
