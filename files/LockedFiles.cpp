@@ -49,6 +49,8 @@ std::vector<std::string> CandidateNames(int folderFd,
         return names;
     }
     copy.release();
+    // The copy shares its place in the listing with folderFd, where an earlier listing ended.
+    ::rewinddir(listing);
     while (const dirent* entry = ::readdir(listing)) {
         if (isCandidate(entry->d_name)) {
             names.emplace_back(entry->d_name);

@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QSystemTrayIcon>
 #include <QThread>
 #include <algorithm>
 
@@ -347,7 +346,7 @@ void MainWindow::hideOrShow() {
     hiddenToTray_ = false;
     if (!hiding) {
         showNormal();
-    } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    } else if (trayIcon_->inTray()) {
         hide();
         hiddenToTray_ = true;
     } else {

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QMenu>
 
 namespace tunelet {
@@ -28,30 +30,81 @@ std::chrono::milliseconds steadyNow() {
 const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 constexpr std::chrono::milliseconds kEmbeddedHostCheckInterval{1000};
 
-} // namespace
-
-// The same question Qt asks when it chooses how to serve the icon.
-TrayHost DesktopTrayHost() {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(kWatcherService)) {
-        return TrayHost::Embedded;
-    }
-    QDBusInterface watcher(kWatcherService, QStringLiteral("/StatusNotifierWatcher"),
-                           kWatcherService, bus);
-    return watcher.property("IsStatusNotifierHostRegistered").toBool() ? TrayHost::StatusNotifier
-                                                                       : TrayHost::Embedded;
+bool IsStuck(const QDBusError& error) {
+    return error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout;
 }
 
-TrayIcon::TrayIcon(QObject* parent) : TrayIcon(DesktopTrayHost(), parent) {}
+} // namespace
 
-TrayIcon::TrayIcon(TrayHost host, QObject* parent) : QObject(parent), host_(host) {
-    connect(&systemTrayIcon_, &QSystemTrayIcon::activated, this,
+TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
+    askForHost();
+}
+
+TrayIcon::TrayIcon(TrayHost host, QObject* parent) : QObject(parent) {
+    takeHost(host);
+}
+
+// A status-notifier host when the watcher says one is registered, else the embedded tray.
+void TrayIcon::askForHost() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        takeHost(TrayHost::Embedded);
+        return;
+    }
+    QDBusMessage question = QDBusMessage::createMethodCall(
+        kWatcherService, QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    question << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    // Qt asks the watcher that runs; one the bus would first start is none to Qt.
+    question.setAutoStartService(false);
+    auto* answer = new QDBusPendingCallWatcher(
+        bus.asyncCall(question, static_cast<int>(kTrayHostAnswerTimeout.count())), this);
+    connect(
+        answer, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+            call->deleteLater();
+            const QDBusPendingReply<QDBusVariant> reply = *call;
+            if (reply.isError() && IsStuck(reply.error())) {
+                waitForAnotherWatcher();
+            } else if (systemTrayIcon_ == nullptr) {
+                const bool hostRegistered = !reply.isError() && reply.value().variant().toBool();
+                takeHost(hostRegistered ? TrayHost::StatusNotifier : TrayHost::Embedded);
+            }
+        });
+}
+
+void TrayIcon::waitForAnotherWatcher() {
+    if (watcherOwner_ != nullptr) {
+        return;
+    }
+    watcherOwner_ = new QDBusServiceWatcher(kWatcherService, QDBusConnection::sessionBus(),
+                                            QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcherOwner_, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] {
+        if (systemTrayIcon_ == nullptr) {
+            askForHost();
+        }
+    });
+}
+
+void TrayIcon::takeHost(TrayHost host) {
+    host_ = host;
+    if (watcherOwner_ != nullptr) {
+        watcherOwner_->deleteLater();
+        watcherOwner_ = nullptr;
+    }
+    systemTrayIcon_ = new QSystemTrayIcon(this);
+    connect(systemTrayIcon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { activate(reason, steadyNow()); });
+    giveMenu();
+    if (active_) {
+        showCurrent();
+    }
     watchHost();
 }
 
 TrayIcon::~TrayIcon() {
-    systemTrayIcon_.setContextMenu(nullptr);
+    if (systemTrayIcon_ != nullptr) {
+        systemTrayIcon_->setContextMenu(nullptr);
+    }
 }
 
 void TrayIcon::watchHost() {
@@ -79,6 +132,10 @@ void TrayIcon::checkEmbeddedHost() {
     embeddedHostSeen_ = available;
 }
 
+bool TrayIcon::inTray() const {
+    return systemTrayIcon_ != nullptr && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void TrayIcon::setActive(bool active) {
     if (active == active_) {
         return;
@@ -86,8 +143,8 @@ void TrayIcon::setActive(bool active) {
     active_ = active;
     if (active_) {
         showCurrent();
-    } else {
-        systemTrayIcon_.hide();
+    } else if (systemTrayIcon_ != nullptr) {
+        systemTrayIcon_->hide();
     }
 }
 
@@ -118,13 +175,16 @@ void TrayIcon::offerMenu(bool offered) {
 }
 
 void TrayIcon::giveMenu() {
+    if (systemTrayIcon_ == nullptr) {
+        return;
+    }
     if (host_ == TrayHost::Embedded) {
-        systemTrayIcon_.setContextMenu(menuOffered_ ? menu_.data() : nullptr);
+        systemTrayIcon_->setContextMenu(menuOffered_ ? menu_.data() : nullptr);
         return;
     }
     if (!hostMenu_) {
         hostMenu_ = std::make_unique<QMenu>();
-        systemTrayIcon_.setContextMenu(hostMenu_.get());
+        systemTrayIcon_->setContextMenu(hostMenu_.get());
     }
     for (QAction* item : hostMenu_->actions()) {
         hostMenu_->removeAction(item);
@@ -139,9 +199,12 @@ void TrayIcon::giveMenu() {
 
 // The tray shows nothing sensible for an icon without a picture, so the icon waits for one.
 void TrayIcon::showCurrent() {
-    systemTrayIcon_.setIcon(icon_);
-    systemTrayIcon_.setToolTip(toolTip_);
-    systemTrayIcon_.setVisible(!icon_.isNull());
+    if (systemTrayIcon_ == nullptr) {
+        return;
+    }
+    systemTrayIcon_->setIcon(icon_);
+    systemTrayIcon_->setToolTip(toolTip_);
+    systemTrayIcon_->setVisible(!icon_.isNull());
 }
 
 void TrayIcon::activate(QSystemTrayIcon::ActivationReason reason, std::chrono::milliseconds at) {

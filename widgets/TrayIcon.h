@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class QDBusServiceWatcher;
 class QMenu;
 
 namespace tunelet {
@@ -27,17 +28,24 @@ inline constexpr int kTrayTipMaxLength = 62;
 // embeds the icon's window.
 enum class TrayHost { StatusNotifier, Embedded };
 
-// The kind Qt serves the icon to: a status-notifier host when one is registered on the session
-// bus as the icon is made, else the embedded tray.
-TrayHost DesktopTrayHost();
+// How long the watcher of status-notifier hosts has to answer before it is taken as stuck.
+inline constexpr std::chrono::milliseconds kTrayHostAnswerTimeout{1000};
 
 class TrayIcon : public QObject {
     Q_OBJECT
 
 public:
+    // Asks the session bus's watcher of status-notifier hosts which kind serves the icon, the
+    // question Qt asks too, and waits for nothing: until the answer the icon follows the
+    // embedded tray's rules and is in no tray, since Qt would ask again as the desktop's icon is
+    // made and wait for the answer there. A watcher that never answers leaves it so until
+    // another program takes the watcher's name.
     explicit TrayIcon(QObject* parent = nullptr);
     TrayIcon(TrayHost host, QObject* parent);
     ~TrayIcon() override;
+
+    // Whether a tray holds the icon, so the program's window may hide and be brought back.
+    bool inTray() const;
 
     // The icon is in the tray while active.
     void setActive(bool active);
@@ -64,14 +72,18 @@ Q_SIGNALS:
     void hostLeft();
 
 private:
+    void askForHost();
+    void waitForAnotherWatcher();
+    void takeHost(TrayHost host);
     void showCurrent();
     void giveMenu();
     void watchHost();
     void checkEmbeddedHost();
     bool completesDoubleClick(std::chrono::milliseconds at);
 
-    TrayHost host_;
-    QSystemTrayIcon systemTrayIcon_{this};
+    TrayHost host_ = TrayHost::Embedded;
+    QSystemTrayIcon* systemTrayIcon_ = nullptr;   // made once the host is known
+    QDBusServiceWatcher* watcherOwner_ = nullptr; // while the watcher is taken as stuck
     QIcon icon_;
     QString toolTip_;
     QPointer<QMenu> menu_;

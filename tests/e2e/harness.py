@@ -64,12 +64,13 @@ def wait_until(probe, what, timeout_s=WINDOW_TIMEOUT_S, interval_s=POLL_INTERVAL
         time.sleep(interval_s)
 
 
-def holds_for(probe, what, duration_s, interval_s=POLL_INTERVAL_S):
-    """Calls probe for duration_s and fails the first time it answers something false."""
+def holds_for(probe, what, duration_s, state=None, interval_s=POLL_INTERVAL_S):
+    """Calls probe for duration_s and fails the first time it answers something false, with
+    what state() tells then when it is given."""
     deadline = time.monotonic() + duration_s
     while True:
         if not probe():
-            raise AssertionError(f"{what} no longer holds")
+            raise AssertionError(f"{what} no longer holds" + (f": {state()}" if state else ""))
         if time.monotonic() >= deadline:
             return
         time.sleep(interval_s)

@@ -1,8 +1,10 @@
 """A status-notifier host's watcher on the session bus, as Plasma and GNOME's AppIndicator
 extension run it: items register with it, and each registration is printed as a line
-"SERVICE PATH" on standard output. Runs under Debian's python3 with python3-dbus and
+"SERVICE PATH" on standard output. With --silent it is one that has hung: it holds the
+watcher's name and answers no call. Runs under Debian's python3 with python3-dbus and
 python3-gi, until it is stopped."""
 
+import signal
 import sys
 
 import dbus
@@ -71,7 +73,17 @@ class Watcher(dbus.service.Object):
         }
 
 
+def hang():
+    bus = dbus.SessionBus()
+    bus.request_name(WATCHER)
+    print("ready", flush=True)
+    while True:
+        signal.pause()
+
+
 def main():
+    if sys.argv[1:] == ["--silent"]:
+        hang()
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     watcher = Watcher(bus)

@@ -83,15 +83,15 @@ def test_a_place_off_every_screen_is_brought_wholly_onto_the_screen(binary):
         )
         app = session.start_tunelet()
         window = app.wait_for_window("Tunelet 2.02")
+        session.wait_for_position(window, (SCREEN[0] - 150, SCREEN[1] - 151))
         face = session.window_geometry(window)
-        assert (face["X"], face["Y"]) == (SCREEN[0] - 150, SCREEN[1] - 151), face
         picture = session.screenshot()
         white = (255, 255, 255)
         centre = picture.pixel(face["X"] + 75, face["Y"] + 75)
         assert centre != white, "the face is drawn"
         # The info window does not fit below it, so it stands above, whole.
         info = [w for w in app.visible_windows() if w != window][0]
-        assert session.window_position(info) == (SCREEN[0] - 150, SCREEN[1] - 151 - 80)
+        session.wait_for_position(info, (SCREEN[0] - 150, SCREEN[1] - 151 - 80))
 
         editor = app.window_from_menu(window, *FACE, *PLAYLIST)
         session.wait_for_position(editor, (0, 200))

@@ -36,21 +36,25 @@ def notice_shown(shot, left, top):
     return letters and BLACK in colours
 
 
-def screenshot_during_the_load(session, app, window, loading_title):
-    """A screenshot that shows the notice, taken while the window still has its old title."""
-
-    def probe():
+def faces_during_the_load(session, window, loading_title):
+    """The window's place and its face's points in each screenshot that shows the notice, taken
+    while the window still has its old title. The window system may get the picture in parts,
+    so one shot can show the notice before all of the face."""
+    faces = []
+    deadline = time.monotonic() + harness.WINDOW_TIMEOUT_S
+    while time.monotonic() < deadline:
         shot = session.screenshot()
         if session.window_name(window) != loading_title:
-            raise AssertionError("the load ended before a screenshot showed its notice")
+            break
         left, top = session.window_position(window)
-        return (shot, left, top) if notice_shown(shot, left, top) else None
+        if notice_shown(shot, left, top):
+            faces.append(((left, top), [shot.pixel(left + x, top + y) for x, y in FACE_POINTS]))
+    assert faces, "the load ended before a screenshot showed its notice"
+    return faces
 
-    return harness.wait_until(probe, "the loading notice on the screen", interval_s=0.0)
 
-
-def assert_face_around_the_notice(session, app, window, during, loaded_title):
-    shot, left, top = during
+def assert_face_around_the_notice(session, app, window, faces, loaded_title):
+    (left, top), _ = faces[0]
     app.wait_for_window(loaded_title)
 
     # The title changes a moment before the notice is painted away.
@@ -59,10 +63,10 @@ def assert_face_around_the_notice(session, app, window, during, loaded_title):
         return None if notice_shown(after, left, top) else after
 
     after = harness.wait_until(face_without_the_notice, "the notice gone after the load")
-    seen = [shot.pixel(left + x, top + y) for x, y in FACE_POINTS]
     expected = [after.pixel(left + x, top + y) for x, y in FACE_POINTS]
     assert any(colour != BLACK for colour in expected), "the face is black after the load"
-    assert seen == expected, f"during the load the face showed {seen}, after it {expected}"
+    seen = [points for place, points in faces if place == (left, top)]
+    assert expected in seen, f"during the load the face showed {seen[-1]}, after it {expected}"
 
 
 def test_the_command_line_load_shows_the_face_and_the_notice(binary):
@@ -71,9 +75,9 @@ def test_the_command_line_load_shows_the_face_and_the_notice(binary):
         write_big_midi_file(song)
         app = session.start_tunelet(song)
         window = app.wait_for_window(harness.NAME_AND_VERSION)
-        during = screenshot_during_the_load(session, app, window, harness.NAME_AND_VERSION)
+        faces = faces_during_the_load(session, window, harness.NAME_AND_VERSION)
         assert_face_around_the_notice(
-            session, app, window, during, harness.track_title("big.mid [0]")
+            session, app, window, faces, harness.track_title("big.mid [0]")
         )
 
 
@@ -92,9 +96,9 @@ def test_a_load_from_the_dialog_shows_the_face_and_the_notice(binary):
         session.xdotool("type", "--delay", "10", song)
         session.key("Escape")  # the completion list
         session.key("Return", window=dialog)
-        during = screenshot_during_the_load(session, app, window, harness.NAME_AND_VERSION)
+        faces = faces_during_the_load(session, window, harness.NAME_AND_VERSION)
         assert_face_around_the_notice(
-            session, app, window, during, harness.track_title("big.mid [0]")
+            session, app, window, faces, harness.track_title("big.mid [0]")
         )
 
 

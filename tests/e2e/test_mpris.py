@@ -159,9 +159,14 @@ def test_playerctl_position_moves_the_song_there(binary):
         before = app.wave().seconds
         asked = time.monotonic()
         playerctl(bus, "position", str(SEEK_TARGET_S))
-        position = float(playerctl(bus, "position"))
         answered = time.monotonic()
-        assert SEEK_TARGET_S - 0.1 <= position <= SEEK_TARGET_S + 0.1 + (answered - asked), position
+
+        def at_the_target():
+            position = float(playerctl(bus, "position"))
+            played = time.monotonic() - asked
+            return SEEK_TARGET_S - 0.1 <= position <= SEEK_TARGET_S + 0.1 + played
+
+        harness.wait_until(at_the_target, f"the position {SEEK_TARGET_S} s")
 
         wave = harness.wait_until(
             lambda: (lambda w: w if w.seconds > before + COMPARED_S + 1.0 else None)(app.wave()),
@@ -196,20 +201,35 @@ def position_s(bus):
     return int(answer.split("int64")[1].split(">")[0]) / 1e6
 
 
+def settled_position_s(bus):
+    """The position once two reads in a row agree, as they do while paused."""
+
+    def twice_the_same():
+        first = position_s(bus)
+        return (first,) if position_s(bus) == first else None
+
+    return harness.wait_until(twice_the_same, "the position to stand still")[0]
+
+
 def test_the_faces_keys_seek_and_pause(binary):
     with harness.Session(binary) as session:
         bus = Bus(session)
         app, window = bus.start_playing(session)
         session.key("space", window=window)
         bus.wait_for_status("Paused")
-        paused_at = position_s(bus)
+        paused_at = settled_position_s(bus)
         session.key("Right", "Right", window=window)
         harness.wait_until(lambda: position_s(bus) >= paused_at + 9.99, "two seeks of 5 s")
         session.key("Left", window=window)
-        assert abs(position_s(bus) - (paused_at + 5)) < 0.01, position_s(bus)
+        harness.wait_until(
+            lambda: abs(position_s(bus) - (paused_at + 5)) < 0.01,
+            f"the position {paused_at + 5:.2f} s after a seek back",
+        )
         session.key("space", window=window)
         bus.wait_for_status("Playing")
-        assert position_s(bus) >= paused_at + 5
+        harness.wait_until(
+            lambda: position_s(bus) > paused_at + 5, "the position to move on from there"
+        )
         bus.call("org.mpris.MediaPlayer2.Quit")
         assert app.wait_exit() == 0
 

@@ -116,6 +116,7 @@ def test_a_start_waits_out_a_tunelet_that_does_not_answer(binary):
             lambda: waiting.running() and not waiting.visible_windows(),
             "the start waiting without a window",
             3.0,
+            lambda: f"running {waiting.running()}, windows {waiting.visible_windows()}",
         )
         assert "waiting for it to answer or end" in waiting.stderr(), waiting.stderr()
 

@@ -52,9 +52,11 @@ def test_the_music_goes_on_after_the_sound_server_restarts(binary):
         killed = time.monotonic()
         server.kill()
         time.sleep(AWAY_S)
-        away = position_s(bus)
-        assert away > before + AWAY_S / 2, (
-            f"the track's time stood still without a server: {before:.2f} s, then {away:.2f} s"
+        away = harness.wait_until(
+            lambda: (lambda position: position if position > before + AWAY_S / 2 else None)(
+                position_s(bus)
+            ),
+            f"the track's time to run on without a server from {before:.2f} s",
         )
 
         server.start()

@@ -17,8 +17,10 @@ ITEM = "org.kde.StatusNotifierItem"
 ANSWER_LIMIT_S = 1.0
 
 
-def start_host(session, bus):
-    host = session._spawn(["/usr/bin/python3", "-B", HOST], bus.env, stdout=subprocess.PIPE)
+def start_host(session, bus, *options):
+    host = session._spawn(
+        ["/usr/bin/python3", "-B", HOST, *options], bus.env, stdout=subprocess.PIPE
+    )
     assert host.stdout.readline().decode().strip() == "ready", "the watcher did not start"
     return host
 
@@ -106,8 +108,26 @@ def test_no_menu_under_a_dialog_and_the_face_back_when_the_host_leaves(binary):
         assert app.wait_exit() == 0
 
 
+# Well inside D-Bus's own 25 s, which a question that waited for the hung watcher would take.
+HUNG_HOST_LIMIT_S = 10.0
+
+
+def test_a_watcher_that_never_answers_holds_up_no_face(binary):
+    with harness.Session(binary, window_manager=True) as session:
+        bus = Bus(session)
+        start_host(session, bus, "--silent")
+        started = time.monotonic()
+        app = session.start_tunelet(env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        app.wait_for_window("Tunelet 2.02", timeout_s=HUNG_HOST_LIMIT_S)
+        print(f"the face appeared {time.monotonic() - started:.2f} s after the start", flush=True)
+        assert app.running()
+
+
 if __name__ == "__main__":
-    harness.main([
-        test_activate_toggles_and_the_menu_is_the_hosts_to_show,
-        test_no_menu_under_a_dialog_and_the_face_back_when_the_host_leaves,
-    ])
+    harness.main(
+        [
+            test_activate_toggles_and_the_menu_is_the_hosts_to_show,
+            test_no_menu_under_a_dialog_and_the_face_back_when_the_host_leaves,
+            test_a_watcher_that_never_answers_holds_up_no_face,
+        ]
+    )

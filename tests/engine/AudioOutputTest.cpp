@@ -13,8 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace tunelet::testing {
 namespace {
@@ -30,7 +33,43 @@ engine::EngineSettings outputSettings(const std::string& driver, const std::stri
     return settings;
 }
 
+// Variables that keep every driver from a sound server or a card the machine has: no PulseAudio
+// server, no ALSA configuration (so no default device, not even the pulse plugin's), a JACK
+// server of a name no one runs and never started on demand, no SDL driver. Restored at the end.
+class NoSoundServerReachable {
+public:
+    NoSoundServerReachable() {
+        for (const auto& [name, value] : kUnreachable) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old == nullptr ? std::nullopt : std::optional(old));
+            setenv(name, value, 1);
+        }
+    }
+    ~NoSoundServerReachable() {
+        for (const auto& [name, old] : saved_) {
+            if (old) {
+                setenv(name, old->c_str(), 1);
+            } else {
+                unsetenv(name);
+            }
+        }
+    }
+    NoSoundServerReachable(const NoSoundServerReachable&) = delete;
+    NoSoundServerReachable& operator=(const NoSoundServerReachable&) = delete;
+
+private:
+    static constexpr std::pair<const char*, const char*> kUnreachable[] = {
+        {"PULSE_SERVER", "unix:/nonexistent/pulse"},
+        {"ALSA_CONFIG_PATH", "/nonexistent/asound.conf"},
+        {"JACK_DEFAULT_SERVER", "tunelet-test-no-such-server"},
+        {"JACK_NO_START_SERVER", "1"},
+        {"SDL_AUDIODRIVER", "no-such-sdl-driver"},
+    };
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
 TEST(AudioOutputFailureTest, DefaultPortFailsWhenNoDriverStarts) {
+    const NoSoundServerReachable nothingAnswers;
     for (const char* driver : {"alsa", "jack", "oss", "no-such-driver"}) {
         auto factory = engine::CreateEngineFactory(outputSettings(driver));
         auto performance = factory->createPerformance();
@@ -49,9 +88,7 @@ TEST(AudioOutputFailureTest, TheFailureTellsEachDriverTriedAndItsReason) {
               "Audio driver no-such-driver: Couldn't find the requested audio driver "
               "'no-such-driver'.\n");
     // Without a sound server or card each usual driver fails, each with FluidSynth's reason.
-    setenv("PULSE_SERVER", "unix:/nonexistent/pulse", 1);
-    setenv("ALSA_CONFIG_PATH", "/nonexistent/asound.conf", 1);
-    setenv("SDL_AUDIODRIVER", "no-such-sdl-driver", 1);
+    const NoSoundServerReachable nothingAnswers;
     auto usual = engine::CreateEngineFactory(outputSettings(""))->createPerformance();
     ASSERT_NE(usual, nullptr);
     EXPECT_EQ(usual->addDefaultPort(), EngineResult::Failed);
@@ -62,9 +99,6 @@ TEST(AudioOutputFailureTest, TheFailureTellsEachDriverTriedAndItsReason) {
         ASSERT_NE(at, std::string::npos) << detail;
         EXPECT_NE(detail[at + head.size()], '\n') << detail;
     }
-    unsetenv("PULSE_SERVER");
-    unsetenv("ALSA_CONFIG_PATH");
-    unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST(AudioOutputFailureTest, FileDriverFailsWhenTheFileCannotBeWritten) {

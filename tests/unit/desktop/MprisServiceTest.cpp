@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -286,12 +287,22 @@ TEST_F(MprisService_, OpenUriRefusesWhatIsNoLocalFileOrCanNotBeKept) {
 }
 
 // A command that puts up a box runs a loop of its own until the user answers; the caller has
-// its reply before that.
+// its reply before that. The box here stays up until the reply is there, or for longer than the
+// bound when the reply waits for it.
 TEST_F(MprisService_, TheReplyComesBeforeWhatTheCommandShows) {
+    constexpr auto kReplyBound = std::chrono::milliseconds(500);
     for (const char* method : {"OpenUri", "Next", "Play", "Raise"}) {
-        player_.whileActing = [] {
+        std::atomic<bool> replied = false;
+        player_.whileActing = [&replied, kReplyBound] {
             QEventLoop box;
-            QTimer::singleShot(1500, &box, &QEventLoop::quit);
+            QTimer userAnswers;
+            QObject::connect(&userAnswers, &QTimer::timeout, &box, [&] {
+                if (replied) {
+                    box.quit();
+                }
+            });
+            userAnswers.start(5);
+            QTimer::singleShot(kReplyBound * 2, &box, &QEventLoop::quit);
             box.exec();
         };
         const bool root = qstrcmp(method, "Raise") == 0;
@@ -303,10 +314,12 @@ TEST_F(MprisService_, TheReplyComesBeforeWhatTheCommandShows) {
         }
         // From another thread, as another program calls: the reply does not wait for this
         // thread's loops.
-        auto answer = std::async(std::launch::async, [this, message] {
+        auto answer = std::async(std::launch::async, [this, message, &replied] {
             const auto start = std::chrono::steady_clock::now();
             const QDBusMessage reply = clientBus_.call(message, QDBus::Block, kWaitMs);
-            return std::make_pair(reply, std::chrono::steady_clock::now() - start);
+            const auto took = std::chrono::steady_clock::now() - start;
+            replied = true;
+            return std::make_pair(reply, took);
         });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
         while (answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready &&
@@ -316,8 +329,7 @@ TEST_F(MprisService_, TheReplyComesBeforeWhatTheCommandShows) {
         ASSERT_EQ(answer.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
         const auto [reply, took] = answer.get();
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << method;
-        EXPECT_LT(took, std::chrono::milliseconds(500))
-            << method << " was answered only after the box";
+        EXPECT_LT(took, kReplyBound) << method << " was answered only after the box";
         player_.whileActing = nullptr;
         QCoreApplication::processEvents();
         EXPECT_EQ(player_.calls.size(), 1) << method;

@@ -28,7 +28,7 @@ protected:
         ASSERT_NE(desktop, nullptr);
     }
 
-    TrayIcon tray;
+    TrayIcon tray{TrayHost::Embedded, nullptr};
     // The icon as the desktop's tray gets it.
     QSystemTrayIcon* desktop = nullptr;
 };
