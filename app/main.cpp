@@ -41,6 +41,11 @@ int main(int argc, char** argv) {
         return kNoPlatformStatus;
     }
     IgnoreFileSizeSignal();
+    // The settings are read once, here; the windows are given what they need of them. The
+    // engine starts loading at once, so the SoundFont is read while the display is opened.
+    const ProgramSettings settings = ReadProgramSettings(SettingsFilePath());
+    const auto engineFactory =
+        LoadEngineModule(settings.sound.soundFont.toStdString(), settings.sound.volume);
 
     QApplication application(arguments.qtArgc(), arguments.qtArgv());
     QApplication::setApplicationName(QStringLiteral("tunelet"));
@@ -50,10 +55,6 @@ int main(int argc, char** argv) {
     const auto qtTexts = InstallQtTranslations(QLocale::system());
     KeepQtsOwnSettingsInMemory();
     QtMessageBoxPresenter messageBoxes;
-    // The settings are read once, here; the windows are given what they need of them.
-    const ProgramSettings settings = ReadProgramSettings(SettingsFilePath());
-    const auto engineFactory =
-        LoadEngineModule(settings.sound.soundFont.toStdString(), settings.sound.volume);
 
     // The windows are destroyed when the loop has ended, before the engine and the presenter.
     // The session starts, with the engine and the files to play, once the face is painted.
