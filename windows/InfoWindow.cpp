@@ -3,6 +3,7 @@
 #include "core/LangUnit.h"
 #include "skin/SkinPictures.h"
 #include "skin/SkinText.h"
+#include "widgets/DeferredPicture.h"
 #include "widgets/TaskBarEntry.h"
 #include "widgets/WindowDragger.h"
 #include "widgets/WindowPlacement.h"
@@ -11,7 +12,6 @@
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
-#include <QPixmap>
 #include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
@@ -49,13 +49,6 @@ QLabel* displayLabel(QWidget* panel, const QRect& place, const QString& text, in
     return label;
 }
 
-QLabel* picture(QWidget* parent, const QPixmap& image, const QRect& place) {
-    auto* label = new QLabel(parent);
-    label->setPixmap(image);
-    label->setGeometry(place);
-    return label;
-}
-
 } // namespace
 
 InfoWindow::InfoWindow(const InterfaceTexts& texts, QWidget* mainWindow, bool shown)
@@ -74,10 +67,10 @@ InfoWindow::InfoWindow(const InterfaceTexts& texts, QWidget* mainWindow, bool sh
 }
 
 void InfoWindow::createComponents() {
-    const QPixmap background = skin::InfoBackground();
-    background_ =
-        picture(this, background, QRect(QPoint(0, 0), background.deviceIndependentSize().toSize()));
-    englishTitle_ = picture(this, skin::InfoTitleEnglish(), QRect(0, 0, 150, 20));
+    background_ = new DeferredPicture([] { return skin::InfoBackground(); },
+                                      QRect(0, 0, kClientWidth, kClientHeight), this);
+    englishTitle_ =
+        new DeferredPicture([] { return skin::InfoTitleEnglish(); }, QRect(0, 0, 150, 20), this);
     display_ = new QWidget(this);
     display_->setGeometry(11, 21, 128, 48);
     paintLimeOnBlack(display_);
