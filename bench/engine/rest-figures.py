@@ -4,8 +4,8 @@ through a private PulseAudio server with a null sink and a private X display and
 
 usage: bench/engine/rest-figures.py [--seconds N] [--rounds N] TUNELET [OTHER_TUNELET]
 
-Each round starts one Tunelet and measures it in turn: nothing loaded, paused, stopped, ended
-(a two-second song played out) and hidden (its windows unmapped while stopped). A wake-up is a
+Each round starts one Tunelet and measures it in turn: nothing loaded, paused, stopped while
+playing, ended (a two-second song played out) and hidden (its windows unmapped once ended). A wake-up is a
 voluntary context switch of one of the process's threads (/proc/PID/task/*/status); the server's
 are counted the same way over the same span, beside a server with no client at all.
 """
@@ -97,6 +97,10 @@ def one_round(binary, seconds):
         time.sleep(SETTLE_S)
         found["paused"] = rates(pid, server_pid, seconds)
 
+        # Stopped while playing, as a user stops: a stop after the pause differs.
+        mpris(bus, "Play")
+        bus.wait_for_status("Playing")
+        time.sleep(1.0)
         mpris(bus, "Stop")
         bus.wait_for_status("Stopped")
         time.sleep(SETTLE_S)
