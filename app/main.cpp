@@ -41,13 +41,13 @@ int main(int argc, char** argv) {
         return kNoPlatformStatus;
     }
     IgnoreFileSizeSignal();
-    // The settings are read once, here; the windows are given what they need of them. The
-    // engine starts loading at once, so the SoundFont is read while the display is opened.
+    // The settings are read once, here; the windows are given what they need of them.
     const ProgramSettings settings = ReadProgramSettings(SettingsFilePath());
-    const auto engineFactory =
-        LoadEngineModule(settings.sound.soundFont.toStdString(), settings.sound.volume);
 
     QApplication application(arguments.qtArgc(), arguments.qtArgv());
+    // Once the platform's libraries are in: loading the engine's beside them would hold them up.
+    const auto engineFactory =
+        LoadEngineModule(settings.sound.soundFont.toStdString(), settings.sound.volume);
     QApplication::setApplicationName(QStringLiteral("tunelet"));
     // Desktops match the windows to the installed desktop entry by this name.
     QGuiApplication::setDesktopFileName(QLatin1String(kDesktopId));

@@ -24,7 +24,8 @@ c++ -O2 -fPIC -o "$work/bare-window" "$here/bare-window.cpp" \
     $(pkg-config --cflags --libs Qt6Widgets)
 
 # The server picks a free display itself: a guessed number may be another session's server.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+# Without -noreset it starts over whenever its last client leaves, and the next run finds none.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do
     [[ -s $work/display ]] && DISPLAY=:$(<"$work/display") && xdpyinfo >/dev/null 2>&1 && break
