@@ -47,8 +47,13 @@ int main(int argc, char** argv) {
         return kNoPlatformStatus;
     }
     IgnoreFileSizeSignal();
+    // The settings are read once, here; the windows are given what they need of them.
+    const ProgramSettings settings = ReadProgramSettings(SettingsFilePath());
 
     QApplication application(arguments.qtArgc(), arguments.qtArgv());
+    // Once the platform's libraries are in: loading the engine's beside them would hold them up.
+    const auto engineFactory =
+        LoadEngineModule(settings.sound.soundFont.toStdString(), settings.sound.volume);
     QApplication::setApplicationName(QStringLiteral("tunelet"));
     // Desktops match the windows to the installed desktop entry by this name.
     QGuiApplication::setDesktopFileName(QLatin1String(kDesktopId));
@@ -56,10 +61,6 @@ int main(int argc, char** argv) {
     const auto qtTexts = InstallQtTranslations(QLocale::system());
     KeepQtsOwnSettingsInMemory();
     QtMessageBoxPresenter messageBoxes;
-    // The settings are read once, here; the windows are given what they need of them.
-    const ProgramSettings settings = ReadProgramSettings(SettingsFilePath());
-    const auto engineFactory =
-        LoadEngineModule(settings.sound.soundFont.toStdString(), settings.sound.volume);
 
     // The windows are destroyed when the loop has ended, before the engine and the presenter.
     // The session starts, with the engine and the files to play, once the face is painted.

@@ -3,6 +3,7 @@
 #include "core/LangUnit.h"
 #include "skin/SkinPictures.h"
 #include "skin/SkinText.h"
+#include "widgets/DeferredPicture.h"
 #include "widgets/EscapeKeeper.h"
 #include "windows/LinkLabel.h"
 
@@ -10,7 +11,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QPixmap>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -45,10 +46,8 @@ AboutBox::AboutBox(const InterfaceTexts& texts, QWidget* mainWindow)
 }
 
 void AboutBox::createComponents() {
-    banner_ = new QLabel(this);
-    const QPixmap banner = skin::AboutBanner();
-    banner_->setPixmap(banner);
-    banner_->setGeometry(QRect(QPoint(8, 8), banner.deviceIndependentSize().toSize()));
+    // The banner is 41 by 128.
+    banner_ = new DeferredPicture([] { return skin::AboutBanner(); }, QRect(8, 8, 41, 128), this);
 
     aboutText_ = new QLabel(this);
     aboutText_->setGeometry(56, 8, 177, 89);

@@ -4,6 +4,7 @@
 #include "core/ShownName.h"
 #include "skin/SkinPictures.h"
 #include "skin/SkinText.h"
+#include "widgets/DeferredPicture.h"
 #include "widgets/TaskBarEntry.h"
 #include "widgets/WindowDragger.h"
 #include "widgets/WindowPlacement.h"
@@ -13,7 +14,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QLabel>
-#include <QPixmap>
+#include <QPalette>
 #include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
@@ -61,10 +62,10 @@ InfoWindow::InfoWindow(const InterfaceTexts& texts, QWidget* mainWindow, bool sh
 }
 
 void InfoWindow::createComponents() {
-    const QPixmap background = skin::InfoBackground();
-    background_ = PictureLabel(this, background,
-                               QRect(QPoint(0, 0), background.deviceIndependentSize().toSize()));
-    englishTitle_ = PictureLabel(this, skin::InfoTitleEnglish(), QRect(0, 0, 150, 20));
+    background_ = new DeferredPicture([] { return skin::InfoBackground(); },
+                                      QRect(0, 0, kClientWidth, kClientHeight), this);
+    englishTitle_ =
+        new DeferredPicture([] { return skin::InfoTitleEnglish(); }, QRect(0, 0, 150, 20), this);
     display_ = new QWidget(this);
     display_->setGeometry(11, 21, 128, 48);
     PaintLimeOnBlack(display_);

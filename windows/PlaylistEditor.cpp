@@ -6,6 +6,7 @@
 #include "playlist/PlaylistFile.h"
 #include "skin/SkinPictures.h"
 #include "skin/SkinText.h"
+#include "widgets/DeferredPicture.h"
 #include "widgets/EscapeKeeper.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/WindowDragger.h"
@@ -103,12 +104,10 @@ void PlaylistEditor::createComponents() {
     setFixedSize(kWidth, kHeight);
     setFont(skin::PixelFont({QStringLiteral("DejaVu Sans")}, 11));
 
-    skin_ = new QLabel(this);
-    skin_->setGeometry(0, 0, kWidth, kHeight);
-    skin_->setPixmap(skin::PlaylistEditorSkin());
-    englishTitle_ = new QLabel(this);
-    englishTitle_->setGeometry(0, 0, kWidth, 20);
-    englishTitle_->setPixmap(skin::PlaylistEditorTitleEnglish());
+    skin_ = new DeferredPicture([] { return skin::PlaylistEditorSkin(); },
+                                QRect(0, 0, kWidth, kHeight), this);
+    englishTitle_ = new DeferredPicture([] { return skin::PlaylistEditorTitleEnglish(); },
+                                        QRect(0, 0, kWidth, 20), this);
 
     list_ = new SingleSelectionList(this);
     list_->setModel(&entries_);

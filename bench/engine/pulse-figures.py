@@ -4,7 +4,8 @@ fluidsynth program on the same files and SoundFont, in one run: processor time p
 (process and server, from /proc), pause to silence and resume at the monitor, the gap between two
 tracks of a list, start to first sound, and the silence a server restart leaves.
 
-usage: bench/engine/pulse-figures.py [--seconds N] [--rounds N] [--before OLD] TUNELET [DENSE.mid]
+usage: bench/engine/pulse-figures.py [--seconds N] [--rounds N] [--before OLD] [--first-sound]
+                                     TUNELET [DENSE.mid]
        bench/engine/pulse-figures.py --instant [--server pulseaudio|pipewire|both] [--rounds N]
                                      [--before OLD] TUNELET
   TUNELET is the built binary (build/app/tunelet); without DENSE.mid the bench writes its own
@@ -94,6 +95,11 @@ class Monitor:
             samples.frombytes(data[: len(data) - len(data) % 2])
             peak = max(max(samples), -min(samples)) if samples else 0
             self.windows.append((time.monotonic(), peak))
+
+    def wait_flowing(self):
+        """Waits for the first piece: the null sink renders its first block of up to 2 s before
+        the monitor delivers anything, and whatever sounded meanwhile arrives stamped late."""
+        harness.wait_until(lambda: self.windows, "the monitor's first piece", 20)
 
     def stop(self):
         self.process.terminate()
@@ -226,7 +232,7 @@ class Bench:
             server = harness.SoundServer(session)
             server.start()
             monitor = Monitor(server)
-            time.sleep(0.3)
+            monitor.wait_flowing()
             started = time.monotonic()
             self.start_player(session, server, kind, song)
             sound = harness.wait_until(lambda: monitor.first_sound_after(started), "sound", 20)
@@ -590,6 +596,18 @@ def ensure_audacious():
                    check=True, env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
 
 
+def first_sound_figures(bench, tunelets, song, rounds):
+    kinds = tunelets + ["audacious", "fluidsynth"]
+    times = {kind: [] for kind in kinds}
+    for _ in range(rounds):
+        for kind in kinds:
+            times[kind].append(bench.first_sound(kind, song))
+    for kind in kinds:
+        print(f"start to first sound, {kind}: {statistics.median(times[kind]):.0f} ms (median of "
+              + ", ".join(f"{t:.0f}" for t in times[kind]) + f"; load {os.getloadavg()[0]:.1f})",
+              flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--seconds", type=int, default=20)
@@ -598,6 +616,8 @@ def main():
                         "older build")
     parser.add_argument("--instant", action="store_true")
     parser.add_argument("--server", choices=["pulseaudio", "pipewire", "both"], default="both")
+    parser.add_argument("--first-sound", action="store_true",
+                        help="only start to first sound, over the rounds")
     parser.add_argument("tunelet")
     parser.add_argument("dense", nargs="?")
     options = parser.parse_args()
@@ -615,6 +635,9 @@ def main():
         dense_song(dense)
     songs = [("demo", demo), ("dense", dense)]
 
+    if options.first_sound:
+        first_sound_figures(bench, tunelets, demo, options.rounds)
+        return
     print(f"processor time over {options.seconds} s, % of a core (process + server); "
           "wake-ups a second (process / server); rounds interleaved")
     for label, song in songs:
@@ -655,8 +678,8 @@ def main():
               + (", ".join(f"{g:.0f}" for g in gaps) + " ms" if gaps else "none found"),
               flush=True)
 
-    for kind in tunelets + ["audacious", "fluidsynth"]:
-        print(f"start to first sound, {kind}: {bench.first_sound(kind, demo):.0f} ms", flush=True)
+
+    first_sound_figures(bench, tunelets, demo, options.rounds)
 
     for kind in tunelets:
         back, silence = bench.restart(kind, demo)

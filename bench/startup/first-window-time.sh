@@ -23,14 +23,15 @@ cc -O2 -o "$work/first-window" "$here/first-window.c" $(pkg-config --cflags --li
 c++ -O2 -fPIC -o "$work/bare-window" "$here/bare-window.cpp" \
     $(pkg-config --cflags --libs Qt6Widgets)
 
-display=:$((200 + RANDOM % 500))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# The server picks a free display itself: a guessed number may be another session's server.
+# Without -noreset it starts over whenever its last client leaves, and the next run finds none.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-export DISPLAY=$display
 for _ in $(seq 100); do
-    xdpyinfo >/dev/null 2>&1 && break
+    [[ -s $work/display ]] && DISPLAY=:$(<"$work/display") && xdpyinfo >/dev/null 2>&1 && break
     sleep 0.05
 done
+export DISPLAY
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 mkdir -p "$HOME"
 

@@ -37,6 +37,14 @@ protected:
     bool openerAnswer = true;
 };
 
+// Nothing of the box is drawn before the first window appears.
+TEST_F(AboutBoxTest, ReadsItsBannerWhenFirstShown) {
+    const QLabel& banner = WindowPart<QLabel>(box, "banner");
+    EXPECT_TRUE(banner.pixmap().isNull());
+    box.show();
+    EXPECT_EQ(banner.pixmap().deviceIndependentSize().toSize(), banner.size());
+}
+
 TEST_F(AboutBoxTest, IsAFixedDialogWithTheDesignedLayout) {
     EXPECT_EQ(box.size(), QSize(241, 186));
     EXPECT_EQ(box.minimumSize(), box.maximumSize());
@@ -44,7 +52,6 @@ TEST_F(AboutBoxTest, IsAFixedDialogWithTheDesignedLayout) {
     EXPECT_TRUE(box.windowFlags().testFlag(Qt::WindowTitleHint));
     EXPECT_EQ(box.windowTitle(), QStringLiteral("О программе"));
     EXPECT_EQ(WindowPart<QLabel>(box, "banner").geometry(), QRect(8, 8, 41, 128));
-    EXPECT_FALSE(WindowPart<QLabel>(box, "banner").pixmap().isNull());
     EXPECT_EQ(WindowPart<QLabel>(box, "aboutText").geometry(), QRect(56, 8, 177, 89));
     EXPECT_EQ(WindowPart<QLabel>(box, "homePagePrompt").geometry(), QRect(56, 104, 177, 17));
     EXPECT_EQ(WindowPart<QLabel>(box, "homePageLink").geometry(), QRect(64, 120, 169, 17));
