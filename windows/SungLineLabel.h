@@ -5,6 +5,7 @@
 // the accessibility bus reads.
 
 #include <QLabel>
+#include <QTimer>
 
 namespace tunelet {
 
@@ -14,7 +15,7 @@ public:
 
     void showLine(const QString& sung, const QString& rest);
     // A line not being sung yet: drawn smaller where that makes it fit, down to a size still
-    // read; a longer one shows its beginning.
+    // read; a longer one glides to its end and back while it is shown, so none of it is cut.
     void showWaitingLine(const QString& text);
     const QString& sung() const { return sung_; }
     const QString& rest() const { return rest_; }
@@ -23,11 +24,21 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    int overflow() const;
+    void glide();
+
     int pixelHeight_;
     QString sung_;
     QString rest_;
+    bool waiting_ = false;
+    QTimer glideStep_;
+    int glideOffset_ = 0;
+    int glideDirection_ = 1;
+    int glideRest_ = 0;
 };
 
 } // namespace tunelet

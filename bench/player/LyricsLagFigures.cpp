@@ -34,11 +34,8 @@ using namespace tunelet;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kStrikes = 60;
-// In a new stream's first second the monitor dates the strikes off their spacing: they lie
-// the same number of frames apart from the first one on, and the lights come at that spacing,
-// yet the first few onsets are dated up to 350 ms early (the server filling the null sink's
-// latency at once, or the output's heard clock starting late; these figures can't tell). The
-// figures come with and without that second.
+// The figures come over the whole song and without its first second, where the start of the
+// stream would show.
 constexpr int kSettledAfterMs = 1000;
 constexpr int kRate = 44100;
 constexpr std::uint16_t kDivision = 480;
@@ -47,6 +44,7 @@ constexpr std::uint16_t kDivision = 480;
 constexpr int kQuietFrames = kRate * 20 / 1000;
 constexpr float kQuietLevel = 0.1f;
 constexpr float kOnsetLevel = 0.2f;
+constexpr pa_usec_t kCaughtUpLatency = 20'000;
 
 // A strike every 270 ticks: 281 ms at 120 beats per minute, then 225 ms at 150.
 tunelet::testing::Bytes StrikeSong() {
@@ -87,6 +85,10 @@ public:
         }
     }
     bool valid() const { return simple_ != nullptr; }
+    // Whether what the monitor queued before the reading began has been read. Until then the
+    // reads come in a burst and the latency they are dated from, updated only now and then, is
+    // stale: onsets read in that burst would be dated hundreds of ms early.
+    bool caughtUp() const { return caughtUp_; }
     void start() {
         thread_ = std::thread([this] { run(); });
     }
@@ -114,6 +116,7 @@ private:
             const Clock::time_point read = Clock::now();
             const pa_usec_t latency = pa_simple_get_latency(simple_, &error);
             const Clock::time_point lastFrame = read - std::chrono::microseconds(latency);
+            caughtUp_ = caughtUp_ || latency < kCaughtUpLatency;
             for (std::size_t i = 0; i < piece.size(); ++i) {
                 const float level = std::abs(piece[i]);
                 armed = armed || quiet >= kQuietFrames;
@@ -131,6 +134,7 @@ private:
 
     pa_simple* simple_ = nullptr;
     std::atomic<bool> running_{true};
+    std::atomic<bool> caughtUp_{false};
     std::thread thread_;
     std::mutex mutex_;
     std::vector<Clock::time_point> onsets_;
@@ -207,6 +211,14 @@ int main(int argc, char** argv) {
         }
     });
     recorder.start();
+    const Clock::time_point readingFor = Clock::now() + std::chrono::seconds{10};
+    while (!recorder.caughtUp() && Clock::now() < readingFor) {
+        std::this_thread::sleep_for(std::chrono::milliseconds{10});
+    }
+    if (!recorder.caughtUp()) {
+        std::fprintf(stderr, "lyrics_lag_figures: the monitor's reading never caught up\n");
+        return 1;
+    }
     playback.play();
     window.follow(playback.lyrics(), playback.state());
     lastShown = shown();

@@ -162,6 +162,28 @@ TEST_F(LyricsWindowTest, ALongNextLineIsDrawnSmallerToFit) {
     EXPECT_EQ(next.font().pixelSize(), 11) << "a short one at its own size";
 }
 
+// A line to come too long even at the smallest size glides to its end and back, so every word
+// of it comes into view.
+TEST_F(LyricsWindowTest, ANextLineTooLongToFitGlidesToItsEndAndBack) {
+    const auto lyrics = Lyrics(
+        {{{"Short", 100}},
+         {{"a line to come so very long that even the smallest letters cannot hold it in the "
+           "window, with its last words far beyond the right edge: the very end",
+           200}}});
+    const SungLineLabel& next = window->nextLine();
+    window->show();
+    heldAt = 100 * kMs;
+    window->follow(lyrics, PlaybackState::Paused);
+    const int overflow = QFontMetrics(next.font()).horizontalAdvance(next.text()) - next.width();
+    ASSERT_GT(overflow, 0);
+    EXPECT_EQ(next.scrollOffset(), 0) << "it starts at its beginning";
+    QTRY_COMPARE_WITH_TIMEOUT(next.scrollOffset(), overflow, 20000);
+    // Each syllable shows the lines again; the glide goes on where it was.
+    window->follow(lyrics, PlaybackState::Paused);
+    EXPECT_EQ(next.scrollOffset(), overflow);
+    QTRY_COMPARE_WITH_TIMEOUT(next.scrollOffset(), 0, 20000);
+}
+
 TEST_F(LyricsWindowTest, TheLinesAreTextOnTheAccessibilityBus) {
     heldAt = 2000 * kMs;
     window->follow(kSong, PlaybackState::Paused);
