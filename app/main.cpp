@@ -1,11 +1,8 @@
 // Tunelet: a small player for MIDI files.
 
-#include "core/ProgramIdentity.h"
-#include "core/QtDialogState.h"
-#include "core/QtTranslations.h"
-#include "core/TerminationSignals.h"
 #include "desktop/ProgramArguments.h"
 #include "desktop/SingleInstance.h"
+#include "desktop/TerminationSignals.h"
 #include "desktop/WindowPlatform.h"
 #include "files/RegularFile.h"
 #include "playback/EngineModuleLoader.h"
@@ -14,8 +11,11 @@
 #include "player/MainWindow.h"
 #include "player/PlayerSession.h"
 #include "player/ProgramWindows.h"
+#include "program/ProgramIdentity.h"
 #include "settings/Config.h"
 #include "skin/SkinPictures.h"
+#include "texts/QtTranslations.h"
+#include "widgets/QtDialogState.h"
 #include "widgets/QtMessageBoxPresenter.h"
 
 #include <QApplication>

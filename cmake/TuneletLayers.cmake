@@ -1,6 +1,6 @@
 # Each library's users see its own folder and nothing else of the source tree, so an include
 # of a folder the target does not link fails to compile. The folder keeps its name in the
-# include ("core/LangUnit.h"): it is linked into an include root of its own in the build tree,
+# include ("texts/InterfaceTexts.h"): it is linked into an include root of its own in the build tree,
 # ${PROJECT_BINARY_DIR}/include/<root>/<folder>, and that root is what the target exports.
 # tests/layers/check_layers.py checks the includes against the layers themselves.
 

@@ -1,6 +1,6 @@
 #include "desktop/CommandLine.h"
 
-#include "core/ProgramIdentity.h"
+#include "program/ProgramIdentity.h"
 
 namespace tunelet {
 

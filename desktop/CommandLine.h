@@ -4,7 +4,7 @@
 // argument is a file name, even one that begins with "-". Qt's own options (-platform NAME,
 // -style NAME...) are set apart before (desktop/ProgramArguments).
 
-#include "core/OutsidePath.h"
+#include "files/OutsidePath.h"
 
 #include <QString>
 #include <QStringList>

@@ -13,7 +13,7 @@ enum class MprisPlayback { Stopped, Playing, Paused };
 
 struct MprisPlayerState {
     MprisPlayback playback = MprisPlayback::Stopped;
-    // The loaded track's full path (core/PathBytes), empty while none is loaded.
+    // The loaded track's full path (files/PathBytes), empty while none is loaded.
     QString trackPath;
     QString trackTitle;
     std::int64_t trackLengthUs = 0;
@@ -42,7 +42,7 @@ public:
     virtual void stop() = 0;
     virtual void next() = 0;
     virtual void previous() = 0;
-    // A local file the desktop asks to play (core/PathBytes).
+    // A local file the desktop asks to play (files/PathBytes).
     virtual void openFile(const QString& path) = 0;
     // Only called while the state says canSeek; 0 <= positionUs <= the track's length.
     virtual void setPosition(std::int64_t positionUs) = 0;

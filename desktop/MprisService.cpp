@@ -1,9 +1,9 @@
 #include "desktop/MprisService.h"
 
-#include "core/OutsidePath.h"
-#include "core/PathBytes.h"
-#include "core/ProgramIdentity.h"
 #include "desktop/MprisAdaptors.h"
+#include "files/OutsidePath.h"
+#include "files/PathBytes.h"
+#include "program/ProgramIdentity.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

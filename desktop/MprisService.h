@@ -65,7 +65,7 @@ private:
     mutable quint64 trackNumber_ = 0;
 };
 
-// The file URI of a path, every byte of it kept (core/PathBytes); and back, for local
+// The file URI of a path, every byte of it kept (files/PathBytes); and back, for local
 // file URIs only (nothing otherwise).
 [[nodiscard]] QString FileUri(const QString& path);
 [[nodiscard]] std::optional<QString> LocalPathOfUri(const QString& uri);

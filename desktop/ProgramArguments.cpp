@@ -1,8 +1,8 @@
 #include "desktop/ProgramArguments.h"
 
-#include "core/OutsidePath.h"
-#include "core/PathBytes.h"
-#include "files/StandardError.h"
+#include "files/OutsidePath.h"
+#include "files/PathBytes.h"
+#include "program/StandardError.h"
 
 #include <algorithm>
 #include <climits>

@@ -5,7 +5,7 @@
 // can hand its request over without one and a wrong option is answered without one. The
 // application object is given only Qt's options, so it can never take a file name for one of
 // them; the rest is Tunelet's, names kept as the exact bytes the shell passed
-// (core/PathBytes).
+// (files/PathBytes).
 
 #include "desktop/CommandLine.h"
 

@@ -1,11 +1,11 @@
 #include "desktop/SingleInstance.h"
 
-#include "core/PathBytes.h"
-#include "core/PrivateFolder.h"
 #include "desktop/InstanceMessage.h"
 #include "desktop/LocalSocket.h"
 #include "files/FileDescriptor.h"
-#include "files/StandardError.h"
+#include "files/PathBytes.h"
+#include "files/PrivateFolder.h"
+#include "program/StandardError.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

@@ -106,7 +106,7 @@ public:
 
 Q_SIGNALS:
     // Absolute paths, in their order, whose bytes are those the starting process was given
-    // (core/PathBytes). The token is what the desktop gave that start to raise a window with
+    // (files/PathBytes). The token is what the desktop gave that start to raise a window with
     // (XDG_ACTIVATION_TOKEN, else DESKTOP_STARTUP_ID), empty when none.
     void filesReceived(const QStringList& paths, const QByteArray& activationToken);
     void raiseRequested(const QByteArray& activationToken);

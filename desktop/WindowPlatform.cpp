@@ -1,7 +1,7 @@
 #include "desktop/WindowPlatform.h"
 
-#include "core/PathBytes.h"
-#include "files/StandardError.h"
+#include "files/PathBytes.h"
+#include "program/StandardError.h"
 
 #include <QDir>
 #include <QLibraryInfo>

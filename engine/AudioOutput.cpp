@@ -2,7 +2,7 @@
 
 #include "engine/PulseOutput.h"
 #include "engine/WaveFile.h"
-#include "files/StandardError.h"
+#include "program/StandardError.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>

@@ -5,7 +5,7 @@
 // plays. Every operation the playback module performs is one call here, so a fake engine can
 // stand in for the real one where a test is about the playback module itself.
 
-#include "sound/VolumeRange.h"
+#include "program/VolumeRange.h"
 
 #include <chrono>
 #include <cstddef>

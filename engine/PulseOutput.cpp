@@ -1,6 +1,6 @@
 #include "engine/PulseOutput.h"
 
-#include "files/StandardError.h"
+#include "program/StandardError.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "playback/MidiPlayback.h"
 
-#include "core/PathBytes.h"
 #include "engine/EngineApi.h"
 #include "engine/SongWords.h"
+#include "files/PathBytes.h"
 #include "playback/PlaybackTime.h"
 #include "playback/PortOpening.h"
 

@@ -1,9 +1,9 @@
 #include "player/DesktopLinks.h"
 
-#include "files/StandardError.h"
 #include "player/OutsideFiles.h"
 #include "player/PlayerSession.h"
 #include "player/ProgramWindows.h"
+#include "program/StandardError.h"
 
 namespace tunelet {
 

@@ -1,7 +1,7 @@
 #include "player/FaceAccessible.h"
 
-#include "core/ProgramIdentity.h"
 #include "player/FaceWidget.h"
+#include "program/ProgramIdentity.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>

@@ -4,9 +4,9 @@
 // the interface language, the menu's words where the menu has the command, and the gauges'
 // reading as a person says it.
 
-#include "core/LangUnit.h"
 #include "playback/MidiPlayback.h"
 #include "skin/SkinButtons.h"
+#include "texts/InterfaceTexts.h"
 
 #include <QString>
 #include <chrono>

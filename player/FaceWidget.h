@@ -9,11 +9,11 @@
 // texts it is given and calls nothing of the window that holds it; a screen reader sees its
 // buttons and gauges (player/FaceAccessible).
 
-#include "core/LangUnit.h"
 #include "player/FaceInput.h"
 #include "player/TransportLooks.h"
 #include "skin/SkinButtons.h"
 #include "skin/SkinRenderer.h"
+#include "texts/InterfaceTexts.h"
 
 #include <QAccessible>
 #include <QImage>

@@ -1,8 +1,6 @@
 #include "player/MainWindow.h"
 
-#include "core/LangUnit.h"
-#include "core/ShortName.h"
-#include "core/ShownName.h"
+#include "desktop/TrayIcon.h"
 #include "player/FaceWidget.h"
 #include "player/OutsideFiles.h"
 #include "player/TransportLooks.h"
@@ -10,8 +8,10 @@
 #include "playlist/PlaylistFile.h"
 #include "skin/SkinPictures.h"
 #include "skin/SkinText.h"
+#include "texts/InterfaceTexts.h"
+#include "texts/ShortName.h"
+#include "texts/ShownName.h"
 #include "widgets/FileDialogs.h"
-#include "widgets/TrayIcon.h"
 
 #include <QAction>
 #include <QCloseEvent>

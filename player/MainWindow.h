@@ -4,9 +4,9 @@
 // menu and the tray icon, hands the user's commands to the player session and shows what the
 // session says has changed.
 
-#include "core/ProgramIdentity.h"
 #include "player/FaceInput.h"
 #include "player/PlayerSession.h"
+#include "program/ProgramIdentity.h"
 #include "widgets/WindowPlacement.h"
 
 #include <QString>

@@ -1,11 +1,11 @@
 #include "player/PlayerMprisPort.h"
 
-#include "core/ShortName.h"
-#include "core/TerminationSignals.h"
+#include "desktop/TerminationSignals.h"
 #include "player/MainWindow.h"
 #include "player/OutsideFiles.h"
 #include "player/PlayerSession.h"
-#include "sound/VolumeRange.h"
+#include "program/VolumeRange.h"
+#include "texts/ShortName.h"
 #include "widgets/WindowActivation.h"
 
 #include <algorithm>

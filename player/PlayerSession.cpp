@@ -1,12 +1,12 @@
 #include "player/PlayerSession.h"
 
-#include "core/OutsidePath.h"
-#include "core/PathBytes.h"
-#include "core/ShortName.h"
+#include "files/OutsidePath.h"
+#include "files/PathBytes.h"
+#include "playback/TemporaryCopy.h"
 #include "player/StatusDisplay.h"
-#include "player/TemporaryCopy.h"
 #include "playlist/TrackAdvance.h"
-#include "sound/VolumeRange.h"
+#include "program/VolumeRange.h"
+#include "texts/ShortName.h"
 
 #include <algorithm>
 #include <cstdint>

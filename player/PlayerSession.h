@@ -6,14 +6,14 @@
 // sets the state, announces it and returns; the boxes it asks for come up after it, from the
 // event loop, so no command runs inside another.
 
-#include "core/LangUnit.h"
-#include "core/MessageBoxes.h"
 #include "playback/MidiPlayback.h"
 #include "player/SoundFontChange.h"
 #include "player/TrackList.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/TrackAdvance.h"
 #include "settings/Config.h"
+#include "texts/InterfaceTexts.h"
+#include "texts/MessageBoxes.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "player/ProgramWindows.h"
 
-#include "core/TerminationSignals.h"
+#include "desktop/TerminationSignals.h"
 #include "player/FaceSpeech.h"
 #include "player/FaceWidget.h"
 #include "player/MainWindow.h"

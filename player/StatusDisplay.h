@@ -3,8 +3,8 @@
 // What the status tick shows, decided without a window: the status word and line of the
 // current language, and how far through the track the position is.
 
-#include "core/LangUnit.h"
 #include "playback/MidiPlayback.h"
+#include "texts/InterfaceTexts.h"
 
 #include <QString>
 #include <cstdint>

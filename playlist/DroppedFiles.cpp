@@ -1,7 +1,7 @@
 #include "playlist/DroppedFiles.h"
 
-#include "core/OutsidePath.h"
-#include "core/PathBytes.h"
+#include "files/OutsidePath.h"
+#include "files/PathBytes.h"
 #include "playlist/PlaylistFile.h"
 
 #include <QMimeData>

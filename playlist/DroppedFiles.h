@@ -3,7 +3,7 @@
 // Files dropped from a file manager: a text/uri-list of file:// URLs. Playlist files among them
 // stand for the entries they hold.
 
-#include "core/OutsidePath.h"
+#include "files/OutsidePath.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 #include "playlist/PlaylistFile.h"
 
-#include "core/MessageBoxes.h"
-#include "core/PathBytes.h"
 #include "files/FileReplacement.h"
+#include "files/PathBytes.h"
 #include "files/RegularFile.h"
+#include "texts/MessageBoxes.h"
 
 #include <algorithm>
 #include <cctype>

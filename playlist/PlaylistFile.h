@@ -7,7 +7,7 @@
 // its path, and a relative entry is taken from the playlist file's own folder. A line that
 // names no local file, or whose path holds a NUL or a line break, is refused with its reason.
 
-#include "core/OutsidePath.h"
+#include "files/OutsidePath.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,8 +1,8 @@
 #include "playlist/PlaylistModel.h"
 
-#include "core/ShortName.h"
-#include "core/ShownName.h"
 #include "playlist/PlaylistSort.h"
+#include "texts/ShortName.h"
+#include "texts/ShownName.h"
 
 namespace tunelet {
 

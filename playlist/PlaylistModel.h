@@ -22,7 +22,7 @@ public:
     bool isEmpty() const { return paths_.isEmpty(); }
     const QString& at(qsizetype row) const { return paths_[row]; }
     QStringList shortNames() const;
-    // What stands for the part cut out of a short name too long to show (core/ShownName).
+    // What stands for the part cut out of a short name too long to show (texts/ShownName).
     void setLengthMark(const QString& mark) { lengthMark_ = mark; }
 
     void setPaths(const QStringList& paths);

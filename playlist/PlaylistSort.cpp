@@ -1,6 +1,6 @@
 #include "playlist/PlaylistSort.h"
 
-#include "core/ShortName.h"
+#include "texts/ShortName.h"
 
 #include <QCollator>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "settings/Config.h"
 
-#include "settings/Profile.h"
-#include "sound/VolumeRange.h"
+#include "program/VolumeRange.h"
+#include "settings/IniFile.h"
 
 #include <QDir>
 #include <algorithm>

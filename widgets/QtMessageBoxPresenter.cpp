@@ -1,6 +1,6 @@
 #include "widgets/QtMessageBoxPresenter.h"
 
-#include "files/StandardError.h"
+#include "program/StandardError.h"
 #include "skin/SkinPictures.h"
 
 #include <QMessageBox>

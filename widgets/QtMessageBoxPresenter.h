@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MessageBoxes.h"
+#include "texts/MessageBoxes.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "windows/AboutBox.h"
 
-#include "core/LangUnit.h"
 #include "skin/SkinPictures.h"
 #include "skin/SkinText.h"
+#include "texts/InterfaceTexts.h"
 #include "widgets/DeferredPicture.h"
 #include "widgets/EscapeKeeper.h"
 #include "windows/LinkLabel.h"

@@ -1,9 +1,9 @@
 #include "windows/InfoWindow.h"
 
-#include "core/LangUnit.h"
-#include "core/ShownName.h"
 #include "skin/SkinPictures.h"
 #include "skin/SkinText.h"
+#include "texts/InterfaceTexts.h"
+#include "texts/ShownName.h"
 #include "widgets/DeferredPicture.h"
 #include "widgets/TaskBarEntry.h"
 #include "widgets/WindowDragger.h"

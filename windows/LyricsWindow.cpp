@@ -1,7 +1,7 @@
 #include "windows/LyricsWindow.h"
 
-#include "core/LangUnit.h"
 #include "skin/SkinPictures.h"
+#include "texts/InterfaceTexts.h"
 #include "widgets/TaskBarEntry.h"
 #include "widgets/WindowDragger.h"
 #include "windows/PanelParts.h"

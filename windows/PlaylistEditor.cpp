@@ -1,11 +1,11 @@
 #include "windows/PlaylistEditor.h"
 
-#include "core/LangUnit.h"
-#include "core/MessageBoxes.h"
 #include "playlist/DroppedFiles.h"
 #include "playlist/PlaylistFile.h"
 #include "skin/SkinPictures.h"
 #include "skin/SkinText.h"
+#include "texts/InterfaceTexts.h"
+#include "texts/MessageBoxes.h"
 #include "widgets/DeferredPicture.h"
 #include "widgets/EscapeKeeper.h"
 #include "widgets/FileDialogs.h"

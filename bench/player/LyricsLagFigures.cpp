@@ -6,12 +6,12 @@
 //
 // usage: lyrics_lag_figures [SOUNDFONT]   (needs Debian's pulseaudio)
 
-#include "core/LangUnit.h"
 #include "engine/FluidEngine.h"
 #include "playback/MidiPlayback.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/MidiBuilder.h"
 #include "tests/engine/PrivatePulseServer.h"
+#include "texts/InterfaceTexts.h"
 #include "windows/LyricsWindow.h"
 #include "windows/SungLineLabel.h"
 

@@ -2,13 +2,13 @@
 // end-of-track advance, beyond the polling) and one status tick while music plays, with the
 // windows following.
 
-#include "core/MessageBoxes.h"
 #include "engine/FluidEngine.h"
 #include "engine/Performance.h"
 #include "player/MainConfig.h"
 #include "player/MainWindow.h"
 #include "player/PlayerSession.h"
 #include "player/ProgramWindows.h"
+#include "texts/MessageBoxes.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // Loading and sorting a 100,000-line playlist in the editor, and the realignment on its own
 // against the exchanges it stands for.
-#include "core/ShortName.h"
 #include "playlist/PlaylistFile.h"
 #include "playlist/PlaylistSort.h"
 #include "tests/unit/playlist/ReferenceRealign.h"
+#include "texts/ShortName.h"
 #include "widgets/QtMessageBoxPresenter.h"
 #include "windows/PlaylistEditor.h"
 

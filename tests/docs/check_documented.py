@@ -6,7 +6,7 @@ import re
 import sys
 
 TOP = pathlib.Path(__file__).resolve().parents[2]
-SOURCE_FOLDERS = ["app", "core", "desktop", "engine", "files", "playback", "player", "playlist",
+SOURCE_FOLDERS = ["app", "texts", "program", "desktop", "engine", "files", "playback", "player", "playlist",
                   "settings", "skin", "widgets", "windows", "tools"]
 # The calls that read the environment, and the engine's own reader of it.
 ENVIRONMENT_READ = re.compile(

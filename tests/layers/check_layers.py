@@ -16,8 +16,8 @@ from pathlib import Path
 
 # The layers, lowest first; the README's layout section draws the same table.
 LAYERS = {
-    "files": 0, "sound": 0,
-    "core": 1, "engine": 1, "skin": 1,
+    "files": 0, "program": 0,
+    "texts": 1, "engine": 1, "skin": 1,
     "settings": 2, "playback": 2, "playlist": 2, "widgets": 2, "desktop": 2,
     "windows": 3,
     "player": 4,

@@ -27,9 +27,9 @@ class LayerCheckTest(unittest.TestCase):
     def test_downward_sideways_and_neighbour_includes_pass(self):
         self.assertEqual(self.faults({
             "player/Session.cpp": '#include "player/Session.h"\n#include "playback/Play.h"\n'
-                                  '#include "core/Texts.h"\n#include <QString>\n'
+                                  '#include "texts/Texts.h"\n#include <QString>\n'
                                   '#include <sys/stat.h>\n#include "Session.h"\n'
-                                  '#include "Session.moc"\n#include <core/Texts.h>\n',
+                                  '#include "Session.moc"\n#include <texts/Texts.h>\n',
             "player/Session.h": "",
             "playback/Play.h": '#include "engine/Api.h"\n',
             "settings/Config.cpp": '#include "playlist/Model.h"\n',
@@ -54,13 +54,13 @@ class LayerCheckTest(unittest.TestCase):
 
     def test_each_broken_rule_is_named_with_its_place(self):
         cases = [
-            ({"core/Texts.cpp": '\n#include "player/Session.h"\n'},
-             "core/Texts.cpp:2: core includes player/Session.h: layer 1 includes layer 4"),
+            ({"texts/Texts.cpp": '\n#include "player/Session.h"\n'},
+             "texts/Texts.cpp:2: texts includes player/Session.h: layer 1 includes layer 4"),
             ({"player/Copy.cpp": '#  include "engine/MidiFile.h"\n'},
              "player/Copy.cpp:1: player includes engine/MidiFile.h: only app, bench, playback, "
              "tests, tools include engine/"),
-            ({"core/Texts.cpp": '#include "extra/Thing.h"\n'},
-             "core/Texts.cpp:1: core includes extra/Thing.h: the folder extra/ is not in the "
+            ({"texts/Texts.cpp": '#include "extra/Thing.h"\n'},
+             "texts/Texts.cpp:1: texts includes extra/Thing.h: the folder extra/ is not in the "
              "layer table"),
             ({"extra/Thing.cpp": ""},
              "extra/Thing.cpp: the folder extra/ is not in the layer table"),
@@ -69,13 +69,13 @@ class LayerCheckTest(unittest.TestCase):
             ({"player/Copy.cpp": '#include <engine/MidiFile.h>\n', "engine/MidiFile.h": ""},
              "player/Copy.cpp:1: player includes engine/MidiFile.h: only app, bench, playback, "
              "tests, tools include engine/"),
-            ({"core/Texts.cpp": '#include "Session.h"\n', "player/Session.h": ""},
-             "core/Texts.cpp:1: core includes Session.h: names no folder, and the file is not "
+            ({"texts/Texts.cpp": '#include "Session.h"\n', "player/Session.h": ""},
+             "texts/Texts.cpp:1: texts includes Session.h: names no folder, and the file is not "
              "beside it but player/Session.h"),
-            ({"core/Texts.cpp": '#include "Session.h"\n', "core/Session.h": "",
-              "core/sub/Other.cpp": '#include "Session.h"\n'},
-             "core/sub/Other.cpp:1: core includes Session.h: names no folder, and the file is "
-             "not beside it but core/Session.h"),
+            ({"texts/Texts.cpp": '#include "Session.h"\n', "texts/Session.h": "",
+              "texts/sub/Other.cpp": '#include "Session.h"\n'},
+             "texts/sub/Other.cpp:1: texts includes Session.h: names no folder, and the file is "
+             "not beside it but texts/Session.h"),
             ({**self.ENGINE, "player/Session.cpp": "\nvoid seek(MusicTime at);\n"},
              "player/Session.cpp:2: player names the engine's MusicTime: only app, bench, "
              "playback, tests, tools see the engine's types"),
@@ -103,9 +103,9 @@ class LayerCheckTest(unittest.TestCase):
             self.assertIn(site, found[0])
 
     def test_the_command_fails_on_a_fault_and_passes_a_clean_tree(self):
-        with tree({"core/Texts.cpp": '#include "windows/Editor.h"\n'}) as top:
+        with tree({"texts/Texts.cpp": '#include "windows/Editor.h"\n'}) as top:
             self.assertEqual(check_layers.main(["check_layers.py", top]), 1)
-        with tree({"windows/Editor.cpp": '#include "core/Texts.h"\n'}) as top:
+        with tree({"windows/Editor.cpp": '#include "texts/Texts.h"\n'}) as top:
             self.assertEqual(check_layers.main(["check_layers.py", top]), 0)
 
 

@@ -3,7 +3,7 @@
 // The version as texts show it, taken from the build's one source, and the main window's
 // titles as a user reads them.
 
-#include "core/ProgramIdentity.h"
+#include "program/ProgramIdentity.h"
 
 #include <QString>
 

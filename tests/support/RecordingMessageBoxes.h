@@ -3,7 +3,7 @@
 // Stands in for the message boxes while a test runs: records what would have been shown, as it
 // is asked for, and closes each box at once.
 
-#include "core/MessageBoxes.h"
+#include "texts/MessageBoxes.h"
 
 #include <QString>
 #include <functional>

@@ -1,7 +1,7 @@
 // Arbitrary file bytes, one write of an arbitrary value: nothing crashes, the write changes no
 // other line, no other key reads differently, and the written key reads back as written.
 
-#include "settings/Profile.h"
+#include "settings/IniFile.h"
 
 #include <array>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include "player/DesktopLinks.h"
 
 #include "PlayerFixture.h"
-#include "core/PathBytes.h"
+#include "files/PathBytes.h"
 #include "playlist/PlaylistFile.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/ProgramTitles.h"

@@ -3,7 +3,7 @@
 // the bridge, which the offscreen platform lacks: the e2e tier reads them from the bus.
 
 #include "PlayerFixture.h"
-#include "core/LangUnit.h"
+#include "texts/InterfaceTexts.h"
 
 #include <QAccessible>
 #include <QAccessibleEvent>

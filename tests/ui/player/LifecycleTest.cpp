@@ -1,7 +1,7 @@
 #include "PlayerFixture.h"
-#include "core/LangUnit.h"
 #include "tests/support/ProgramTitles.h"
 #include "tests/support/WindowPart.h"
+#include "texts/InterfaceTexts.h"
 #include "windows/InfoWindow.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "PlayerFixture.h"
-#include "core/LangUnit.h"
 #include "tests/support/WindowPart.h"
+#include "texts/InterfaceTexts.h"
 #include "windows/InfoWindow.h"
 #include "windows/LyricsWindow.h"
 #include "windows/PlaylistEditor.h"

@@ -3,8 +3,8 @@
 // Starts the program's windows as the entry does, with settings, temporary files and tracks
 // in folders of the test's own, and the message boxes recorded instead of shown.
 
-#include "core/PathBytes.h"
 #include "desktop/ProgramArguments.h"
+#include "files/PathBytes.h"
 #include "player/FaceWidget.h"
 #include "player/MainConfig.h"
 #include "player/MainWindow.h"

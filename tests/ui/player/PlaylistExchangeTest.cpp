@@ -1,6 +1,6 @@
 #include "PlayerFixture.h"
-#include "core/PathBytes.h"
 #include "desktop/ProgramArguments.h"
+#include "files/PathBytes.h"
 #include "tests/support/ProgramTitles.h"
 #include "windows/PlaylistEditor.h"
 

@@ -1,5 +1,5 @@
 #include "PlayerFixture.h"
-#include "core/PathBytes.h"
+#include "files/PathBytes.h"
 #include "playlist/PlaylistFile.h"
 #include "tests/support/DropFiles.h"
 

@@ -1,10 +1,10 @@
 #include "PlayerFixture.h"
-#include "core/LangUnit.h"
-#include "core/PathBytes.h"
-#include "player/TemporaryCopy.h"
+#include "files/PathBytes.h"
+#include "playback/TemporaryCopy.h"
 #include "tests/support/ProgramTitles.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WindowPart.h"
+#include "texts/InterfaceTexts.h"
 #include "windows/InfoWindow.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "windows/InfoWindow.h"
 
-#include "core/LangUnit.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/WindowPart.h"
+#include "texts/InterfaceTexts.h"
 #include "windows/RoundRectRegion.h"
 
 #include <QFontInfo>

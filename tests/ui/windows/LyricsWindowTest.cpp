@@ -1,8 +1,8 @@
 #include "windows/LyricsWindow.h"
 
-#include "core/LangUnit.h"
 #include "engine/SongWords.h"
 #include "tests/support/QtPrinters.h"
+#include "texts/InterfaceTexts.h"
 #include "windows/SungLineLabel.h"
 
 #include <QAccessible>

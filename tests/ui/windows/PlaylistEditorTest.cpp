@@ -1,15 +1,15 @@
 #include "windows/PlaylistEditor.h"
 
-#include "core/LangUnit.h"
-#include "core/MessageBoxes.h"
-#include "core/PathBytes.h"
-#include "core/ShortName.h"
-#include "core/ShownName.h"
+#include "files/PathBytes.h"
 #include "playlist/PlaylistFile.h"
 #include "tests/support/DropFiles.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/WindowPart.h"
+#include "texts/InterfaceTexts.h"
+#include "texts/MessageBoxes.h"
+#include "texts/ShortName.h"
+#include "texts/ShownName.h"
 #include "widgets/QtMessageBoxPresenter.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "desktop/CommandLine.h"
 
-#include "core/PathBytes.h"
 #include "desktop/ProgramArguments.h"
+#include "files/PathBytes.h"
 #include "tests/support/ProgramTitles.h"
 #include "tests/support/QtPrinters.h"
 
@@ -49,7 +49,7 @@ const QString kVersion = QStringLiteral("--version");
 const QString kEnd = QStringLiteral("--");
 const QString kSong = QStringLiteral("song.mid");
 const QString kOther = QStringLiteral("/music/other.kar");
-// A name that is not valid UTF-8: 0xFF kept as its escape (core/PathBytes).
+// A name that is not valid UTF-8: 0xFF kept as its escape (files/PathBytes).
 const QString kByteName = QStringLiteral("caf") + QChar(char16_t(0xDCFF)) + QStringLiteral(".mid");
 
 INSTANTIATE_TEST_SUITE_P(

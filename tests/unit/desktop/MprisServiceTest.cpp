@@ -1,6 +1,6 @@
 #include "desktop/MprisService.h"
 
-#include "core/PathBytes.h"
+#include "files/PathBytes.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/QtPrinters.h"
 

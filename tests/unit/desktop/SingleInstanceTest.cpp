@@ -1,7 +1,7 @@
 #include "desktop/SingleInstance.h"
 
-#include "core/PathBytes.h"
 #include "desktop/InstanceMessage.h"
+#include "files/PathBytes.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "desktop/WindowPlatform.h"
 
-#include "core/PathBytes.h"
+#include "files/PathBytes.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>

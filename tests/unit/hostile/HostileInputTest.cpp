@@ -4,7 +4,7 @@
 // place afterwards is the user's own.
 
 #include "engine/MidiFile.h"
-#include "player/TemporaryCopy.h"
+#include "playback/TemporaryCopy.h"
 #include "playlist/PlaylistFile.h"
 #include "settings/Config.h"
 #include "tests/support/QtPrinters.h"

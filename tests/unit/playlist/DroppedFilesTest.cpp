@@ -1,6 +1,6 @@
 #include "playlist/DroppedFiles.h"
 
-#include "core/PathBytes.h"
+#include "files/PathBytes.h"
 
 #include <QMimeData>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "playlist/PlaylistFile.h"
 
-#include "core/PathBytes.h"
+#include "files/PathBytes.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtPrinters.h"
 

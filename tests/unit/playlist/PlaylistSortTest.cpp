@@ -1,8 +1,8 @@
 #include "playlist/PlaylistSort.h"
 
-#include "core/ShortName.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/unit/playlist/ReferenceRealign.h"
+#include "texts/ShortName.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 // The realignment done as the exchanges themselves, quadratic; what the fast one must match.
 
-#include "core/ShortName.h"
+#include "texts/ShortName.h"
 
 #include <QStringList>
 

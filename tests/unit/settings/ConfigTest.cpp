@@ -1,6 +1,6 @@
 #include "settings/Config.h"
 
-#include "settings/Profile.h"
+#include "settings/IniFile.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SettingsFolder.h"
