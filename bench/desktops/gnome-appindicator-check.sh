@@ -2,7 +2,8 @@
 # Starts a headless GNOME Shell with the AppIndicator extension (Debian's
 # gnome-shell-extension-appindicator) on private buses, runs Tunelet in it through XWayland and
 # prints what the extension's tray sees: the item registered, Hide withdrawing the face, and the
-# item's Activate and ContextMenu, called as the extension calls them, with their answer times.
+# item's Activate and ContextMenu, called as the extension calls them, with their answer times,
+# and the menu it is offered, with a dialog of Tunelet's open and without.
 # usage: bench/desktops/gnome-appindicator-check.sh PATH-TO-TUNELET
 set -euo pipefail
 tunelet=$(realpath "$1")
@@ -46,3 +47,21 @@ echo "after one Activate: face $(mapstate)"
 timed_call ContextMenu
 echo "menu exported at $(gdbus call --session --dest "$item" --object-path /StatusNotifierItem \
     --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Menu)"
+menu=$(gdbus call --session --dest "$item" --object-path /StatusNotifierItem \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Menu |
+    grep -o "objectpath '[^']*'" | cut -d"'" -f2)
+labels() {
+    gdbus call --session --dest "$item" --object-path "$menu" \
+        --method com.canonical.dbusmenu.GetLayout 0 "int32 -1" "['label']" |
+        grep -o "'label': <'[^']*'>" | wc -l
+}
+echo "menu items offered: $(labels)"
+# While a dialog of Tunelet's is open the tray offers no item (the about box: the menu's first).
+xdotool mousemove --window "$face" 75 40 click 3
+sleep 1
+xdotool key Down Return
+sleep 1
+echo "menu items offered under the about box: $(labels)"
+xdotool key Return
+sleep 1
+echo "menu items offered once it is closed: $(labels)"
