@@ -12,6 +12,7 @@
 #include "player/PlayerSession.h"
 #include "player/ProgramWindows.h"
 #include "program/ProgramIdentity.h"
+#include "program/StandardError.h"
 #include "settings/Config.h"
 #include "skin/SkinPictures.h"
 #include "texts/QtTranslations.h"
@@ -20,7 +21,6 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!handOver.refusal.isEmpty()) {
-        std::fputs(qUtf8Printable(handOver.refusal), stderr);
+        SayOnStandardError(handOver.refusal.toStdString());
         return kHandOverRefusedStatus;
     }
     if (!ApplyWindowPlatform(ChooseWindowPlatform(arguments.qtOptionValue("platform"),

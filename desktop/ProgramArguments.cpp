@@ -120,8 +120,9 @@ ProgramArguments::ProgramArguments(int argc, char** argv) {
 std::optional<int> ProgramArguments::answerBeforeStart() const {
     const CommandLine line = commandLine();
     for (const RefusedPath& file : line.unnamable) {
-        Print(stderr,
-              QStringLiteral("tunelet: %1: %2; it is left out\n").arg(file.shown, file.reason));
+        SayOnStandardError(
+            EncodePathBytes(QStringLiteral("%1: %2; it is left out").arg(file.shown, file.reason))
+                .toStdString());
     }
     if (line.request == CommandLineRequest::Play && line.files.isEmpty() &&
         !line.unnamable.isEmpty()) {

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -188,9 +187,9 @@ InstanceRequest RequestFor(const QStringList& files) {
 }
 
 QString TooLargeText(qsizetype files, qsizetype bytes) {
-    return QStringLiteral("tunelet: %1 files make %2 bytes of names, more than the running "
+    return QStringLiteral("%1 files make %2 bytes of names, more than the running "
                           "Tunelet takes at once (%3); none is handed over. Give fewer files at "
-                          "a time, or a playlist of them\n")
+                          "a time, or a playlist of them")
         .arg(files)
         .arg(bytes)
         .arg(kMaxInstanceMessageBytes);
@@ -268,9 +267,8 @@ HandOver TryHandOver(const QStringList& files, const std::optional<InstanceAddre
             return {false, std::move(claim), {}};
         }
         if (drops == kRefusingDrops) {
-            std::fputs("tunelet: the running Tunelet dropped this start's request; this one "
-                       "runs on its own\n",
-                       stderr);
+            SayOnStandardError("the running Tunelet dropped this start's request; this one runs on "
+                               "its own");
             return {};
         }
         // The lock's holder is a Tunelet still starting, or one that just ended.
