@@ -254,7 +254,8 @@ TEST_F(PulseOutputTest, AStopDuringAPauseOrAnotherStartEndsTheHeldSound) {
 TEST_F(PulseOutputTest, AStreamHeldByAPauseGoesAfterItsRestAndTheResumePlaysOn) {
     playOrgan(30);
     ASSERT_GE(monitor_->msUntilSound(1000), 0);
-    std::this_thread::sleep_for(300ms);
+    // Paused a moment into the chord, not at its first frame.
+    ASSERT_TRUE(becomes([&] { return heardNow() >= ReferenceTime{300ms}; }, 3000ms));
     performance_->stop();
     MusicTime pausedMusic = 0;
     performance_->getTime(nullptr, &pausedMusic);
@@ -280,7 +281,8 @@ TEST_F(PulseOutputTest, ASeekWhilePlayingDropsWhatTheServerHeldOfThePlaceLeft) {
     ASSERT_NO_FATAL_FAILURE(loadSong(track));
     ASSERT_NE(performance_->playSegment(*segment_), nullptr);
     ASSERT_GE(monitor_->msUntilSound(1000), 0);
-    std::this_thread::sleep_for(500ms);
+    // Long enough heard that the server holds a good part of a second of the place left.
+    ASSERT_TRUE(becomes([&] { return heardNow() >= ReferenceTime{500ms}; }, 3000ms));
 
     monitor_->skipToNow();
     const float placeLeft = monitor_->peakOver(50);

@@ -398,9 +398,8 @@ TEST_F(MprisService_, EveryChangeIsAnnouncedOnceAndOnlyWhatChanged) {
     listen(recorder);
 
     const auto waitForChanges = [&recorder](qsizetype count) {
-        for (int i = 0; i < 100 && recorder.changes.size() < count; ++i) {
-            QTest::qWait(20);
-        }
+        // What came, if anything, is checked below.
+        static_cast<void>(QTest::qWaitFor([&] { return recorder.changes.size() >= count; }, 2000));
         return recorder.changes.size();
     };
 
@@ -452,9 +451,8 @@ TEST_F(MprisService_, SeekingGoesThroughThePlayerWhenItCan) {
               (QStringList{QStringLiteral("setPosition 5000000"), QStringLiteral("setPosition 0"),
                            QStringLiteral("setPosition 4000000"), QStringLiteral("next")}))
         << "a stale track or a place past the end is not sought; past the end goes to the next";
-    for (int i = 0; i < 100 && recorder.seeks.size() < 3; ++i) {
-        QTest::qWait(20);
-    }
+    // What came, if anything, is checked below.
+    static_cast<void>(QTest::qWaitFor([&] { return recorder.seeks.size() >= 3; }, 2000));
     EXPECT_EQ(recorder.seeks, (QList<qlonglong>{5'000'000, 0, 4'000'000}));
 }
 
@@ -486,9 +484,8 @@ TEST_F(MprisService_, TheVolumeIsSetThroughThePlayerAndAnnounced) {
 
     EXPECT_EQ(setVolume(0.25).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(property(kPlayer, QStringLiteral("Volume")).toDouble(), 0.25);
-    for (int i = 0; i < 100 && recorder.changes.isEmpty(); ++i) {
-        QTest::qWait(20);
-    }
+    // What came, if anything, is checked below.
+    static_cast<void>(QTest::qWaitFor([&] { return !recorder.changes.isEmpty(); }, 2000));
     ASSERT_EQ(recorder.changes.size(), 1);
     EXPECT_EQ(recorder.changes[0], (QVariantMap{{QStringLiteral("Volume"), 0.25}}));
 
