@@ -4,6 +4,7 @@
 # xdotool.
 work=$(mktemp -d)
 pids=()
+shell_options=()
 # Each helper runs in a process group of its own, so what the shell starts ends with it.
 cleanup() {
     for pid in "${pids[@]}"; do
@@ -33,7 +34,8 @@ start_bus() {
 # and exports DISPLAY and XAUTHORITY for its XWayland.
 start_gnome_shell() {
     XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" setsid "$@" \
-        gnome-shell --headless --wayland --virtual-monitor 1280x800 >"$work/shell.log" 2>&1 &
+        gnome-shell --headless --wayland --virtual-monitor 1280x800 "${shell_options[@]}" \
+        >"$work/shell.log" 2>&1 &
     pids+=($!)
     for _ in $(seq 100); do
         grep -q "Using public X11 display" "$work/shell.log" && break
