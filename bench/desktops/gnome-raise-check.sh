@@ -58,11 +58,14 @@ wait_for() {
     done
     echo "no"
 }
+# The start the entry runs leaves its token (or none) in the work folder.
 launch_from_entry() {
+    rm -f "$work/token"
     shell_eval "const ctx = global.create_app_launch_context(
         global.display.get_current_time_roundtrip(), -1);
         imports.gi.Shell.AppSystem.get_default().lookup_app('$entry.desktop')
             .get_app_info().launch([], ctx)" >/dev/null
+    for _ in $(seq 50); do [[ -e "$work/token" ]] && break; sleep 0.1; done
 }
 launch_token() { cut -d= -f1 "$work/token" | grep . || echo none; }
 minimise() {
@@ -102,7 +105,6 @@ for platform in xcb wayland; do
     gdbus call --session --dest org.mpris.MediaPlayer2.tunelet --object-path /org/mpris/MediaPlayer2 \
         --method org.mpris.MediaPlayer2.Raise >/dev/null
     back "MPRIS Raise from a script"
-    echo "  demands attention: $(shell_eval "String($face.demands_attention)")"
     shell_eval "$face.unminimize()" >/dev/null
     minimise
     # As the shell's media controls raise a player whose DesktopEntry it knows, at a click's time.
