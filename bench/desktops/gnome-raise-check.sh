@@ -3,17 +3,15 @@
 # for a face on XWayland and for a Wayland one: after a second start from a script (no token),
 # after a second start the shell launches from the desktop entry (with the shell's own startup
 # id, as the file manager or the dash launch it), after a plain MPRIS Raise, and after the
-# shell's media controls raise the player (they activate the app of its DesktopEntry). The shell starts in its overview, which holds every
-# window request (mutter ignores _NET_ACTIVE_WINDOW while it is up): the check shows that once,
-# then leaves the overview as a user would.
+# shell's media controls raise the player (they activate the app of its DesktopEntry); and
+# whether each launch ended. The shell starts in its overview, which holds every window request:
+# the check shows that once, then leaves the overview as a user would.
 # Needs Debian's gnome-shell, xwayland (without it the shell's X display never answers),
-# x11-utils and xdotool; the shell runs with --unsafe-mode, so the check drives it through
-# org.gnome.Shell.Eval.
+# x11-utils and xdotool.
 # usage: bench/desktops/gnome-raise-check.sh PATH-TO-TUNELET
 set -euo pipefail
 tunelet=$(realpath "$1")
 source "$(dirname "$0")/headless-gnome.sh"
-shell_options=(--unsafe-mode)
 entry=example.tunelet.Tunelet
 mkdir -p "$work/data/applications"
 export XDG_DATA_DIRS="$work/data:/usr/local/share:/usr/share"
@@ -41,10 +39,6 @@ start_gnome_shell
 export WAYLAND_DISPLAY=wayland-0
 echo "GNOME Shell $(gnome-shell --version | grep -o '[0-9.]*$'), XWayland $DISPLAY, Wayland $WAYLAND_DISPLAY"
 
-shell_eval() {
-    gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
-        --method org.gnome.Shell.Eval "$1" | sed -n "s/^(true, '\(.*\)')$/\1/p" | sed 's/^"\(.*\)"$/\1/'
-}
 face='global.display.list_all_windows().find(w => w.get_title() === "Tunelet 2.02")'
 # usage: wait_for JS-CONDITION — polls the shell for up to 5 s; prints how long it took or "no".
 wait_for() {
@@ -88,8 +82,8 @@ for platform in xcb wayland; do
         minimise
         "$tunelet" >>"$work/tunelet.log" 2>&1
         back "second start from a script, overview up"
-        shell_eval 'imports.ui.main.overview.hide()' >/dev/null
-        echo "  overview left: $(wait_for '!imports.ui.main.overview.visible')"
+        leave_overview
+        echo "  overview left: $(shell_eval 'String(!imports.ui.main.overview.visible)')"
         shell_eval "$face.unminimize()" >/dev/null
     fi
     minimise
