@@ -18,6 +18,7 @@
 #include "texts/QtTranslations.h"
 #include "widgets/QtDialogState.h"
 #include "widgets/QtMessageBoxPresenter.h"
+#include "widgets/WindowActivation.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     // Desktops match the windows to the installed desktop entry by this name.
     QGuiApplication::setDesktopFileName(QLatin1String(kDesktopId));
     QApplication::setWindowIcon(skin::TrayIcon());
+    OfferStartupIdToWayland();
     const auto qtTexts = InstallQtTranslations(QLocale::system());
     KeepQtsOwnSettingsInMemory();
     QtMessageBoxPresenter messageBoxes;

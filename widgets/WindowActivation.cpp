@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <iterator>
 
 namespace tunelet {
 
@@ -17,6 +19,28 @@ constexpr std::uint32_t kFromPager = 2;
 
 xcb_window_t RootOf(xcb_connection_t* connection) {
     return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+// Startup notification over X11: the message with its closing NUL, in pieces of 20 bytes, the
+// first one marked as the beginning.
+void SendStartupMessage(xcb_connection_t* connection, QByteArray message) {
+    constexpr qsizetype kPiece = 20;
+    message.append('\0');
+    const xcb_window_t root = RootOf(connection);
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 8;
+    event.window = root;
+    for (qsizetype sent = 0; sent < message.size(); sent += kPiece) {
+        event.type =
+            InternedAtom(connection, sent == 0 ? "_NET_STARTUP_INFO_BEGIN" : "_NET_STARTUP_INFO");
+        const QByteArrayView piece =
+            QByteArrayView(message).sliced(sent).first(std::min(kPiece, message.size() - sent));
+        std::fill(std::begin(event.data.data8), std::end(event.data.data8), 0);
+        std::copy(piece.begin(), piece.end(), std::begin(event.data.data8));
+        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE,
+                       reinterpret_cast<const char*>(&event));
+    }
 }
 
 // With a startup id, as the launcher's own program would; without one the request comes from
@@ -40,7 +64,15 @@ void ActivateOnX11(xcb_connection_t* connection, QWidget& window, const QByteArr
     xcb_send_event(connection, 0, RootOf(connection),
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&event));
+    // The launch that started the later Tunelet ends here: that start opens no window.
+    if (const QByteArray remove = StartupRemoveMessage(token); !remove.isEmpty()) {
+        SendStartupMessage(connection, remove);
+    }
     xcb_flush(connection);
+}
+
+bool OnWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 } // namespace
@@ -54,6 +86,29 @@ quint32 StartupIdTime(QByteArrayView startupId) {
     bool ok = false;
     const quint32 time = startupId.sliced(mark + kTimeMark.size()).toUInt(&ok);
     return ok ? time : 0;
+}
+
+QByteArray StartupRemoveMessage(QByteArrayView startupId) {
+    if (startupId.isEmpty() || startupId.contains('\0')) {
+        return {};
+    }
+    QByteArray message = "remove: ID=\"";
+    for (const char c : startupId) {
+        if (c == '"' || c == '\\') {
+            message.append('\\');
+        }
+        message.append(c);
+    }
+    return message.append('"');
+}
+
+void OfferStartupIdToWayland() {
+    if (OnWayland() && qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN")) {
+        const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
+        if (!startupId.isEmpty()) {
+            qputenv("XDG_ACTIVATION_TOKEN", startupId);
+        }
+    }
 }
 
 void ActivateAtRequest(QWidget& window, const QByteArray& token) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts a headless GNOME Shell (Wayland, with XWayland) on private buses, runs Tunelet in it
 # through XWayland and prints what the desktop does with its windows: Hide with no tray, the
-# info window while another program has the focus, and where the playlist editor opens.
+# info window while another program has the focus, and where the playlist editor opens. It leaves
+# the overview the shell starts in first: while that is up no window comes forward.
 # usage: bench/desktops/gnome-shell-check.sh PATH-TO-TUNELET
 set -euo pipefail
 tunelet=$(realpath "$1")
@@ -11,9 +12,12 @@ printf '[MainWindow]\nShowInfo=1\nLeft=100\nTop=100\n[PLEditor]\nLeft=600\nTop=1
 
 # The shell asks the system bus for the login manager; a private bus without one will do.
 start_bus system-bus
+start_bus session-bus
 export DBUS_SYSTEM_BUS_ADDRESS=$(head -1 "$work/system-bus")
-start_gnome_shell dbus-run-session --
+export DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/session-bus")
+start_gnome_shell
 echo "GNOME Shell $(gnome-shell --version | grep -o '[0-9.]*$') on XWayland $DISPLAY"
+leave_overview
 
 start_tunelet() {
     run_tunelet
@@ -58,13 +62,7 @@ echo "after Hide with no tray: face $(state $face), $(mapstate $face)"
 wmctrl -i -a "$face" || true
 sleep 1
 echo "after the pager activates it: face $(state $face)"
-xdotool windowmap "$face" || true
-sleep 1
-echo "after a map request: face $(state $face)"
-QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" "$tunelet" \
-    >/dev/null 2>&1 || true
-sleep 1
-echo "after a second start raised it: face $(state $face)"
+# What else brings it back: gnome-raise-check.sh.
 kill $app
 
 # A fresh start for the editor: the face is minimised now.

@@ -30,10 +30,12 @@ start_bus() {
 }
 
 # usage: start_gnome_shell [WRAPPER…] — runs the shell behind the wrapper command given, if any,
-# and exports DISPLAY and XAUTHORITY for its XWayland.
+# and exports DISPLAY and XAUTHORITY for its XWayland. It runs in unsafe mode, so the checks can
+# drive it through org.gnome.Shell.Eval.
 start_gnome_shell() {
     XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" setsid "$@" \
-        gnome-shell --headless --wayland --virtual-monitor 1280x800 >"$work/shell.log" 2>&1 &
+        gnome-shell --headless --wayland --unsafe-mode --virtual-monitor 1280x800 \
+        >"$work/shell.log" 2>&1 &
     pids+=($!)
     for _ in $(seq 100); do
         grep -q "Using public X11 display" "$work/shell.log" && break
@@ -42,6 +44,22 @@ start_gnome_shell() {
     export DISPLAY=$(grep -o "Using public X11 display :[0-9]*" "$work/shell.log" | grep -o ":[0-9]*")
     sleep 2
     export XAUTHORITY=$(ls "$work"/runtime/.mutter-Xwaylandauth.* | head -1)
+}
+
+# usage: shell_eval JS — what JS comes to in the shell, its quotes taken off.
+shell_eval() {
+    gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.gnome.Shell.Eval "$1" | sed -n "s/^(true, '\(.*\)')$/\1/p" | sed 's/^"\(.*\)"$/\1/'
+}
+
+# The shell starts in its overview, and while that is up mutter brings no window forward (it
+# ignores _NET_ACTIVE_WINDOW): leave it, as a user would.
+leave_overview() {
+    shell_eval 'imports.ui.main.overview.hide()' >/dev/null
+    for _ in $(seq 50); do
+        [[ $(shell_eval 'String(imports.ui.main.overview.visible)') == false ]] && return
+        sleep 0.1
+    done
 }
 
 # usage: run_tunelet — starts $tunelet through XWayland, its sound into a file; $app is its pid.

@@ -1,4 +1,5 @@
-"""What desktops need of the windows: Hide keeps the face within reach where there is no tray,
+"""What desktops need of the windows: Hide keeps the face within reach where there is no tray
+and a second start brings it back with its launcher's token,
 the windows name the desktop entry they belong to, a saved place off every screen is brought
 back onto one, and the playlist editor is attached to no window."""
 
@@ -33,6 +34,21 @@ def test_without_a_tray_hide_minimises_and_the_desktop_brings_the_face_back(bina
         harness.wait_until(lambda: wm_state(session, window) == "Normal", "the face restored")
         session.wait_for_position(window, (100, 80))
         assert app.running()
+
+
+def test_a_second_start_brings_the_minimised_face_back_with_its_launchers_token(binary):
+    with harness.Session(binary, window_manager=True) as session:
+        app = session.start_tunelet()
+        window = app.wait_for_window("Tunelet 2.02")
+        # A start from a script has no token; one from a launcher has the startup id it gave.
+        for token in (None, "e2e-launcher/tunelet/1-host"):
+            app.choose_from_menu(window, *FACE, *HIDE)
+            harness.wait_until(lambda: wm_state(session, window) == "Iconic", "the face minimised")
+            second = session.start_tunelet(env={"DESKTOP_STARTUP_ID": token})
+            assert second.wait_exit() == 0, second.stderr()
+            harness.wait_until(lambda: wm_state(session, window) == "Normal", "the face restored")
+        shown = session.run_x(["xprop", "-id", str(window), "_NET_STARTUP_ID"]).decode()
+        assert f'"{token}"' in shown, shown
 
 
 def test_with_a_tray_hide_withdraws_the_face(binary):
@@ -104,6 +120,7 @@ if __name__ == "__main__":
     harness.main(
         [
             test_without_a_tray_hide_minimises_and_the_desktop_brings_the_face_back,
+            test_a_second_start_brings_the_minimised_face_back_with_its_launchers_token,
             test_a_tray_that_goes_away_leaves_the_hidden_face_minimised,
             test_with_a_tray_hide_withdraws_the_face,
             test_the_windows_name_the_desktop_entry_they_belong_to,

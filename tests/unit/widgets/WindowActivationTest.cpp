@@ -1,5 +1,7 @@
 #include "widgets/WindowActivation.h"
 
+#include "tests/support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace tunelet {
@@ -20,6 +22,23 @@ TEST(WindowActivation, TheStartupIdsTimeIsTheUsersMomentOrNone) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StartupIdTime(c.id), c.time) << c.id.data();
+    }
+}
+
+// The id comes from another start: quotes and backslashes in it must not end the value early.
+TEST(WindowActivation, TheEndOfALaunchQuotesItsIdOrIsNotSent) {
+    const struct {
+        QByteArrayView id;
+        QByteArrayView message;
+    } cases[] = {
+        {"gnome-shell/Tunelet/5417-2-vm_TIME9327249",
+         R"(remove: ID="gnome-shell/Tunelet/5417-2-vm_TIME9327249")"},
+        {R"(a "quoted" id\with space)", R"(remove: ID="a \"quoted\" id\\with space")"},
+        {"", ""},
+        {QByteArrayView("a\0b", 3), ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StartupRemoveMessage(c.id), c.message) << c.id.data();
     }
 }
 
