@@ -18,7 +18,8 @@ usage: bench/engine/pulse-figures.py [--seconds N] [--rounds N] [--before OLD] [
   --restart measures only the sound after a server restart: from the server's answer to
   Tunelet's stream running and to its sound at the monitor, each round back at another point of
   Tunelet's 0.2 s retry, beside a plain pacat started as the server answers (the floor the server
-  sets); on PulseAudio also with a FIFO sink in the null sink's place (see FIFO_SINK).
+  sets; on PipeWire also one that connected before the null sink was there, as Tunelet's retry
+  often does); on PulseAudio also with a FIFO sink in the null sink's place (see FIFO_SINK).
 
 Every figure comes from a fresh server of the bench's own (its own runtime and home folders, so
 the desktop's server is never touched) and a private X display. Needs Debian's pulseaudio,
@@ -287,7 +288,9 @@ class PipeWireServer(harness.SoundServer):
         self.bus = Bus(session)
         self.processes = []
 
-    def start(self):
+    def start(self, before_sink=lambda: None):
+        """Answers once its null sink is the default; before_sink runs as soon as the PulseAudio
+        service answers, before the sink is there."""
         self.starts += 1
         for program in ("pipewire", "wireplumber", "pipewire-pulse"):
             if shutil.which(program) is None:
@@ -304,6 +307,7 @@ class PipeWireServer(harness.SoundServer):
                                    "pipewire's socket", 10)
         self.process = self.processes[0]
         harness.wait_until(self._answers, "pipewire-pulse", 10)
+        before_sink()
         subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=null"],
                        env=self.client_environment(), check=True, stdout=subprocess.DEVNULL)
         harness.wait_until(lambda: "Default Sink: null" in self.pactl("info"), "the null sink", 10)
@@ -452,17 +456,27 @@ class InstantBench(Bench):
             monitor.stop()
             return streaming - restarted, sound - restarted if sound is not None else None
 
-    def plain_client(self, tone, fifo=False):
-        """A pacat of a loud tone, with its own defaults, started as the server answers: the time
-        to its sound at the monitor, in s, the floor the server sets for any client."""
+    def plain_client(self, tone, fifo=False, waiting=False):
+        """A pacat of a loud tone, with its own defaults, started as the server answers (or, on
+        PipeWire and waiting, as its PulseAudio service answers, before the null sink is there,
+        as Tunelet's retry often comes): the time from the answer to its sound at the monitor, in
+        s, the floor the server sets for any client."""
         with self.session() as session:
             server = self.fresh_server(session, fifo)
-            server.start()
+
+            def play():
+                session._spawn(["pacat", "--raw", "--format=s16le", f"--rate={RATE}",
+                                "--channels=2", tone], server.client_environment(),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+            if waiting:
+                server.start(before_sink=play)
+            else:
+                server.start()
             answered = time.monotonic()
             monitor = Monitor(server)
-            session._spawn(["pacat", "--raw", "--format=s16le", f"--rate={RATE}", "--channels=2",
-                            tone], server.client_environment(), stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
+            if not waiting:
+                play()
             sound = monitor.wait_sound_dated(10)
             monitor.stop()
             return sound - answered if sound is not None else None
@@ -491,12 +505,14 @@ def instant_figures(options):
         bench = InstantBench(os.path.abspath(options.tunelet), before, server)
         sinks = [False, True] if server == "pulseaudio" else [False]
         figures = {kind: collections.defaultdict(list) for kind in kinds}
+        plains = ([(False, False), (True, False)] if server == "pulseaudio"
+                  else [(False, False), (False, True)])
         plain = collections.defaultdict(list)
         load = []
         for round_ in range(options.rounds):
             away_s = 1.0 + RETRY_S * (round_ + 0.5) / options.rounds
-            for fifo in sinks:
-                plain[fifo].append(bench.plain_client(songs["tone"], fifo))
+            for fifo, waiting in plains:
+                plain[fifo, waiting].append(bench.plain_client(songs["tone"], fifo, waiting))
             for kind in kinds:
                 f = figures[kind]
                 if not options.restart:
@@ -516,9 +532,11 @@ def instant_figures(options):
                 print(f"  server back{SINK_TEXT[fifo]} -> Tunelet's stream running: "
                       f"{median_text(f['stream back', fifo], 's', 2)}; -> sound at the "
                       f"monitor: {median_text(f['sound back', fifo], 's', 2)}", flush=True)
-        for fifo in sinks:
-            print(f"{server}{SINK_TEXT[fifo]}, a plain pacat started as the server answers "
-                  f"-> sound at the monitor: {median_text(plain[fifo], 's', 2)}", flush=True)
+        for fifo, waiting in plains:
+            started = ("connected before the null sink was there" if waiting
+                       else "started as the server answers")
+            print(f"{server}{SINK_TEXT[fifo]}, a plain pacat {started} -> sound at the monitor: "
+                  f"{median_text(plain[fifo, waiting], 's', 2)}", flush=True)
 
 
 SINK_TEXT = {False: "", True: " (a FIFO sink)"}
