@@ -261,8 +261,9 @@ class Bench:
             return (sound - started) * 1000
 
     def restart(self, kind, song):
-        """Kills the server during playback and starts it again a second later: the time from
-        its start to sound again, and the whole silence, in s."""
+        """Kills the server during playback and starts it again 1.1 s later (half a retry past a
+        second, so neither Tunelet's best nor its worst phase): the time from its start to sound
+        again, and the whole silence, in s."""
         with self.session(kind) as session:
             server = harness.SoundServer(session)
             server.start()
@@ -270,7 +271,7 @@ class Bench:
             time.sleep(3)
             killed = time.monotonic()
             server.kill()
-            time.sleep(1.0)
+            time.sleep(1.0 + RETRY_S / 2)
             server.start()
             restarted = time.monotonic()
             waited = server.seconds_until_sound(10)
@@ -791,7 +792,7 @@ def main():
 
     for kind in tunelets:
         back, silence = bench.restart(kind, demo)
-        print(f"server killed during playback, started again 1 s later, {kind}: sound "
+        print(f"server killed during playback, started again 1.1 s later, {kind}: sound "
               f"{'%.2f s' % back if back is not None else 'never'} after its start, "
               f"{silence:.2f} s of silence in all", flush=True)
 
