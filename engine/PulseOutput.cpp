@@ -512,7 +512,8 @@ void PulseOutput::run() {
         } else if (!stream_ && !held_ && context_ &&
                    pa_context_get_state(context_) == PA_CONTEXT_READY) {
             createStream();
-        } else if (state_ == PulseState::Failed || state_ == PulseState::Reconnecting) {
+        } else if (!held_ && (state_ == PulseState::Failed || state_ == PulseState::Reconnecting)) {
+            // A pause holds the time where it is heard, with or without a server.
             runOnOneSlice();
         } else {
             pa_threaded_mainloop_wait(mainloop_);

@@ -7,7 +7,7 @@ tracks of a list, start to first sound, and the silence a server restart leaves.
 usage: bench/engine/pulse-figures.py [--seconds N] [--rounds N] [--before OLD] [--first-sound]
                                      TUNELET [DENSE.mid]
        bench/engine/pulse-figures.py --instant [--server pulseaudio|pipewire|both] [--rounds N]
-                                     [--before OLD] TUNELET
+                                     [--before OLD] [--restart] TUNELET
   TUNELET is the built binary (build/app/tunelet); without DENSE.mid the bench writes its own
   dense file (16 channels of chords) into build/. --instant measures only what a listener waits
   for, Tunelet (and OLD) alone, rounds interleaved, on PulseAudio, on PipeWire (pipewire,
@@ -15,6 +15,11 @@ usage: bench/engine/pulse-figures.py [--seconds N] [--rounds N] [--before OLD] [
   sound from the new place and the Position read at once, a seek into a held chord, the quiet
   windows at the join of two plays of a list, the sound after a server restart, and the rest
   after a Stop (until the stream leaves the server, "never" past 40 s; then the wake-ups).
+  --restart measures only the sound after a server restart: from the server's answer to
+  Tunelet's stream running and to its sound at the monitor, each round back at another point of
+  Tunelet's 0.2 s retry, beside a plain pacat started as the server answers (the floor the server
+  sets; on PipeWire also one that connected before the null sink was there, as Tunelet's retry
+  often does); on PulseAudio also with a FIFO sink in the null sink's place (see FIFO_SINK).
 
 Every figure comes from a fresh server of the bench's own (its own runtime and home folders, so
 the desktop's server is never touched) and a private X display. Needs Debian's pulseaudio,
@@ -24,6 +29,7 @@ pulseaudio-utils, xvfb, dbus-daemon, libglib2.0-bin, fluidsynth and fluid-soundf
 
 import argparse
 import array
+import collections
 import math
 import os
 import shutil
@@ -107,6 +113,21 @@ class Monitor:
 
     def first_sound_after(self, moment):
         return next((t for t, peak in self.windows if t >= moment and peak > SILENT), None)
+
+    def first_sound_dated(self):
+        """When the first sound the monitor read was played: the first piece's arrival plus the
+        sound's place in what was read since, so a read that comes late does not move it."""
+        loud = next((i for i, (_, peak) in enumerate(self.windows) if peak > SILENT), None)
+        return None if loud is None else self.windows[0][0] + loud * WINDOW_MS / 1000
+
+    def wait_sound_dated(self, timeout_s):
+        deadline = time.monotonic() + timeout_s
+        while time.monotonic() < deadline:
+            dated = self.first_sound_dated()
+            if dated is not None:
+                return dated
+            time.sleep(0.01)
+        return None
 
     def silent_from(self, moment, hold_s=0.3):
         """The arrival of the first window after `moment` from which the monitor stays silent for
@@ -240,8 +261,9 @@ class Bench:
             return (sound - started) * 1000
 
     def restart(self, kind, song):
-        """Kills the server during playback and starts it again a second later: the time from
-        its start to sound again, and the whole silence, in s."""
+        """Kills the server during playback and starts it again 1.1 s later (half a retry past a
+        second, so neither Tunelet's best nor its worst phase): the time from its start to sound
+        again, and the whole silence, in s."""
         with self.session(kind) as session:
             server = harness.SoundServer(session)
             server.start()
@@ -249,7 +271,7 @@ class Bench:
             time.sleep(3)
             killed = time.monotonic()
             server.kill()
-            time.sleep(1.0)
+            time.sleep(1.0 + RETRY_S / 2)
             server.start()
             restarted = time.monotonic()
             waited = server.seconds_until_sound(10)
@@ -267,7 +289,9 @@ class PipeWireServer(harness.SoundServer):
         self.bus = Bus(session)
         self.processes = []
 
-    def start(self):
+    def start(self, before_sink=lambda: None):
+        """Answers once its null sink is the default; before_sink runs as soon as the PulseAudio
+        service answers, before the sink is there."""
         self.starts += 1
         for program in ("pipewire", "wireplumber", "pipewire-pulse"):
             if shutil.which(program) is None:
@@ -284,6 +308,7 @@ class PipeWireServer(harness.SoundServer):
                                    "pipewire's socket", 10)
         self.process = self.processes[0]
         harness.wait_until(self._answers, "pipewire-pulse", 10)
+        before_sink()
         subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=null"],
                        env=self.client_environment(), check=True, stdout=subprocess.DEVNULL)
         harness.wait_until(lambda: "Default Sink: null" in self.pactl("info"), "the null sink", 10)
@@ -299,6 +324,15 @@ class PipeWireServer(harness.SoundServer):
 
 
 SERVERS = {"pulseaudio": harness.SoundServer, "pipewire": PipeWireServer}
+# A fresh PulseAudio's null sink renders its first 2 s of silence before any client can reach it
+# and rewinds no further than the shortest latency its streams ask, so every sound waits for that
+# block to end. A FIFO sink on the system clock renders one pipe's atom (4 KiB, 23 ms) ahead at
+# most, so it shows the client's own time, as a device's sink would, which plays a new stream
+# within its latency.
+FIFO_SINK = "module-pipe-sink use_system_clock_for_timing=yes file=bench-fifo"
+# Tunelet tries a server that went away again every 0.2 s: each round comes back at another point
+# of that period, so the figures are not those of one phase.
+RETRY_S = 0.2
 
 
 def streams(server):
@@ -397,23 +431,56 @@ class InstantBench(Bench):
             return (gone - stopped if gone else None, (after[0] - before[0]) / seconds,
                     (after[1] - before[1]) / seconds)
 
-    def restart(self, kind, song):
-        """Kills the server during playback and starts it again a second later: from its answer
-        to Tunelet's stream running on it, and to sound at the monitor, in s."""
+    def fresh_server(self, session, fifo):
+        if self.server_kind == "pulseaudio" and fifo:
+            return harness.SoundServer(session, FIFO_SINK)
+        return SERVERS[self.server_kind](session)
+
+    def restart(self, kind, song, away_s, fifo=False):
+        """Kills the server during playback and starts it again away_s later: from its answer
+        (with its null sink) to Tunelet's stream running on it, and to sound at the monitor, in s.
+        The monitor reads from the answer on, so nothing the sink plays before the stream is
+        seen running is missed."""
         with self.session(kind) as session:
-            server = SERVERS[self.server_kind](session)
+            server = self.fresh_server(session, fifo)
             server.start()
             self.start_player(session, server, kind, song)
             time.sleep(3)
             server.kill()
-            time.sleep(1.0)
+            time.sleep(away_s)
             server.start()
             restarted = time.monotonic()
+            monitor = Monitor(server)
             harness.wait_until(lambda: stream_playing(server), "the stream again", 10, 0.01)
             streaming = time.monotonic()
-            waited = server.seconds_until_sound(10)
-            back = time.monotonic()
-            return streaming - restarted, (back - restarted) if waited is not None else None
+            sound = monitor.wait_sound_dated(10)
+            monitor.stop()
+            return streaming - restarted, sound - restarted if sound is not None else None
+
+    def plain_client(self, tone, fifo=False, waiting=False):
+        """A pacat of a loud tone, with its own defaults, started as the server answers (or, on
+        PipeWire and waiting, as its PulseAudio service answers, before the null sink is there,
+        as Tunelet's retry often comes): the time from the answer to its sound at the monitor, in
+        s, the floor the server sets for any client."""
+        with self.session() as session:
+            server = self.fresh_server(session, fifo)
+
+            def play():
+                session._spawn(["pacat", "--raw", "--format=s16le", f"--rate={RATE}",
+                                "--channels=2", tone], server.client_environment(),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+            if waiting:
+                server.start(before_sink=play)
+            else:
+                server.start()
+            answered = time.monotonic()
+            monitor = Monitor(server)
+            if not waiting:
+                play()
+            sound = monitor.wait_sound_dated(10)
+            monitor.stop()
+            return sound - answered if sound is not None else None
 
 
 def median_text(values, unit, digits=0):
@@ -428,53 +495,83 @@ def instant_figures(options):
     before = os.path.abspath(options.before) if options.before else None
     kinds = ["tunelet"] + (["before"] if before else [])
     servers = ["pulseaudio", "pipewire"] if options.server == "both" else [options.server]
-    seek = os.path.join(REPO, "build", "bench-seek.mid")
-    seek_song(seek)
-    chord = os.path.join(REPO, "build", "bench-held-chord.mid")
-    held_chord_song(chord)
-    join = os.path.join(REPO, "build", "bench-continuous.mid")
-    continuous_song(join)
+    songs = {}
+    for name, file, write in (("seek", "bench-seek.mid", seek_song),
+                              ("chord", "bench-held-chord.mid", held_chord_song),
+                              ("join", "bench-continuous.mid", continuous_song),
+                              ("tone", "bench-tone.raw", loud_tone)):
+        songs[name] = os.path.join(REPO, "build", file)
+        write(songs[name])
     for server in servers:
         bench = InstantBench(os.path.abspath(options.tunelet), before, server)
-        figures = {kind: {"seek": [], "seek answered": [], "position error": [], "chord": [],
-                          "chord level": [], "join": [], "stream back": [], "sound back": [],
-                          "stream gone": [], "server rest": [], "player rest": []}
-                   for kind in kinds}
-        for _ in range(options.rounds):
+        sinks = [False, True] if server == "pulseaudio" else [False]
+        figures = {kind: collections.defaultdict(list) for kind in kinds}
+        plains = ([(False, False), (True, False)] if server == "pulseaudio"
+                  else [(False, False), (False, True)])
+        plain = collections.defaultdict(list)
+        load = []
+        for round_ in range(options.rounds):
+            away_s = 1.0 + RETRY_S * (round_ + 0.5) / options.rounds
+            for fifo, waiting in plains:
+                plain[fifo, waiting].append(bench.plain_client(songs["tone"], fifo, waiting))
             for kind in kinds:
                 f = figures[kind]
-                from_call, from_answer, position, expected, _ = bench.seek(kind, seek)
-                f["seek"].append(from_call)
-                f["seek answered"].append(from_answer)
-                f["position error"].append((position - expected) * 1000)
-                from_call, _, _, _, peak = bench.seek(kind, chord)
-                f["chord"].append(from_call)
-                f["chord level"].append(20 * math.log10(peak / 32768) if peak else None)
-                f["join"].append(sum(bench.join(kind, join)))
-                stream, sound = bench.restart(kind, harness.DEMO_SONG)
-                f["stream back"].append(stream)
-                f["sound back"].append(sound)
-                gone, server_rest, player_rest = bench.rest_after_stop(kind, harness.DEMO_SONG)
-                f["stream gone"].append(gone)
-                f["server rest"].append(server_rest)
-                f["player rest"].append(player_rest)
+                if not options.restart:
+                    measure_waits(bench, kind, songs, f)
+                for fifo in sinks:
+                    stream, sound = bench.restart(kind, harness.DEMO_SONG, away_s, fifo)
+                    f["stream back", fifo].append(stream)
+                    f["sound back", fifo].append(sound)
+            load.append(os.getloadavg()[0])
+        print(f"{server}: load average (1 min) at the end of each round: "
+              + ", ".join(f"{value:.1f}" for value in load))
         for kind, f in figures.items():
             print(f"{server}, {kind}:")
-            print(f"  Seek -> sound from the new place: {median_text(f['seek'], 'ms')} from the "
-                  f"call; {median_text(f['seek answered'], 'ms')} from its answer")
-            print(f"  Position right after the seek, past the place sought by: "
-                  f"{median_text(f['position error'], 'ms')}")
-            print(f"  seek into a held chord -> sound: {median_text(f['chord'], 'ms')}; its peak "
-                  f"in the 3 s after: {median_text(f['chord level'], 'dBFS', 1)}")
-            print(f"  quiet 10 ms windows (< -30 dBFS) at the join of two plays: "
-                  f"{median_text(f['join'], 'windows')}")
-            print(f"  server back -> Tunelet's stream running: "
-                  f"{median_text(f['stream back'], 's', 2)}; -> sound at the monitor: "
-                  f"{median_text(f['sound back'], 's', 2)}")
-            print(f"  Stop -> the stream gone from the server: "
-                  f"{median_text(f['stream gone'], 's', 1)}; then wake-ups a second, the server: "
-                  f"{median_text(f['server rest'], '/s', 1)}, Tunelet: "
-                  f"{median_text(f['player rest'], '/s', 1)}", flush=True)
+            if not options.restart:
+                print_waits(f)
+            for fifo in sinks:
+                print(f"  server back{SINK_TEXT[fifo]} -> Tunelet's stream running: "
+                      f"{median_text(f['stream back', fifo], 's', 2)}; -> sound at the "
+                      f"monitor: {median_text(f['sound back', fifo], 's', 2)}", flush=True)
+        for fifo, waiting in plains:
+            started = ("connected before the null sink was there" if waiting
+                       else "started as the server answers")
+            print(f"{server}{SINK_TEXT[fifo]}, a plain pacat {started} -> sound at the monitor: "
+                  f"{median_text(plain[fifo, waiting], 's', 2)}", flush=True)
+
+
+SINK_TEXT = {False: "", True: " (a FIFO sink)"}
+
+
+def measure_waits(bench, kind, songs, f):
+    """One round of the waits other than the restart's, into the figures f."""
+    from_call, from_answer, position, expected, _ = bench.seek(kind, songs["seek"])
+    f["seek"].append(from_call)
+    f["seek answered"].append(from_answer)
+    f["position error"].append((position - expected) * 1000)
+    from_call, _, _, _, peak = bench.seek(kind, songs["chord"])
+    f["chord"].append(from_call)
+    f["chord level"].append(20 * math.log10(peak / 32768) if peak else None)
+    f["join"].append(sum(bench.join(kind, songs["join"])))
+    gone, server_rest, player_rest = bench.rest_after_stop(kind, harness.DEMO_SONG)
+    f["stream gone"].append(gone)
+    f["server rest"].append(server_rest)
+    f["player rest"].append(player_rest)
+
+
+def print_waits(f):
+    print(f"  Seek -> sound from the new place: {median_text(f['seek'], 'ms')} from the "
+          f"call; {median_text(f['seek answered'], 'ms')} from its answer")
+    print(f"  Position right after the seek, past the place sought by: "
+          f"{median_text(f['position error'], 'ms')}")
+    print(f"  seek into a held chord -> sound: {median_text(f['chord'], 'ms')}; its peak "
+          f"in the 3 s after: {median_text(f['chord level'], 'dBFS', 1)}")
+    print(f"  quiet 10 ms windows (< -30 dBFS) at the join of two plays: "
+          f"{median_text(f['join'], 'windows')}")
+    print(f"  Stop -> the stream gone from the server: "
+          f"{median_text(f['stream gone'], 's', 1)}; then wake-ups a second, the server: "
+          f"{median_text(f['server rest'], '/s', 1)}, Tunelet: "
+          f"{median_text(f['player rest'], '/s', 1)}")
 
 
 def write_audacious_config(config_home):
@@ -535,6 +632,16 @@ def dense_song(path, seconds=60):
                 events += delta + bytes([0x80 | channel, key, 0])
                 delta = b"\x00"
     write_song(path, events)
+
+
+def loud_tone(path, seconds=5):
+    """A 440 Hz tone at half of full scale, 16-bit stereo at RATE, raw."""
+    samples = array.array("h")
+    for i in range(RATE * seconds):
+        value = int(16384 * math.sin(2 * math.pi * 440 * i / RATE))
+        samples.extend((value, value))
+    with open(path, "wb") as file:
+        file.write(samples.tobytes())
 
 
 def continuous_song(path, seconds=3):
@@ -618,6 +725,8 @@ def main():
     parser.add_argument("--server", choices=["pulseaudio", "pipewire", "both"], default="both")
     parser.add_argument("--first-sound", action="store_true",
                         help="only start to first sound, over the rounds")
+    parser.add_argument("--restart", action="store_true",
+                        help="with --instant, only the sound after a server restart")
     parser.add_argument("tunelet")
     parser.add_argument("dense", nargs="?")
     options = parser.parse_args()
@@ -683,7 +792,7 @@ def main():
 
     for kind in tunelets:
         back, silence = bench.restart(kind, demo)
-        print(f"server killed during playback, started again 1 s later, {kind}: sound "
+        print(f"server killed during playback, started again 1.1 s later, {kind}: sound "
               f"{'%.2f s' % back if back is not None else 'never'} after its start, "
               f"{silence:.2f} s of silence in all", flush=True)
 

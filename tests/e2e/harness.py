@@ -644,8 +644,9 @@ class SoundServer:
     """A PulseAudio server of the session's own with a null sink, in folders of the session's, so
     that the user's server is never touched; it can be killed and started again on its socket."""
 
-    def __init__(self, session):
+    def __init__(self, session, sink="module-null-sink"):
         self.session = session
+        self.sink = sink  # the module, with its arguments, of the sink named "null"
         self.root = session._folder("pulse")
         os.mkdir(os.path.join(self.root, "home"), 0o700)
         self.socket = os.path.join(self.root, "native")
@@ -674,7 +675,7 @@ class SoundServer:
         command = ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1"]
         command += ["--use-pid-file=no", "--system=no", "--disallow-exit"]
         command += ["--log-target=file:" + os.path.join(self.root, "pulse.log")]
-        command += ["-L", "module-null-sink sink_name=null"]
+        command += ["-L", f"{self.sink} sink_name=null"]
         command += ["-L", f"module-native-protocol-unix auth-anonymous=1 socket={self.socket}"]
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "XDG_RUNTIME_DIR": self.root,
                "HOME": os.path.join(self.root, "home")}

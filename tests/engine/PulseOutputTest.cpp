@@ -323,5 +323,35 @@ TEST_F(PulseOutputTest, AServerThatGoesAwayIsReachedAgainAndTheClockRunsOnMeanwh
     EXPECT_TRUE(performance_->isPlaying(*segment_));
 }
 
+// Without a server a pause still holds: the time stays at the paused place, nothing is rendered,
+// and the resume from the paused place is heard once the server is back.
+TEST_F(PulseOutputTest, APauseHoldsWhileTheServerIsAwayAndTheResumeIsHeardOnceItIsBack) {
+    playOrgan(30);
+    ASSERT_GE(monitor_->msUntilSound(1000), 0);
+    ASSERT_TRUE(becomes([&] { return heardNow() >= ReferenceTime{300ms}; }, 3000ms));
+    performance_->stop();
+    ReferenceTime pausedAt{0};
+    MusicTime pausedMusic = 0;
+    performance_->getTime(&pausedAt, &pausedMusic);
+    const std::int64_t rendered = renderedFrames();
+    monitor_.reset();
+    server_.kill();
+    ASSERT_TRUE(becomes([&] { return state() == engine::PulseState::Failed; }, 1000ms));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(heardNow(), pausedAt) << "the paused time runs on without a server";
+    EXPECT_EQ(renderedFrames(), rendered);
+
+    ASSERT_EQ(server_.start(), "");
+    ASSERT_TRUE(becomes([&] { return state() == engine::PulseState::Corked; }, 5000ms));
+    EXPECT_EQ(heardNow(), pausedAt);
+    monitor_.emplace(server_.socket());
+    ASSERT_TRUE(monitor_->valid());
+    segment_->setStartPoint(WrappedMusicTime(std::int64_t{pausedMusic} - state_->startTime()));
+    auto resumed = performance_->playSegment(*segment_);
+    ASSERT_NE(resumed, nullptr);
+    EXPECT_GE(monitor_->msUntilSound(3000), 0) << "the chord is not heard after the resume";
+    EXPECT_TRUE(becomes([&] { return heardNow() > pausedAt; }, 3000ms));
+}
+
 } // namespace
 } // namespace tunelet::testing
