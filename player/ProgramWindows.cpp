@@ -33,12 +33,11 @@ ProgramWindows::ProgramWindows(PlaybackEngine& engine, MessageBoxPresenter& pres
         texts, [session] { return session->playback().playTime(); }, mainWindow_.get(),
         settings.lyrics);
     mainWindow_->menuItems().lyrics->setChecked(settings.lyrics.shown);
-    aboutBox_ = std::make_unique<AboutBox>(texts, mainWindow_.get());
     playlistEditor_ = std::make_unique<PlaylistEditor>(texts, session_->messages(), settings.editor,
                                                        mainWindow_.get());
     // Closing the main window ends the program, whatever else is open.
     for (QWidget* companion : std::initializer_list<QWidget*>{
-             infoWindow_.get(), lyricsWindow_.get(), aboutBox_.get(), playlistEditor_.get()}) {
+             infoWindow_.get(), lyricsWindow_.get(), playlistEditor_.get()}) {
         companion->setAttribute(Qt::WA_QuitOnClose, false);
     }
     connectSession();
@@ -132,8 +131,13 @@ void ProgramWindows::hideWindows() {
     mainWindow_->hide();
 }
 
+// Made when first asked for: its text's layout would start the font database before the face.
 void ProgramWindows::showAboutBox() {
     const BusyScope busy = session_->holdBusy();
+    if (!aboutBox_) {
+        aboutBox_ = std::make_unique<AboutBox>(session_->texts(), mainWindow_.get());
+        aboutBox_->setAttribute(Qt::WA_QuitOnClose, false);
+    }
     aboutBox_->exec();
 }
 
