@@ -51,7 +51,6 @@ int main(int argc, char** argv) {
     const ProgramSettings settings = ReadProgramSettings(SettingsFilePath());
 
     QApplication application(arguments.qtArgc(), arguments.qtArgv());
-    // Once the platform's libraries are in: loading the engine's beside them would hold them up.
     const auto engineFactory =
         LoadEngineModule(settings.sound.soundFont.toStdString(), settings.sound.volume);
     QApplication::setApplicationName(QStringLiteral("tunelet"));
@@ -69,5 +68,8 @@ int main(int argc, char** argv) {
     messageBoxes.setOwner(&windows.mainWindow());
     const DesktopLinks desktop(windows, std::move(handOver.claim), QDBusConnection::sessionBus());
     windows.mainWindow().show();
+    // Only once the face is mapped: the dynamic loader has one lock for the whole process, so
+    // the engine's libraries loaded meanwhile held up every library and plugin the windows load.
+    engineFactory->startLoading();
     return QApplication::exec();
 }
