@@ -38,7 +38,7 @@ public:
     MainWindow& mainWindow() const { return *mainWindow_; }
     InfoWindow& infoWindow() const { return *infoWindow_; }
     LyricsWindow& lyricsWindow() const { return *lyricsWindow_; }
-    PlaylistEditor& playlistEditor() const { return *playlistEditor_; }
+    PlaylistEditor& playlistEditor() const;
 
 protected:
     // Watches the main window's close, which first writes the settings.
@@ -67,7 +67,7 @@ private:
     std::unique_ptr<InfoWindow> infoWindow_;
     std::unique_ptr<LyricsWindow> lyricsWindow_;
     std::unique_ptr<AboutBox> aboutBox_;
-    std::unique_ptr<PlaylistEditor> playlistEditor_;
+    mutable std::unique_ptr<PlaylistEditor> playlistEditor_;
     std::optional<BusyScope> boxesShown_;
 };
 
