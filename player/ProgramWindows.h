@@ -1,9 +1,10 @@
 #pragma once
 
-// The player session and the program's four windows, created in the order the later ones rely
-// on (the settings pick the language before any window exists) and destroyed after the message
-// loop. Here, and only here, the windows are wired to the session and to each other; the
-// session starts once the face has first been painted, and the close writes the settings.
+// The player session and the program's windows, created in the order the later ones rely on
+// (the settings pick the language before any window exists; the about box and the playlist
+// editor when first needed) and destroyed after the message loop. Here, and only here, the windows
+// are wired to the session and to each other; the session starts once the face has first been
+// painted, and the close writes the settings.
 
 #include "playback/PlaybackEngine.h"
 #include "player/MainConfig.h"
