@@ -17,7 +17,8 @@
 namespace tunelet {
 
 ProgramWindows::ProgramWindows(PlaybackEngine& engine, MessageBoxPresenter& presenter,
-                               const ProgramSettings& settings, const QStringList& filesToPlay)
+                               const ProgramSettings& settings, const QStringList& filesToPlay,
+                               MainWindowShown mainShown)
     : presenter_(presenter),
       settingsPath_(settings.path), settingsAtStart_{settings.fileBytes, settings.main,
                                                      settings.editor, settings.sound,
@@ -26,6 +27,9 @@ ProgramWindows::ProgramWindows(PlaybackEngine& engine, MessageBoxPresenter& pres
     session_ = std::make_unique<PlayerSession>(engine, presenter,
                                                SessionOptionsOf(settings.main, settings.sound));
     mainWindow_ = std::make_unique<MainWindow>(*session_, MainWindowPlaceOf(settings.main));
+    if (mainShown == MainWindowShown::AtOnce) {
+        mainWindow_->show();
+    }
     const InterfaceTexts& texts = session_->texts();
     infoWindow_ = std::make_unique<InfoWindow>(texts, mainWindow_.get(), settings.main.showInfo);
     const PlayerSession* session = session_.get();

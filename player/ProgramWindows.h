@@ -25,12 +25,18 @@ class MainWindow;
 class MessageBoxPresenter;
 class PlaylistEditor;
 
+// When the main window is shown: by the program's start as soon as it is made, before the other
+// windows, whose first words to the accessibility bridge would otherwise come before its map;
+// or later, by whoever made the windows.
+enum class MainWindowShown { AtOnce, Later };
+
 class ProgramWindows final : public QObject {
 public:
     // `settings`: as the entry read them, the sound ones those the engine was made with;
     // `filesToPlay`: the files the command line names, absolute, played when the session starts.
     ProgramWindows(PlaybackEngine& engine, MessageBoxPresenter& presenter,
-                   const ProgramSettings& settings, const QStringList& filesToPlay);
+                   const ProgramSettings& settings, const QStringList& filesToPlay,
+                   MainWindowShown mainShown = MainWindowShown::Later);
     ~ProgramWindows() override;
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
