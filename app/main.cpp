@@ -52,7 +52,6 @@ int main(int argc, char** argv) {
     const ProgramSettings settings = ReadProgramSettings(SettingsFilePath());
 
     QApplication application(arguments.qtArgc(), arguments.qtArgv());
-    // Once the platform's libraries are in: loading the engine's beside them would hold them up.
     const auto engineFactory =
         LoadEngineModule(settings.sound.soundFont.toStdString(), settings.sound.volume);
     QApplication::setApplicationName(QStringLiteral("tunelet"));
@@ -64,12 +63,21 @@ int main(int argc, char** argv) {
     KeepQtsOwnSettingsInMemory();
     QtMessageBoxPresenter messageBoxes;
 
+    // Taken from before the face is shown; the close they ask for runs in the loop, when the
+    // windows are there.
+    const ProgramWindows* closedBySignal = nullptr;
+    const TerminationSignals terminationSignals(
+        [&closedBySignal] { closedBySignal->mainWindow().close(); });
     // The windows are destroyed when the loop has ended, before the engine and the presenter.
-    // The session starts, with the engine and the files to play, once the face is painted.
-    const ProgramWindows windows(*engineFactory, messageBoxes, settings, filesToPlay);
-    const TerminationSignals terminationSignals([&windows] { windows.mainWindow().close(); });
+    // The face is shown as soon as it is made; the session starts, with the engine and the
+    // files to play, once it is painted.
+    const ProgramWindows windows(*engineFactory, messageBoxes, settings, filesToPlay,
+                                 MainWindowShown::AtOnce);
+    closedBySignal = &windows;
     messageBoxes.setOwner(&windows.mainWindow());
     const DesktopLinks desktop(windows, std::move(handOver.claim), QDBusConnection::sessionBus());
-    windows.mainWindow().show();
+    // Only once the face is mapped: the dynamic loader has one lock for the whole process, so
+    // the engine's libraries loaded meanwhile held up every library and plugin the windows load.
+    engineFactory->startLoading();
     return QApplication::exec();
 }

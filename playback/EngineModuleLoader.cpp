@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <vector>
 
 namespace tunelet {
@@ -47,14 +48,12 @@ LoadedEngine Load(const std::string& preferredSoundFont, double volumeDecibels) 
     return {nullptr, "the engine module can't be loaded:\n" + failures};
 }
 
-class ModuleEngineFactory final : public IEngineFactory {
+class ModuleEngineFactory final : public EngineModuleFactory {
 public:
     ModuleEngineFactory(std::string preferredSoundFont, double volumeDecibels)
-        : loading_(std::async(std::launch::async,
-                              [soundFont = std::move(preferredSoundFont), volumeDecibels] {
-                                  return Load(soundFont, volumeDecibels);
-                              })) {}
+        : preferredSoundFont_(std::move(preferredSoundFont)), volumeDecibels_(volumeDecibels) {}
 
+    void startLoading() override { begin(); }
     std::shared_ptr<IPerformance> createPerformance() override {
         const LoadedEngine& engine = loaded();
         return engine.factory ? engine.factory->createPerformance() : nullptr;
@@ -69,15 +68,29 @@ public:
     }
 
 private:
-    const LoadedEngine& loaded() const { return loading_.get(); }
+    void begin() const {
+        std::call_once(begun_, [this] {
+            loading_ = std::async(std::launch::async,
+                                  [soundFont = preferredSoundFont_, volume = volumeDecibels_] {
+                                      return Load(soundFont, volume);
+                                  });
+        });
+    }
+    const LoadedEngine& loaded() const {
+        begin();
+        return loading_.get();
+    }
 
-    std::shared_future<LoadedEngine> loading_;
+    const std::string preferredSoundFont_;
+    const double volumeDecibels_;
+    mutable std::once_flag begun_;
+    mutable std::shared_future<LoadedEngine> loading_;
 };
 
 } // namespace
 
-std::unique_ptr<IEngineFactory> LoadEngineModule(std::string preferredSoundFont,
-                                                 double volumeDecibels) {
+std::unique_ptr<EngineModuleFactory> LoadEngineModule(std::string preferredSoundFont,
+                                                      double volumeDecibels) {
     return std::make_unique<ModuleEngineFactory>(std::move(preferredSoundFont), volumeDecibels);
 }
 

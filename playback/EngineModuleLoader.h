@@ -12,9 +12,16 @@
 
 namespace tunelet {
 
-// Starts loading at once; createPerformance and createLoader wait for it. When the module can't
-// be loaded, createPerformance gives null and failureDetail says why.
-[[nodiscard]] std::unique_ptr<IEngineFactory> LoadEngineModule(std::string preferredSoundFont,
-                                                               double volumeDecibels);
+// The engine's factory, from its module. Loading begins on a thread of its own with
+// startLoading(), or at the first use at the latest; createPerformance and createLoader wait
+// for it. When the module can't be loaded, createPerformance gives null and failureDetail says
+// why.
+class EngineModuleFactory : public IEngineFactory {
+public:
+    virtual void startLoading() = 0;
+};
+
+[[nodiscard]] std::unique_ptr<EngineModuleFactory> LoadEngineModule(std::string preferredSoundFont,
+                                                                    double volumeDecibels);
 
 } // namespace tunelet

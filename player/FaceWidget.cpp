@@ -62,7 +62,7 @@ void FaceWidget::setGauge(std::int32_t percent) {
     if (gaugeLevel_ != before) {
         QAccessibleValueChangeEvent changed(this, gaugeLevel_);
         changed.setChild(kGaugeIndex);
-        QAccessible::updateAccessibility(&changed);
+        announce(changed);
     }
 }
 
@@ -80,7 +80,7 @@ void FaceWidget::setTrackName(const QString& name) {
     if (name != trackName_) {
         trackName_ = name;
         QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&changed);
+        announce(changed);
     }
 }
 
@@ -121,15 +121,23 @@ void FaceWidget::showButtonsChanged(const SkinButtons& before) {
         if (changes.disabled || changes.pressed) {
             QAccessibleStateChangeEvent changed(this, changes);
             changed.setChild(IndexOf(id));
-            QAccessible::updateAccessibility(&changed);
+            announce(changed);
         }
+    }
+}
+
+// Hidden, the face has nothing to tell, and its first word would start Qt's accessibility bridge
+// before the window is mapped.
+void FaceWidget::announce(QAccessibleEvent& event) const {
+    if (isVisible()) {
+        QAccessible::updateAccessibility(&event);
     }
 }
 
 void FaceWidget::announceToChild(QAccessible::Event type, int child) {
     QAccessibleEvent event(this, type);
     event.setChild(child);
-    QAccessible::updateAccessibility(&event);
+    announce(event);
 }
 
 void FaceWidget::paintFace() {

@@ -93,6 +93,7 @@ private:
     QRect focusMarkArea(SkinButtonId id) const;
     void drawFocusMark(QPainter& painter) const;
     void showButtonsChanged(const SkinButtons& before);
+    void announce(QAccessibleEvent& event) const;
     void announceToChild(QAccessible::Event type, int child);
 
     SkinRenderer renderer_;

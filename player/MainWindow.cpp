@@ -49,9 +49,7 @@ MainWindow::MainWindow(PlayerSession& session, const MainWindowPlace& place) : s
     setFocusPolicy(Qt::StrongFocus);
 
     createFace();
-    createLoadingNotice();
     createPopupMenu();
-    createTrayIcon();
     ShapeWindow(*this, FaceWidget::Shape());
 
     showOptions();
@@ -72,9 +70,23 @@ MainWindowPlace MainWindow::place() const {
 
 void MainWindow::createFace() {
     face_ = new FaceWidget(this);
+    face_->hide();
     setFocusProxy(face_);
     connect(face_, &FaceWidget::command, this, &MainWindow::runFaceCommand);
     connect(face_, &FaceWidget::wheelNotches, &session_, &PlayerSession::stepVolume);
+}
+
+// The face and the parts that speak to the accessibility bridge or the session bus come once the
+// window is mapped: the first of them connects Qt's bridge to the session bus, which held up
+// the first window when it came before the map.
+void MainWindow::setVisible(bool visible) {
+    QWidget::setVisible(visible);
+    if (visible && trayIcon_ == nullptr) {
+        face_->show();
+        createLoadingNotice();
+        createTrayIcon();
+        followLanguage();
+    }
 }
 
 // The settings were seen to before the close came here (the wiring watches it).
@@ -275,6 +287,9 @@ void MainWindow::openTrack() {
 }
 
 void MainWindow::showLoadingNotice(bool shown) {
+    if (loadingNotice_ == nullptr) {
+        return;
+    }
     loadingNotice_->setVisible(shown);
     if (shown) {
         loadingNotice_->raise();
@@ -313,7 +328,9 @@ void MainWindow::showOptions() {
 }
 
 void MainWindow::followLanguage() {
-    loadingNotice_->setText(session_.texts()[Text::LoadingNotice]);
+    if (loadingNotice_ != nullptr) {
+        loadingNotice_->setText(session_.texts()[Text::LoadingNotice]);
+    }
     face_->followLanguage(session_.texts());
 }
 
@@ -346,7 +363,7 @@ void MainWindow::hideOrShow() {
     hiddenToTray_ = false;
     if (!hiding) {
         showNormal();
-    } else if (trayIcon_->inTray()) {
+    } else if (trayIcon_ != nullptr && trayIcon_->inTray()) {
         hide();
         hiddenToTray_ = true;
     } else {

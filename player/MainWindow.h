@@ -60,6 +60,8 @@ public:
 
     MainWindowPlace place() const;
     FaceWidget& face() const { return *face_; }
+    // The first show also shows the face and makes the tray icon and the loading notice.
+    void setVisible(bool visible) override;
 
     // What the session announces.
     void showState();

@@ -17,7 +17,8 @@
 namespace tunelet {
 
 ProgramWindows::ProgramWindows(PlaybackEngine& engine, MessageBoxPresenter& presenter,
-                               const ProgramSettings& settings, const QStringList& filesToPlay)
+                               const ProgramSettings& settings, const QStringList& filesToPlay,
+                               MainWindowShown mainShown)
     : presenter_(presenter),
       settingsPath_(settings.path), settingsAtStart_{settings.fileBytes, settings.main,
                                                      settings.editor, settings.sound,
@@ -26,6 +27,9 @@ ProgramWindows::ProgramWindows(PlaybackEngine& engine, MessageBoxPresenter& pres
     session_ = std::make_unique<PlayerSession>(engine, presenter,
                                                SessionOptionsOf(settings.main, settings.sound));
     mainWindow_ = std::make_unique<MainWindow>(*session_, MainWindowPlaceOf(settings.main));
+    if (mainShown == MainWindowShown::AtOnce) {
+        mainWindow_->show();
+    }
     const InterfaceTexts& texts = session_->texts();
     infoWindow_ = std::make_unique<InfoWindow>(texts, mainWindow_.get(), settings.main.showInfo);
     const PlayerSession* session = session_.get();
@@ -33,12 +37,9 @@ ProgramWindows::ProgramWindows(PlaybackEngine& engine, MessageBoxPresenter& pres
         texts, [session] { return session->playback().playTime(); }, mainWindow_.get(),
         settings.lyrics);
     mainWindow_->menuItems().lyrics->setChecked(settings.lyrics.shown);
-    aboutBox_ = std::make_unique<AboutBox>(texts, mainWindow_.get());
-    playlistEditor_ = std::make_unique<PlaylistEditor>(texts, session_->messages(), settings.editor,
-                                                       mainWindow_.get());
     // Closing the main window ends the program, whatever else is open.
-    for (QWidget* companion : std::initializer_list<QWidget*>{
-             infoWindow_.get(), lyricsWindow_.get(), aboutBox_.get(), playlistEditor_.get()}) {
+    for (QWidget* companion :
+         std::initializer_list<QWidget*>{infoWindow_.get(), lyricsWindow_.get()}) {
         companion->setAttribute(Qt::WA_QuitOnClose, false);
     }
     connectSession();
@@ -83,8 +84,11 @@ void ProgramWindows::connectSession() {
     connect(session, &PlayerSession::trackChanged, info, &InfoWindow::showTrack);
     connect(session, &PlayerSession::statusChanged, info, &InfoWindow::showStatus);
     connect(session, &PlayerSession::languageChanged, info, &InfoWindow::followLanguage);
-    connect(session, &PlayerSession::languageChanged, playlistEditor_.get(),
-            &PlaylistEditor::followLanguage);
+    connect(session, &PlayerSession::languageChanged, this, [this] {
+        if (playlistEditor_) {
+            playlistEditor_->followLanguage();
+        }
+    });
     connect(session, &PlayerSession::engineFailed, main, [this] { hideWindows(); });
     // Once the paint has been handled: the start may load a file, which runs boxes, and the
     // SoundFont the engine waits for has loaded meanwhile.
@@ -97,6 +101,17 @@ void ProgramWindows::connectSession() {
             }
         },
         Qt::QueuedConnection);
+}
+
+// Made when first needed (to be shown, or its place and folders written at the close), as the
+// settings gave them at the start: its widgets cost the first window nothing.
+PlaylistEditor& ProgramWindows::playlistEditor() const {
+    if (!playlistEditor_) {
+        playlistEditor_ = std::make_unique<PlaylistEditor>(
+            session_->texts(), session_->messages(), settingsAtStart_.editor, mainWindow_.get());
+        playlistEditor_->setAttribute(Qt::WA_QuitOnClose, false);
+    }
+    return *playlistEditor_;
 }
 
 void ProgramWindows::connectWindows() {
@@ -132,8 +147,13 @@ void ProgramWindows::hideWindows() {
     mainWindow_->hide();
 }
 
+// Made when first asked for: its text's layout would start the font database before the face.
 void ProgramWindows::showAboutBox() {
     const BusyScope busy = session_->holdBusy();
+    if (!aboutBox_) {
+        aboutBox_ = std::make_unique<AboutBox>(session_->texts(), mainWindow_.get());
+        aboutBox_->setAttribute(Qt::WA_QuitOnClose, false);
+    }
     aboutBox_->exec();
 }
 
@@ -141,7 +161,7 @@ void ProgramWindows::editPlaylist() {
     std::optional<PlaylistEdit> edited;
     {
         const BusyScope busy = session_->holdBusy();
-        edited = playlistEditor_->edit(session_->playlist());
+        edited = playlistEditor().edit(session_->playlist());
     }
     if (edited) {
         session_->replacePlaylist(edited->paths, edited->selectedRow,
@@ -180,7 +200,7 @@ LyricsWindowConfig ProgramWindows::lyricsConfig() const {
 
 void ProgramWindows::saveSettings() const {
     WriteConfig(settingsPath_, GatherMainConfig(*session_, mainWindow_->place()),
-                playlistEditor_->currentConfig(), session_->sound(), lyricsConfig(),
+                playlistEditor().currentConfig(), session_->sound(), lyricsConfig(),
                 &settingsAtStart_);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
-// The player session and the program's four windows, created in the order the later ones rely
-// on (the settings pick the language before any window exists) and destroyed after the message
-// loop. Here, and only here, the windows are wired to the session and to each other; the
-// session starts once the face has first been painted, and the close writes the settings.
+// The player session and the program's windows, created in the order the later ones rely on
+// (the settings pick the language before any window exists; the about box and the playlist
+// editor when first needed) and destroyed after the message loop. Here, and only here, the windows
+// are wired to the session and to each other; the session starts once the face has first been
+// painted, and the close writes the settings.
 
 #include "playback/PlaybackEngine.h"
 #include "player/MainConfig.h"
@@ -24,12 +25,18 @@ class MainWindow;
 class MessageBoxPresenter;
 class PlaylistEditor;
 
+// When the main window is shown: by the program's start as soon as it is made, before the other
+// windows, whose first words to the accessibility bridge would otherwise come before its map;
+// or later, by whoever made the windows.
+enum class MainWindowShown { AtOnce, Later };
+
 class ProgramWindows final : public QObject {
 public:
     // `settings`: as the entry read them, the sound ones those the engine was made with;
     // `filesToPlay`: the files the command line names, absolute, played when the session starts.
     ProgramWindows(PlaybackEngine& engine, MessageBoxPresenter& presenter,
-                   const ProgramSettings& settings, const QStringList& filesToPlay);
+                   const ProgramSettings& settings, const QStringList& filesToPlay,
+                   MainWindowShown mainShown = MainWindowShown::Later);
     ~ProgramWindows() override;
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
@@ -38,7 +45,7 @@ public:
     MainWindow& mainWindow() const { return *mainWindow_; }
     InfoWindow& infoWindow() const { return *infoWindow_; }
     LyricsWindow& lyricsWindow() const { return *lyricsWindow_; }
-    PlaylistEditor& playlistEditor() const { return *playlistEditor_; }
+    PlaylistEditor& playlistEditor() const;
 
 protected:
     // Watches the main window's close, which first writes the settings.
@@ -67,7 +74,7 @@ private:
     std::unique_ptr<InfoWindow> infoWindow_;
     std::unique_ptr<LyricsWindow> lyricsWindow_;
     std::unique_ptr<AboutBox> aboutBox_;
-    std::unique_ptr<PlaylistEditor> playlistEditor_;
+    mutable std::unique_ptr<PlaylistEditor> playlistEditor_;
     std::optional<BusyScope> boxesShown_;
 };
 

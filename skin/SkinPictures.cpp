@@ -1,5 +1,7 @@
 #include "skin/SkinPictures.h"
 
+#include "skin/EmbeddedPictures.h"
+
 #include <QGuiApplication>
 #include <QString>
 
@@ -35,11 +37,14 @@ int ScreenPictureScale() {
 }
 
 QImage SkinStrip(int scale) {
-    return LoadScaledImage("strip", scale).convertToFormat(QImage::Format_RGB32);
+    const bool fine = scale >= 2;
+    QImage strip = (fine ? kEmbeddedStrip2x : kEmbeddedStrip).image();
+    strip.setDevicePixelRatio(fine ? 2 : 1);
+    return strip;
 }
 
 QImage HitMap() {
-    return LoadImage("hitmap.png").convertToFormat(QImage::Format_RGB32);
+    return kEmbeddedHitMap.image();
 }
 
 QPixmap InfoBackground(int scale) {
@@ -72,8 +77,8 @@ QPixmap AboutBanner(int scale) {
 
 QIcon TrayIcon() {
     QIcon icon;
-    for (const char* name : {"tray16.png", "tray32.png", "tray48.png"}) {
-        icon.addPixmap(LoadPixmap(name));
+    for (const EmbeddedPicture* picture : {&kEmbeddedTray16, &kEmbeddedTray32, &kEmbeddedTray48}) {
+        icon.addPixmap(QPixmap::fromImage(picture->image()));
     }
     return icon;
 }

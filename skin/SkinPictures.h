@@ -1,6 +1,7 @@
 #pragma once
 
-// Every picture of the program, drawn at build time and compiled in as resources.
+// Every picture of the program, drawn at build time and compiled in: as resources, or as plain
+// pixels where the start-up needs them at once (skin/EmbeddedPictures.h).
 
 #include <QIcon>
 #include <QImage>

@@ -2,6 +2,7 @@
 
 #include "skin/SkinPictures.h"
 #include "texts/InterfaceTexts.h"
+#include "widgets/DeferredPicture.h"
 #include "widgets/TaskBarEntry.h"
 #include "widgets/WindowDragger.h"
 #include "windows/PanelParts.h"
@@ -68,10 +69,10 @@ LyricsWindow::LyricsWindow(const InterfaceTexts& texts, HeardClock heard, QWidge
 }
 
 void LyricsWindow::createComponents() {
-    const QPixmap background = skin::LyricsBackground();
-    background_ = PictureLabel(this, background,
-                               QRect(QPoint(0, 0), background.deviceIndependentSize().toSize()));
-    englishTitle_ = PictureLabel(this, skin::LyricsTitleEnglish(), QRect(0, 0, 300, 20));
+    background_ =
+        new DeferredPicture([] { return skin::LyricsBackground(); }, QRect(0, 0, 300, 80), this);
+    englishTitle_ =
+        new DeferredPicture([] { return skin::LyricsTitleEnglish(); }, QRect(0, 0, 300, 20), this);
     display_ = new QWidget(this);
     display_->setGeometry(11, 21, 278, 48);
     PaintLimeOnBlack(display_);

@@ -2,17 +2,10 @@
 
 #include "skin/SkinText.h"
 
-#include <QLabel>
 #include <QPalette>
+#include <QWidget>
 
 namespace tunelet {
-
-QLabel* PictureLabel(QWidget* parent, const QPixmap& image, const QRect& place) {
-    auto* label = new QLabel(parent);
-    label->setPixmap(image);
-    label->setGeometry(place);
-    return label;
-}
 
 void PaintLimeOnBlack(QWidget* widget) {
     QPalette palette = widget->palette();

@@ -2,6 +2,7 @@
 
 #include "skin/generator/Art.h"
 #include "skin/generator/ArtTools.h"
+#include "skin/generator/PixelSource.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -26,14 +27,13 @@ QImage TopRows(const QImage& picture, int rows) {
     return top;
 }
 
-// The pictures of the skinned windows, named with `suffix` before ".png".
+// The pictures of the skinned windows shown after the face, named with `suffix` before ".png".
 bool SaveWindowPictures(const QDir& folder, const QString& suffix) {
     using namespace tunelet::art;
     const auto name = [&suffix](const char* base) {
         return (QLatin1String(base) + suffix + QLatin1String(".png")).toLatin1();
     };
-    return Save(DrawSkinStrip(), folder, name("strip").constData()) &&
-           Save(DrawInfoBackground(QStringLiteral("ИНФОРМАЦИЯ")), folder,
+    return Save(DrawInfoBackground(QStringLiteral("ИНФОРМАЦИЯ")), folder,
                 name("info_background").constData()) &&
            Save(TopRows(DrawInfoBackground(QStringLiteral("INFORMATION")), 20), folder,
                 name("info_title_en").constData()) &&
@@ -59,6 +59,25 @@ bool SaveIcons(const QDir& folder) {
     return true;
 }
 
+// What the face's first paint and the window's icon need, in the formats the program uses
+// them in; with the pixels a PNG file would have kept, as when they were read from one.
+std::vector<tunelet::art::NamedPicture> EmbeddedPictures() {
+    using namespace tunelet::art;
+    constexpr QImage::Format kOpaque = QImage::Format_RGB32;
+    constexpr QImage::Format kIcon = QImage::Format_ARGB32_Premultiplied;
+    std::vector<NamedPicture> pictures{
+        {"Strip", AsReadFromPng(DrawSkinStrip(), kOpaque)},
+        {"HitMap", AsReadFromPng(DrawHitMap(), kOpaque)},
+        {"Tray16", AsReadFromPng(DrawTrayIcon(16), kIcon)},
+        {"Tray32", AsReadFromPng(DrawTrayIcon(32), kIcon)},
+        {"Tray48", AsReadFromPng(DrawTrayIcon(48), kIcon)},
+    };
+    SetPictureScale(2);
+    pictures.push_back({"Strip2x", AsReadFromPng(DrawSkinStrip(), kOpaque)});
+    SetPictureScale(1);
+    return pictures;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -73,8 +92,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     using namespace tunelet::art;
+    const QString source = folder.filePath(QStringLiteral("EmbeddedPictures.cpp"));
+    if (!WritePixelSource(EmbeddedPictures(), source)) {
+        std::fprintf(stderr, "tunelet-skin-generator: can't write %s\n", qPrintable(source));
+        return 1;
+    }
     const bool saved = SaveWindowPictures(folder, QString()) &&
-                       Save(DrawHitMap(), folder, "hitmap.png") &&
                        Save(DrawErrIcon(), folder, "ERRICON.png") && SaveIcons(folder);
     // The same pictures for screens at twice the resolution; the hit map stays in face pixels.
     SetPictureScale(2);

@@ -68,6 +68,19 @@ TEST(SkinPicturesTest, TheFinePicturesHoldTwiceThePixelsForTheSameWindowSize) {
     EXPECT_EQ(skin::ScreenPictureScale(), 1) << "the offscreen screen is at scale 1";
 }
 
+// The icons are round: a format that dropped or misread the alpha would square them off in black.
+TEST(SkinPicturesTest, TheTrayIconsAreDiscsOnAClearGround) {
+    const QIcon icon = skin::TrayIcon();
+    for (const int size : {16, 32, 48}) {
+        const QImage picture = icon.pixmap(size, size).toImage();
+        ASSERT_EQ(picture.size(), QSize(size, size));
+        EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0) << size;
+        EXPECT_EQ(qAlpha(picture.pixel(size - 1, size - 1)), 0) << size;
+        EXPECT_EQ(qAlpha(picture.pixel(size / 2, size / 2)), 255) << size;
+        EXPECT_GT(qAlpha(picture.pixel(size / 2, 1)), 0) << size << ": the ring reaches the edge";
+    }
+}
+
 // Outside the button rectangles, the lit frame differs from the normal one only in the LED
 // segments, so copying gauge rows from it lights nothing else.
 TEST(SkinPicturesTest, LitFrameDiffersOnlyInTheLedColumnsAndRows) {
