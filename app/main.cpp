@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
     closedBySignal = &windows;
     messageBoxes.setOwner(&windows.mainWindow());
     const DesktopLinks desktop(windows, std::move(handOver.claim), QDBusConnection::sessionBus());
-    // Only once the face is mapped: the dynamic loader has one lock for the whole process, so
-    // the engine's libraries loaded meanwhile held up every library and plugin the windows load.
+    // Only once the face's map is asked for: the dynamic loader has one lock for the whole process,
+    // so the engine's libraries loaded meanwhile held up every library and plugin the windows load.
     engineFactory->startLoading();
     return QApplication::exec();
 }
