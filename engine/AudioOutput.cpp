@@ -6,6 +6,7 @@
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#include <algorithm>
 #include <alsa/asoundlib.h>
 #include <atomic>
 #include <cerrno>
@@ -15,7 +16,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fluidsynth.h>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -50,6 +53,78 @@ private:
     std::atomic<std::uint64_t> post_{0};
 };
 
+// The frame heard on a device fed a period at a time by a thread that does not tell the
+// device's delay (FluidSynth's driver, SDL's, our file writer), told by the times of the render
+// calls instead. The device takes each period as its buffer has room and plays in real time: a
+// call that the device made wait finds the buffer full, one that comes at once finds what the
+// last one left less what has played since, and after a long rest the device has run dry.
+class DeviceClock {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    DeviceClock(int sampleRate, std::int64_t bufferFrames)
+        : sampleRate_(sampleRate), bufferFrames_(bufferFrames) {}
+
+    // Audio thread: a render call, entered at the moment, begins at the frame: everything
+    // before it is in the device. `rested`: the call waited for sound to come, not the device.
+    void callBegins(std::int64_t frame, Clock::time_point entered, bool rested) {
+        const Clock::time_point now = Clock::now();
+        if (!begun_) {
+            held_ = 0;
+        } else if (!rested && entered - lastEnd_ >= kDeviceWait) {
+            held_ = bufferFrames_;
+        } else {
+            held_ = std::clamp(held_ + (frame - lastFrame_) - framesAt(now - lastBegin_),
+                               std::int64_t{0}, bufferFrames_);
+        }
+        begun_ = true;
+        lastFrame_ = frame;
+        lastBegin_ = now;
+        anchor_.store(frame - held_ - framesAt(now.time_since_epoch()), std::memory_order_relaxed);
+        rendering_.store(true, std::memory_order_relaxed);
+    }
+    void callEnds() {
+        lastEnd_ = Clock::now();
+        rendering_.store(false, std::memory_order_relaxed);
+    }
+    // Any thread: between two calls the next one begins at the reference clock, so a command
+    // posted now starts with it; during one, with the call after it.
+    std::int64_t leadFrames(std::int64_t periodFrames) const {
+        return rendering_.load(std::memory_order_relaxed) ? periodFrames + kBlockFrames : 0;
+    }
+
+    // Any thread: never back, and never past the frame rendered last.
+    std::int64_t heard(std::int64_t renderedFrames) const {
+        const std::int64_t playing =
+            anchor_.load(std::memory_order_relaxed) + framesAt(Clock::now().time_since_epoch());
+        const std::int64_t now = std::min(renderedFrames, playing);
+        std::int64_t last = lastHeard_.load(std::memory_order_relaxed);
+        while (now > last && !lastHeard_.compare_exchange_weak(last, now)) {
+        }
+        return std::max(now, last);
+    }
+
+private:
+    // Longer than a render call's own work takes: the device had no room.
+    static constexpr Clock::duration kDeviceWait = std::chrono::milliseconds(1);
+
+    std::int64_t framesAt(Clock::duration span) const {
+        return std::llround(std::chrono::duration<double>(span).count() * sampleRate_);
+    }
+
+    const int sampleRate_;
+    const std::int64_t bufferFrames_;
+    bool begun_ = false; // this and the rest up to anchor_: the audio thread's
+    std::int64_t lastFrame_ = 0;
+    std::int64_t held_ = 0; // in the device when the last call began
+    Clock::time_point lastBegin_;
+    Clock::time_point lastEnd_;
+    // The frame heard at the steady clock's epoch, were the device playing since then.
+    std::atomic<std::int64_t> anchor_{std::numeric_limits<std::int64_t>::min() / 2};
+    std::atomic<bool> rendering_{false};
+    mutable std::atomic<std::int64_t> lastHeard_{0};
+};
+
 // While nothing sounds the render call waits, so the device underruns on silence and the
 // program sleeps; the next command wakes it, and the device starts again from silence.
 class CallbackDriverOutput final : public AudioOutput {
@@ -65,9 +140,6 @@ public:
             failure = errors.text().empty() ? "it did not start" : errors.text();
             return nullptr;
         }
-        int periodSize = kBlockFrames;
-        fluid_settings_getint(synthesizer.settings(), "audio.period-size", &periodSize);
-        output->leadFrames_ = periodSize;
         return output;
     }
     ~CallbackDriverOutput() override {
@@ -80,7 +152,8 @@ public:
             delete_fluid_audio_driver(driver_);
         }
     }
-    std::int64_t leadFrames() const override { return leadFrames_; }
+    std::int64_t leadFrames() const override { return clock_.leadFrames(kPeriods.frames); }
+    std::int64_t silenceAfterStopFrames() const override { return kBufferFrames; }
     void soundUntil(std::int64_t frame, std::uint64_t post) override {
         {
             std::lock_guard lock(mutex_);
@@ -88,32 +161,44 @@ public:
         }
         wake_.notify_one();
     }
+    std::int64_t heardFrames(std::int64_t renderedFrames) const override {
+        return clock_.heard(renderedFrames);
+    }
 
 private:
-    explicit CallbackDriverOutput(Sequencer& sequencer) : sequencer_(sequencer) {}
+    explicit CallbackDriverOutput(Sequencer& sequencer)
+        : sequencer_(sequencer), clock_(sequencer.sampleRate(), kBufferFrames) {}
+
+    // The driver's buffer as asked for: it tells us neither what it got nor its delay.
+    static constexpr std::int64_t kBufferFrames = std::int64_t{kPeriods.frames} * kPeriods.count;
 
     static int Render(void* data, int len, int, float*[], int nout, float* out[]) {
         auto* self = static_cast<CallbackDriverOutput*>(data);
         if (nout < 2 || len < 0) {
             return FLUID_FAILED;
         }
-        self->restWhileSilent();
+        const auto entered = DeviceClock::Clock::now();
+        const bool rested = self->restWhileSilent();
+        self->clock_.callBegins(self->sequencer_.clock().frames, entered, rested);
         self->sequencer_.render(out[0], out[1], static_cast<std::size_t>(len));
+        self->clock_.callEnds();
         return FLUID_OK;
     }
 
-    // The lock is taken only on the way to rest, never while sound is rendered.
-    void restWhileSilent() {
+    // The lock is taken only on the way to rest, never while sound is rendered. True when it
+    // rested.
+    bool restWhileSilent() {
         if (!limit_.passed(sequencer_)) {
-            return;
+            return false;
         }
         std::unique_lock lock(mutex_);
         wake_.wait(lock, [this] { return closing_ || !limit_.passed(sequencer_); });
+        return true;
     }
 
     Sequencer& sequencer_;
     fluid_audio_driver_t* driver_ = nullptr;
-    std::int64_t leadFrames_ = kBlockFrames;
+    DeviceClock clock_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool closing_ = false; // guarded by mutex_
@@ -139,8 +224,12 @@ public:
         }
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    std::int64_t leadFrames() const override { return kPeriodFrames; }
+    std::int64_t leadFrames() const override { return clock_->leadFrames(kPeriodFrames); }
+    std::int64_t silenceAfterStopFrames() const override { return 3 * kPeriodFrames; }
     void soundUntil(std::int64_t frame, std::uint64_t post) override { limit_.set(frame, post); }
+    std::int64_t heardFrames(std::int64_t renderedFrames) const override {
+        return clock_->heard(renderedFrames);
+    }
 
 private:
     explicit Sdl2Output(Sequencer& sequencer) : sequencer_(sequencer) {}
@@ -167,6 +256,8 @@ private:
         }
         output->left_.resize(obtained.samples);
         output->right_.resize(obtained.samples);
+        // SDL's drivers ask the server to hold one period, and SDL tells no delay.
+        output->clock_.emplace(sequencer.sampleRate(), obtained.samples);
         SDL_PauseAudioDevice(output->device_, 0);
         return output;
     }
@@ -176,11 +267,15 @@ private:
         auto* out = reinterpret_cast<float*>(stream);
         const auto frames =
             std::min(static_cast<std::size_t>(bytes) / (2 * sizeof(float)), self->left_.size());
+        // Silence fills the device too, ahead of the sound that comes after it.
+        self->clock_->callBegins(self->sequencer_.clock().frames, DeviceClock::Clock::now(), false);
         if (self->limit_.passed(self->sequencer_)) {
             std::fill(out, out + 2 * frames, 0.0f);
+            self->clock_->callEnds();
             return;
         }
         self->sequencer_.render(self->left_.data(), self->right_.data(), frames);
+        self->clock_->callEnds();
         for (std::size_t i = 0; i < frames; ++i) {
             out[2 * i] = self->left_[i];
             out[2 * i + 1] = self->right_[i];
@@ -190,8 +285,9 @@ private:
     Sequencer& sequencer_;
     SDL_AudioDeviceID device_ = 0;
     SoundLimit limit_;
-    std::vector<float> left_;  // the audio thread's
-    std::vector<float> right_; // the audio thread's
+    std::optional<DeviceClock> clock_; // made before the device calls
+    std::vector<float> left_;          // the audio thread's
+    std::vector<float> right_;         // the audio thread's
 };
 
 // Renders a period at a time and waits until the wall clock has caught up with it, so that the
@@ -217,11 +313,17 @@ public:
         refreshHeader();
         std::fclose(file_);
     }
-    std::int64_t leadFrames() const override { return kPeriodFrames; }
+    std::int64_t leadFrames() const override { return clock_.leadFrames(kPeriodFrames); }
+    std::int64_t silenceAfterStopFrames() const override { return 3 * kPeriodFrames; }
+    // The file is heard as a sound card would take it: each period as it is written, at its time.
+    std::int64_t heardFrames(std::int64_t renderedFrames) const override {
+        return clock_.heard(renderedFrames);
+    }
 
 private:
     WaveFileOutput(std::FILE* file, std::uint64_t limitBytes, Sequencer& sequencer)
-        : file_(file), limitBytes_(limitBytes), sequencer_(sequencer), thread_([this] { run(); }) {}
+        : file_(file), limitBytes_(limitBytes), sequencer_(sequencer),
+          clock_(sequencer.sampleRate(), 0), thread_([this] { run(); }) {}
 
     void run() {
         std::vector<float> left(kPeriodFrames);
@@ -229,7 +331,9 @@ private:
         const auto begin = std::chrono::steady_clock::now();
         std::int64_t frames = 0;
         while (running_.load()) {
+            clock_.callBegins(frames, std::chrono::steady_clock::now(), false);
             sequencer_.render(left.data(), right.data(), kPeriodFrames);
+            clock_.callEnds();
             if (limitBytes_ > 0 && dataBytes_ + kPeriodFrames * 4 > limitBytes_) {
                 startOver();
             }
@@ -272,6 +376,7 @@ private:
     Sequencer& sequencer_;
     std::atomic<bool> running_{true};
     std::uint64_t dataBytes_ = 0; // the thread's own until it has been joined
+    DeviceClock clock_;
     std::thread thread_;
 };
 

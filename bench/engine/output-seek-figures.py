@@ -1,0 +1,205 @@
+#!/usr/bin/env python3
+"""A seek while playing, on each of Tunelet's outputs: from the call to sound from the new place,
+and how far the Position read right after the seek is past the place sought.
+
+usage: bench/engine/output-seek-figures.py [--rounds N] [--outputs NAME,...] [--before OLD] TUNELET
+
+Each round plays the seek song of pulse-figures.py and sets the Position to 13 s, the new place's
+first note due within 5 ms. The Position figure is how far the Position read a second after the call
+is ahead of the place heard then (0: exact; the read is dated halfway through its gdbus call).
+
+The outputs (TUNELET_AUDIO_DRIVER, and SDL_AUDIODRIVER for sdl2), rounds interleaved:
+  pulseaudio           Tunelet's own stream, on a private PulseAudio (the reference)
+  alsa                 ALSA's default device, which Debian routes through its PulseAudio plugin
+                       to the private server: a real ALSA client path
+  alsa-pipewire        the same, to pipewire-pulse
+  sdl2-pulseaudio      SDL's pulseaudio driver on the private PulseAudio
+  sdl2-pipewire        SDL's pipewire driver on a private PipeWire
+  file                 the WAV written in real time: the new place's sound is dated by its
+                       sample index, frame 0 being when the file was created
+A server output is heard at the null sink's monitor, as pulse-figures.py --instant hears it (its
+machinery is used here). JACK and OSS are not measured: no JACK server nor OSS device runs here.
+"""
+
+import argparse
+import importlib
+import os
+import statistics
+import sys
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+sys.path.insert(0, HERE)
+
+import harness  # noqa: E402
+from test_mpris import Bus  # noqa: E402
+
+figures = importlib.import_module("pulse-figures")
+
+# The bench's seek song is silent for 10 s, then sounds a note every 10 ms.
+SEEK_TO_S = 13.0
+SETTLE_S = 2.0
+HEARD_S = 3.0
+
+# The output's variables, and the server it plays on (None: no server).
+OUTPUTS = {
+    "pulseaudio": ({"TUNELET_AUDIO_DRIVER": "pulseaudio"}, "pulseaudio"),
+    "alsa": ({"TUNELET_AUDIO_DRIVER": "alsa"}, "pulseaudio"),
+    "alsa-pipewire": ({"TUNELET_AUDIO_DRIVER": "alsa"}, "pipewire"),
+    "sdl2-pulseaudio": ({"TUNELET_AUDIO_DRIVER": "sdl2", "SDL_AUDIODRIVER": "pulseaudio"},
+                        "pulseaudio"),
+    "sdl2-pipewire": ({"TUNELET_AUDIO_DRIVER": "sdl2", "SDL_AUDIODRIVER": "pipewire"},
+                      "pipewire"),
+    "file": ({"TUNELET_AUDIO_DRIVER": "file"}, None),
+}
+
+
+class ServerOutputBench(figures.InstantBench):
+    """The seek of pulse-figures.py --instant, with the output's variables over the server's."""
+
+    def __init__(self, tunelet, before, output):
+        self.variables, server = OUTPUTS[output]
+        super().__init__(tunelet, before, server)
+
+    def start_player(self, session, server, kind, song=None, bus=None):
+        env = dict(server.environment(), TUNELET_SOUNDFONT=figures.SOUNDFONT,
+                   DBUS_SESSION_BUS_ADDRESS=bus.address, PIPEWIRE_RUNTIME_DIR=server.root)
+        env.update(self.variables)
+        return session.start_tunelet(song, env=env).process
+
+    def seek_figures(self, kind, song):
+        """From the call to sound from the new place, and how far the Position read a second
+        later is ahead of the place heard then, in ms."""
+        with self.session(kind) as session:
+            server, bus, monitor, _ = self.player_on_server(session, kind, song)
+            time.sleep(SETTLE_S)
+            called = seek(bus)
+            position, read_at = position_later(bus, called)
+            time.sleep(HEARD_S)
+            monitor.stop()
+            sound = monitor.first_sound_after(called)
+            if sound is None:
+                return None, None
+            return (sound - called) * 1000, ahead_ms(position, read_at, sound)
+
+
+class FileOutputBench(figures.Bench):
+    """The file output heard as a sound card would take it: frame i at i / rate after the file
+    was created, which is when its writer starts its clock."""
+
+    def __init__(self, tunelet, before):
+        super().__init__(tunelet, 0, before)
+
+    def seek_figures(self, kind, song):
+        with self.session(kind) as session:
+            wave = os.path.join(session.root, "seek.wav")
+            created = []
+            watcher = threading.Thread(target=watch_creation, args=(wave, created), daemon=True)
+            watcher.start()
+            bus = Bus(session)
+            player = session.start_tunelet(song, env={
+                "TUNELET_AUDIO_FILE": wave, "TUNELET_SOUNDFONT": figures.SOUNDFONT,
+                "DBUS_SESSION_BUS_ADDRESS": bus.address})
+            harness.wait_until(
+                lambda: bus.tunelet_on_the_bus()
+                and figures.position_s(bus, figures.MPRIS_TUNELET) > 0.5, "playing", 20)
+            watcher.join(5)
+            time.sleep(SETTLE_S)
+            called = seek(bus)
+            position, read_at = position_later(bus, called)
+            time.sleep(HEARD_S)
+            player.process.terminate()
+            player.process.wait(timeout=harness.COMMAND_TIMEOUT_S)
+            samples = harness.Wave.read(wave).samples
+            call_frame = int((called - created[0]) * figures.RATE)
+            index = next((i // 2 for i in range(2 * call_frame, len(samples))
+                          if abs(samples[i]) > figures.SILENT), None)
+            if index is None:
+                return None, None
+            sound = created[0] + index / figures.RATE
+            return (sound - called) * 1000, ahead_ms(position, read_at, sound)
+
+
+def seek(bus):
+    """SetPosition to SEEK_TO_S; returns when the call has been answered."""
+    metadata = bus.gdbus("--dest", figures.MPRIS_TUNELET, "--object-path",
+                         "/org/mpris/MediaPlayer2", "--method",
+                         "org.freedesktop.DBus.Properties.Get", "org.mpris.MediaPlayer2.Player",
+                         "Metadata")
+    track = metadata.split("'mpris:trackid': <objectpath '")[1].split("'")[0]
+    called = time.monotonic()
+    bus.gdbus("--dest", figures.MPRIS_TUNELET, "--object-path", "/org/mpris/MediaPlayer2",
+              "--method", "org.mpris.MediaPlayer2.Player.SetPosition", track,
+              str(int(SEEK_TO_S * 1e6)))
+    return called
+
+
+def position_later(bus, called, later_s=1.0):
+    """The Position a while after the call, and when it was read: halfway through the gdbus
+    call that read it."""
+    time.sleep(max(0.0, called + later_s - time.monotonic()))
+    asked = time.monotonic()
+    position = figures.position_s(bus, figures.MPRIS_TUNELET)
+    return position, (asked + time.monotonic()) / 2
+
+
+def ahead_ms(position, read_at, sound):
+    """How far the Position is ahead of the place heard when it was read: the place sought,
+    heard from the new place's first sound on."""
+    return (position - (SEEK_TO_S + (read_at - sound))) * 1000
+
+
+def watch_creation(path, created, limit_s=20):
+    """Appends the moment the file first exists, polled every half millisecond."""
+    deadline = time.monotonic() + limit_s
+    while time.monotonic() < deadline:
+        if os.path.exists(path):
+            created.append(time.monotonic())
+            return
+        time.sleep(0.0005)
+
+
+def bench_for(output, tunelet, before):
+    if output == "file":
+        return FileOutputBench(tunelet, before)
+    return ServerOutputBench(tunelet, before, output)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--outputs", default=",".join(OUTPUTS))
+    parser.add_argument("--before", help="another Tunelet binary to measure beside")
+    parser.add_argument("tunelet")
+    options = parser.parse_args()
+    outputs = options.outputs.split(",")
+    before = os.path.abspath(options.before) if options.before else None
+    kinds = ["tunelet"] + (["before"] if before else [])
+    song = os.path.join(REPO, "build", "bench-seek.mid")
+    figures.seek_song(song)
+    results = {(output, kind): ([], []) for output in outputs for kind in kinds}
+    loads = []
+    for _ in range(options.rounds):
+        for output in outputs:
+            bench = bench_for(output, os.path.abspath(options.tunelet), before)
+            for kind in kinds:
+                loads.append(os.getloadavg()[0])
+                try:
+                    sound, position = bench.seek_figures(kind, song)
+                except harness.Skipped as skipped:
+                    print(f"{output}: skipped, {skipped}", flush=True)
+                    continue
+                results[(output, kind)][0].append(sound)
+                results[(output, kind)][1].append(position)
+    print(f"seek while playing, {options.rounds} rounds interleaved; load average "
+          f"{min(loads):.1f}-{max(loads):.1f}")
+    for (output, kind), (sounds, positions) in results.items():
+        print(f"  {output:16} {kind:8} seek -> sound: {figures.median_text(sounds, 'ms')}; "
+              f"Position ahead of the sound: {figures.median_text(positions, 'ms')}", flush=True)
+
+
+if __name__ == "__main__":
+    main()
