@@ -209,7 +209,9 @@ private:
 // output, the limiter included. While nothing sounds SDL gets silence without rendering.
 class Sdl2Output final : public AudioOutput {
 public:
-    static constexpr int kPeriodFrames = 1024;
+    // SDL's drivers have the server hold about one period, which a seek can't drop: the period
+    // of the other outputs keeps it short.
+    static constexpr int kPeriodFrames = kPeriods.frames;
 
     // SDL keeps data for the thread that starts it (its error text), which a thread of its own
     // that ends would leak: the thread is left with none.
