@@ -1,5 +1,6 @@
 #include "engine/AudioOutput.h"
 
+#include "engine/DeviceClock.h"
 #include "engine/PulseOutput.h"
 #include "engine/WaveFile.h"
 #include "program/StandardError.h"
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fluidsynth.h>
-#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -51,78 +51,6 @@ public:
 private:
     std::atomic<std::int64_t> frame_{0};
     std::atomic<std::uint64_t> post_{0};
-};
-
-// The frame heard on a device fed a period at a time by a thread that does not tell the
-// device's delay (FluidSynth's driver, SDL's, our file writer), told by the times of the render
-// calls instead. The device takes each period as its buffer has room and plays in real time: a
-// call that the device made wait finds the buffer full, one that comes at once finds what the
-// last one left less what has played since, and after a long rest the device has run dry.
-class DeviceClock {
-public:
-    using Clock = std::chrono::steady_clock;
-
-    DeviceClock(int sampleRate, std::int64_t bufferFrames)
-        : sampleRate_(sampleRate), bufferFrames_(bufferFrames) {}
-
-    // Audio thread: a render call, entered at the moment, begins at the frame: everything
-    // before it is in the device. `rested`: the call waited for sound to come, not the device.
-    void callBegins(std::int64_t frame, Clock::time_point entered, bool rested) {
-        const Clock::time_point now = Clock::now();
-        if (!begun_) {
-            held_ = 0;
-        } else if (!rested && entered - lastEnd_ >= kDeviceWait) {
-            held_ = bufferFrames_;
-        } else {
-            held_ = std::clamp(held_ + (frame - lastFrame_) - framesAt(now - lastBegin_),
-                               std::int64_t{0}, bufferFrames_);
-        }
-        begun_ = true;
-        lastFrame_ = frame;
-        lastBegin_ = now;
-        anchor_.store(frame - held_ - framesAt(now.time_since_epoch()), std::memory_order_relaxed);
-        rendering_.store(true, std::memory_order_relaxed);
-    }
-    void callEnds() {
-        lastEnd_ = Clock::now();
-        rendering_.store(false, std::memory_order_relaxed);
-    }
-    // Any thread: between two calls the next one begins at the reference clock, so a command
-    // posted now starts with it; during one, with the call after it.
-    std::int64_t leadFrames(std::int64_t periodFrames) const {
-        return rendering_.load(std::memory_order_relaxed) ? periodFrames + kBlockFrames : 0;
-    }
-
-    // Any thread: never back, and never past the frame rendered last.
-    std::int64_t heard(std::int64_t renderedFrames) const {
-        const std::int64_t playing =
-            anchor_.load(std::memory_order_relaxed) + framesAt(Clock::now().time_since_epoch());
-        const std::int64_t now = std::min(renderedFrames, playing);
-        std::int64_t last = lastHeard_.load(std::memory_order_relaxed);
-        while (now > last && !lastHeard_.compare_exchange_weak(last, now)) {
-        }
-        return std::max(now, last);
-    }
-
-private:
-    // Longer than a render call's own work takes: the device had no room.
-    static constexpr Clock::duration kDeviceWait = std::chrono::milliseconds(1);
-
-    std::int64_t framesAt(Clock::duration span) const {
-        return std::llround(std::chrono::duration<double>(span).count() * sampleRate_);
-    }
-
-    const int sampleRate_;
-    const std::int64_t bufferFrames_;
-    bool begun_ = false; // this and the rest up to anchor_: the audio thread's
-    std::int64_t lastFrame_ = 0;
-    std::int64_t held_ = 0; // in the device when the last call began
-    Clock::time_point lastBegin_;
-    Clock::time_point lastEnd_;
-    // The frame heard at the steady clock's epoch, were the device playing since then.
-    std::atomic<std::int64_t> anchor_{std::numeric_limits<std::int64_t>::min() / 2};
-    std::atomic<bool> rendering_{false};
-    mutable std::atomic<std::int64_t> lastHeard_{0};
 };
 
 // While nothing sounds the render call waits, so the device underruns on silence and the
@@ -162,7 +90,7 @@ public:
         wake_.notify_one();
     }
     std::int64_t heardFrames(std::int64_t renderedFrames) const override {
-        return clock_.heard(renderedFrames);
+        return clock_.heard(renderedFrames, DeviceClock::Clock::now());
     }
 
 private:
@@ -179,9 +107,10 @@ private:
         }
         const auto entered = DeviceClock::Clock::now();
         const bool rested = self->restWhileSilent();
-        self->clock_.callBegins(self->sequencer_.clock().frames, entered, rested);
+        self->clock_.callBegins(self->sequencer_.clock().frames, entered, DeviceClock::Clock::now(),
+                                rested);
         self->sequencer_.render(out[0], out[1], static_cast<std::size_t>(len));
-        self->clock_.callEnds();
+        self->clock_.callEnds(DeviceClock::Clock::now());
         return FLUID_OK;
     }
 
@@ -230,7 +159,7 @@ public:
     std::int64_t silenceAfterStopFrames() const override { return 3 * kPeriodFrames; }
     void soundUntil(std::int64_t frame, std::uint64_t post) override { limit_.set(frame, post); }
     std::int64_t heardFrames(std::int64_t renderedFrames) const override {
-        return clock_->heard(renderedFrames);
+        return clock_->heard(renderedFrames, DeviceClock::Clock::now());
     }
 
 private:
@@ -270,14 +199,15 @@ private:
         const auto frames =
             std::min(static_cast<std::size_t>(bytes) / (2 * sizeof(float)), self->left_.size());
         // Silence fills the device too, ahead of the sound that comes after it.
-        self->clock_->callBegins(self->sequencer_.clock().frames, DeviceClock::Clock::now(), false);
+        const auto now = DeviceClock::Clock::now();
+        self->clock_->callBegins(self->sequencer_.clock().frames, now, now, false);
         if (self->limit_.passed(self->sequencer_)) {
             std::fill(out, out + 2 * frames, 0.0f);
-            self->clock_->callEnds();
+            self->clock_->callEnds(DeviceClock::Clock::now());
             return;
         }
         self->sequencer_.render(self->left_.data(), self->right_.data(), frames);
-        self->clock_->callEnds();
+        self->clock_->callEnds(DeviceClock::Clock::now());
         for (std::size_t i = 0; i < frames; ++i) {
             out[2 * i] = self->left_[i];
             out[2 * i + 1] = self->right_[i];
@@ -319,7 +249,7 @@ public:
     std::int64_t silenceAfterStopFrames() const override { return 3 * kPeriodFrames; }
     // The file is heard as a sound card would take it: each period as it is written, at its time.
     std::int64_t heardFrames(std::int64_t renderedFrames) const override {
-        return clock_.heard(renderedFrames);
+        return clock_.heard(renderedFrames, DeviceClock::Clock::now());
     }
 
 private:
@@ -333,9 +263,10 @@ private:
         const auto begin = std::chrono::steady_clock::now();
         std::int64_t frames = 0;
         while (running_.load()) {
-            clock_.callBegins(frames, std::chrono::steady_clock::now(), false);
+            const auto now = std::chrono::steady_clock::now();
+            clock_.callBegins(frames, now, now, false);
             sequencer_.render(left.data(), right.data(), kPeriodFrames);
-            clock_.callEnds();
+            clock_.callEnds(std::chrono::steady_clock::now());
             if (limitBytes_ > 0 && dataBytes_ + kPeriodFrames * 4 > limitBytes_) {
                 startOver();
             }

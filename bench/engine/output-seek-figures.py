@@ -17,14 +17,19 @@ The outputs (TUNELET_AUDIO_DRIVER, and SDL_AUDIODRIVER for sdl2), rounds interle
   sdl2-pipewire        SDL's pipewire driver on a private PipeWire
   file                 the WAV written in real time: the new place's sound is dated by its
                        sample index, frame 0 being when the file was created
+  jack                 FluidSynth's JACK driver on a JACK server of the bench's own (jackd's
+                       dummy backend), recorded by jack_rec and dated the same way (Debian's
+                       jackd2)
 A server output is heard at the null sink's monitor, as pulse-figures.py --instant hears it (its
-machinery is used here). JACK and OSS are not measured: no JACK server nor OSS device runs here.
+machinery is used here). OSS is not measured: it needs /dev/dsp (or osspd's /dev/cuse).
 """
 
 import argparse
 import importlib
 import os
+import shutil
 import statistics
+import subprocess
 import sys
 import threading
 import time
@@ -54,6 +59,7 @@ OUTPUTS = {
     "sdl2-pipewire": ({"TUNELET_AUDIO_DRIVER": "sdl2", "SDL_AUDIODRIVER": "pipewire"},
                       "pipewire"),
     "file": ({"TUNELET_AUDIO_DRIVER": "file"}, None),
+    "jack": ({"TUNELET_AUDIO_DRIVER": "jack"}, None),
 }
 
 
@@ -113,14 +119,7 @@ class FileOutputBench(figures.Bench):
             time.sleep(HEARD_S)
             player.process.terminate()
             player.process.wait(timeout=harness.COMMAND_TIMEOUT_S)
-            samples = harness.Wave.read(wave).samples
-            call_frame = int((called - created[0]) * figures.RATE)
-            index = next((i // 2 for i in range(2 * call_frame, len(samples))
-                          if abs(samples[i]) > figures.SILENT), None)
-            if index is None:
-                return None, None
-            sound = created[0] + index / figures.RATE
-            return (sound - called) * 1000, ahead_ms(position, read_at, sound)
+            return dated_seek(harness.Wave.read(wave), created[0], called, position, read_at)
 
 
 def seek(bus):
@@ -152,6 +151,59 @@ def ahead_ms(position, read_at, sound):
     return (position - (SEEK_TO_S + (read_at - sound))) * 1000
 
 
+class JackOutputBench(FileOutputBench):
+    """FluidSynth's JACK driver on a JACK server of the bench's own with the dummy backend
+    (512-frame periods, in real time), recorded by jack_rec from the driver's left port: frame i
+    at i / rate after jack_rec created its file."""
+
+    def seek_figures(self, kind, song):
+        with self.session(kind) as session:
+            if shutil.which("jackd") is None or shutil.which("jack_rec") is None:
+                raise harness.Skipped("jackd or jack_rec is not installed (Debian package jackd2)")
+            name = f"tunelet-bench-{os.getpid()}-{len(session._apps)}-{time.monotonic_ns()}"
+            env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": session.home,
+                   "JACK_DEFAULT_SERVER": name, "JACK_NO_START_SERVER": "1"}
+            session._spawn(["jackd", "-n", name, "-d", "dummy", "-r", str(figures.RATE),
+                            "-p", "512"], env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            harness.wait_until(lambda: subprocess.run(
+                ["jack_lsp"], env=env, capture_output=True).returncode == 0, "jackd", 10)
+            bus = Bus(session)
+            player = session.start_tunelet(song, env=dict(
+                env, TUNELET_AUDIO_DRIVER="jack", TUNELET_SOUNDFONT=figures.SOUNDFONT,
+                DBUS_SESSION_BUS_ADDRESS=bus.address))
+            harness.wait_until(
+                lambda: bus.tunelet_on_the_bus()
+                and figures.position_s(bus, figures.MPRIS_TUNELET) > 0.5, "playing", 20)
+            wave = os.path.join(session.root, "jack.wav")
+            created = []
+            watcher = threading.Thread(target=watch_creation, args=(wave, created), daemon=True)
+            watcher.start()
+            session._spawn(["jack_rec", "-f", wave, "-d", str(SETTLE_S + HEARD_S + 1.5),
+                            "-b", "16", "fluidsynth:left"], env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+            watcher.join(5)
+            time.sleep(SETTLE_S)
+            called = seek(bus)
+            position, read_at = position_later(bus, called)
+            time.sleep(HEARD_S + 1.0)
+            player.process.terminate()
+            player.process.wait(timeout=harness.COMMAND_TIMEOUT_S)
+            return dated_seek(harness.Wave.read(wave), created[0], called, position, read_at)
+
+
+def dated_seek(wave, created, called, position, read_at):
+    """From the call to the first sound after it in the wave, whose frame 0 was at `created`,
+    and how far the Position was ahead of what was heard."""
+    call_frame = int((called - created) * wave.rate)
+    channels = wave.channels
+    index = next((i // channels for i in range(channels * call_frame, len(wave.samples))
+                  if abs(wave.samples[i]) > figures.SILENT), None)
+    if index is None:
+        return None, None
+    sound = created + index / wave.rate
+    return (sound - called) * 1000, ahead_ms(position, read_at, sound)
+
+
 def watch_creation(path, created, limit_s=20):
     """Appends the moment the file first exists, polled every half millisecond."""
     deadline = time.monotonic() + limit_s
@@ -165,6 +217,8 @@ def watch_creation(path, created, limit_s=20):
 def bench_for(output, tunelet, before):
     if output == "file":
         return FileOutputBench(tunelet, before)
+    if output == "jack":
+        return JackOutputBench(tunelet, before)
     return ServerOutputBench(tunelet, before, output)
 
 
