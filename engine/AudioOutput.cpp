@@ -57,9 +57,12 @@ private:
 // program sleeps; the next command wakes it, and the device starts again from silence.
 class CallbackDriverOutput final : public AudioOutput {
 public:
-    static std::unique_ptr<AudioOutput> Start(Synthesizer& synthesizer, Sequencer& sequencer,
-                                              std::string& failure) {
+    static std::unique_ptr<AudioOutput> Start(const std::string& driver, Synthesizer& synthesizer,
+                                              Sequencer& sequencer, std::string& failure) {
         std::unique_ptr<CallbackDriverOutput> output(new CallbackDriverOutput(sequencer));
+        // ALSA and OSS buffer all the periods asked for; JACK takes each of its own periods as
+        // it comes and tells its latency to its graph, not to the driver's callback.
+        output->bufferPeriods_ = driver == "jack" ? 0 : kPeriods.count;
         fluid_settings_setint(synthesizer.settings(), "audio.period-size", kPeriods.frames);
         fluid_settings_setint(synthesizer.settings(), "audio.periods", kPeriods.count);
         FluidSynthErrorCapture errors;
@@ -80,7 +83,9 @@ public:
             delete_fluid_audio_driver(driver_);
         }
     }
-    std::int64_t leadFrames() const override { return clock_.leadFrames(kPeriods.frames); }
+    std::int64_t leadFrames() const override {
+        return clock_.leadFrames(periodFrames_.load(std::memory_order_relaxed));
+    }
     std::int64_t silenceAfterStopFrames() const override { return kBufferFrames; }
     void soundUntil(std::int64_t frame, std::uint64_t post) override {
         {
@@ -97,7 +102,7 @@ private:
     explicit CallbackDriverOutput(Sequencer& sequencer)
         : sequencer_(sequencer), clock_(sequencer.sampleRate(), kBufferFrames) {}
 
-    // The driver's buffer as asked for: it tells us neither what it got nor its delay.
+    // The driver's buffer as asked for: it tells neither what it got nor its delay.
     static constexpr std::int64_t kBufferFrames = std::int64_t{kPeriods.frames} * kPeriods.count;
 
     static int Render(void* data, int len, int, float*[], int nout, float* out[]) {
@@ -107,6 +112,8 @@ private:
         }
         const auto entered = DeviceClock::Clock::now();
         const bool rested = self->restWhileSilent();
+        self->periodFrames_.store(len, std::memory_order_relaxed);
+        self->clock_.setBufferFrames(std::int64_t{self->bufferPeriods_} * len);
         self->clock_.callBegins(self->sequencer_.clock().frames, entered, DeviceClock::Clock::now(),
                                 rested);
         self->sequencer_.render(out[0], out[1], static_cast<std::size_t>(len));
@@ -127,6 +134,8 @@ private:
 
     Sequencer& sequencer_;
     fluid_audio_driver_t* driver_ = nullptr;
+    int bufferPeriods_ = kPeriods.count;
+    std::atomic<int> periodFrames_{kPeriods.frames}; // the length of the driver's calls
     DeviceClock clock_;
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -330,7 +339,7 @@ std::unique_ptr<AudioOutput> startDriver(const std::string& driver, const Output
         failure = "FluidSynth has no such driver";
         return nullptr;
     }
-    return CallbackDriverOutput::Start(synthesizer, sequencer, failure);
+    return CallbackDriverOutput::Start(driver, synthesizer, sequencer, failure);
 }
 
 // ALSA writes its own complaints to standard error; FluidSynth's one line says enough.

@@ -20,6 +20,9 @@ public:
     DeviceClock(int sampleRate, std::int64_t bufferFrames)
         : sampleRate_(sampleRate), bufferFrames_(bufferFrames) {}
 
+    // Audio thread: what the device holds when full, for a device that says so only by the
+    // length of the calls.
+    void setBufferFrames(std::int64_t frames) { bufferFrames_ = frames; }
     // Audio thread: a render call entered at `entered` begins rendering at `now` from the frame;
     // everything before the frame is in the device. `rested`: in between, the call waited for
     // sound to come, not for the device.
@@ -37,8 +40,8 @@ private:
     std::int64_t framesIn(Clock::duration span) const;
 
     const int sampleRate_;
-    const std::int64_t bufferFrames_;
-    bool begun_ = false; // this and the rest up to anchor_: the audio thread's
+    std::int64_t bufferFrames_; // this and the rest up to anchor_: the audio thread's
+    bool begun_ = false;
     std::int64_t lastFrame_ = 0;
     std::int64_t held_ = 0; // in the device when the last call began
     Clock::time_point lastBegin_;

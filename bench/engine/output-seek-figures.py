@@ -4,8 +4,8 @@ and how far the Position read right after the seek is past the place sought.
 
 usage: bench/engine/output-seek-figures.py [--rounds N] [--outputs NAME,...] [--before OLD] TUNELET
 
-Each round plays the seek song of pulse-figures.py and sets the Position to 13 s, the new place's
-first note due within 5 ms. The Position figure is how far the Position read a second after the call
+Each round plays the seek song of pulse-figures.py and sets the Position to 13.0625 s, where a
+note starts and none sounds before it. The Position figure is how far the Position read a second after the call
 is ahead of the place heard then (0: exact; the read is dated halfway through its gdbus call).
 
 The outputs (TUNELET_AUDIO_DRIVER, and SDL_AUDIODRIVER for sdl2), rounds interleaved:
@@ -44,8 +44,9 @@ from test_mpris import Bus  # noqa: E402
 
 figures = importlib.import_module("pulse-figures")
 
-# The bench's seek song is silent for 10 s, then sounds a note every 10 ms.
-SEEK_TO_S = 13.0
+# The bench's seek song is silent for 10 s, then strikes a short note every 14.6 ms: one of
+# them at the place sought, none sounding there before it.
+SEEK_TO_S = 13.0625
 SETTLE_S = 2.0
 HEARD_S = 3.0
 
