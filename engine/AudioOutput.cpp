@@ -54,15 +54,18 @@ private:
 };
 
 // While nothing sounds the render call waits, so the device underruns on silence and the
-// program sleeps; the next command wakes it, and the device starts again from silence.
+// program sleeps; the next command wakes it, and the device starts again from silence. JACK's
+// gets silence instead.
 class CallbackDriverOutput final : public AudioOutput {
 public:
     static std::unique_ptr<AudioOutput> Start(const std::string& driver, Synthesizer& synthesizer,
                                               Sequencer& sequencer, std::string& failure) {
         std::unique_ptr<CallbackDriverOutput> output(new CallbackDriverOutput(sequencer));
         // ALSA and OSS buffer all the periods asked for; JACK takes each of its own periods as
-        // it comes and tells its latency to its graph, not to the driver's callback.
+        // it comes and tells its latency to its graph, not to the driver's callback. JACK's
+        // callback must never wait: the whole graph would miss its periods.
         output->bufferPeriods_ = driver == "jack" ? 0 : kPeriods.count;
+        output->mayRest_ = driver != "jack";
         fluid_settings_setint(synthesizer.settings(), "audio.period-size", kPeriods.frames);
         fluid_settings_setint(synthesizer.settings(), "audio.periods", kPeriods.count);
         FluidSynthErrorCapture errors;
@@ -111,6 +114,11 @@ private:
             return FLUID_FAILED;
         }
         const auto entered = DeviceClock::Clock::now();
+        if (!self->mayRest_ && self->limit_.passed(self->sequencer_)) {
+            std::fill_n(out[0], len, 0.0f);
+            std::fill_n(out[1], len, 0.0f);
+            return FLUID_OK;
+        }
         const bool rested = self->restWhileSilent();
         self->periodFrames_.store(len, std::memory_order_relaxed);
         self->clock_.setBufferFrames(std::int64_t{self->bufferPeriods_} * len);
@@ -135,6 +143,7 @@ private:
     Sequencer& sequencer_;
     fluid_audio_driver_t* driver_ = nullptr;
     int bufferPeriods_ = kPeriods.count;
+    bool mayRest_ = true; // while nothing sounds, the call waits instead of giving silence
     std::atomic<int> periodFrames_{kPeriods.frames}; // the length of the driver's calls
     DeviceClock clock_;
     std::mutex mutex_;
