@@ -1,11 +1,13 @@
 #include "engine/AudioOutput.h"
 
+#include "engine/DeviceClock.h"
 #include "engine/PulseOutput.h"
 #include "engine/WaveFile.h"
 #include "program/StandardError.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#include <algorithm>
 #include <alsa/asoundlib.h>
 #include <atomic>
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <fluidsynth.h>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -51,12 +54,18 @@ private:
 };
 
 // While nothing sounds the render call waits, so the device underruns on silence and the
-// program sleeps; the next command wakes it, and the device starts again from silence.
+// program sleeps; the next command wakes it, and the device starts again from silence. JACK's
+// gets silence instead.
 class CallbackDriverOutput final : public AudioOutput {
 public:
-    static std::unique_ptr<AudioOutput> Start(Synthesizer& synthesizer, Sequencer& sequencer,
-                                              std::string& failure) {
+    static std::unique_ptr<AudioOutput> Start(const std::string& driver, Synthesizer& synthesizer,
+                                              Sequencer& sequencer, std::string& failure) {
         std::unique_ptr<CallbackDriverOutput> output(new CallbackDriverOutput(sequencer));
+        // ALSA and OSS buffer all the periods asked for; JACK takes each of its own periods as
+        // it comes and tells its latency to its graph, not to the driver's callback. JACK's
+        // callback must never wait: the whole graph would miss its periods.
+        output->bufferPeriods_ = driver == "jack" ? 0 : kPeriods.count;
+        output->mayRest_ = driver != "jack";
         fluid_settings_setint(synthesizer.settings(), "audio.period-size", kPeriods.frames);
         fluid_settings_setint(synthesizer.settings(), "audio.periods", kPeriods.count);
         FluidSynthErrorCapture errors;
@@ -65,9 +74,6 @@ public:
             failure = errors.text().empty() ? "it did not start" : errors.text();
             return nullptr;
         }
-        int periodSize = kBlockFrames;
-        fluid_settings_getint(synthesizer.settings(), "audio.period-size", &periodSize);
-        output->leadFrames_ = periodSize;
         return output;
     }
     ~CallbackDriverOutput() override {
@@ -80,7 +86,10 @@ public:
             delete_fluid_audio_driver(driver_);
         }
     }
-    std::int64_t leadFrames() const override { return leadFrames_; }
+    std::int64_t leadFrames() const override {
+        return clock_.leadFrames(periodFrames_.load(std::memory_order_relaxed));
+    }
+    std::int64_t silenceAfterStopFrames() const override { return kBufferFrames; }
     void soundUntil(std::int64_t frame, std::uint64_t post) override {
         {
             std::lock_guard lock(mutex_);
@@ -88,32 +97,55 @@ public:
         }
         wake_.notify_one();
     }
+    std::int64_t heardFrames(std::int64_t renderedFrames) const override {
+        return clock_.heard(renderedFrames, DeviceClock::Clock::now());
+    }
 
 private:
-    explicit CallbackDriverOutput(Sequencer& sequencer) : sequencer_(sequencer) {}
+    explicit CallbackDriverOutput(Sequencer& sequencer)
+        : sequencer_(sequencer), clock_(sequencer.sampleRate(), kBufferFrames) {}
+
+    // The driver's buffer as asked for: it tells neither what it got nor its delay.
+    static constexpr std::int64_t kBufferFrames = std::int64_t{kPeriods.frames} * kPeriods.count;
 
     static int Render(void* data, int len, int, float*[], int nout, float* out[]) {
         auto* self = static_cast<CallbackDriverOutput*>(data);
         if (nout < 2 || len < 0) {
             return FLUID_FAILED;
         }
-        self->restWhileSilent();
+        const auto entered = DeviceClock::Clock::now();
+        if (!self->mayRest_ && self->limit_.passed(self->sequencer_)) {
+            std::fill_n(out[0], len, 0.0f);
+            std::fill_n(out[1], len, 0.0f);
+            return FLUID_OK;
+        }
+        const bool rested = self->restWhileSilent();
+        self->periodFrames_.store(len, std::memory_order_relaxed);
+        self->clock_.setBufferFrames(std::int64_t{self->bufferPeriods_} * len);
+        self->clock_.callBegins(self->sequencer_.clock().frames, entered, DeviceClock::Clock::now(),
+                                rested);
         self->sequencer_.render(out[0], out[1], static_cast<std::size_t>(len));
+        self->clock_.callEnds(DeviceClock::Clock::now());
         return FLUID_OK;
     }
 
-    // The lock is taken only on the way to rest, never while sound is rendered.
-    void restWhileSilent() {
+    // The lock is taken only on the way to rest, never while sound is rendered. True when it
+    // rested.
+    bool restWhileSilent() {
         if (!limit_.passed(sequencer_)) {
-            return;
+            return false;
         }
         std::unique_lock lock(mutex_);
         wake_.wait(lock, [this] { return closing_ || !limit_.passed(sequencer_); });
+        return true;
     }
 
     Sequencer& sequencer_;
     fluid_audio_driver_t* driver_ = nullptr;
-    std::int64_t leadFrames_ = kBlockFrames;
+    int bufferPeriods_ = kPeriods.count;
+    bool mayRest_ = true; // while nothing sounds, the call waits instead of giving silence
+    std::atomic<int> periodFrames_{kPeriods.frames}; // the length of the driver's calls
+    DeviceClock clock_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool closing_ = false; // guarded by mutex_
@@ -124,7 +156,9 @@ private:
 // output, the limiter included. While nothing sounds SDL gets silence without rendering.
 class Sdl2Output final : public AudioOutput {
 public:
-    static constexpr int kPeriodFrames = 1024;
+    // SDL's drivers have the server hold about one period, which a seek can't drop: the period
+    // of the other outputs keeps it short.
+    static constexpr int kPeriodFrames = kPeriods.frames;
 
     // SDL keeps data for the thread that starts it (its error text), which a thread of its own
     // that ends would leak: the thread is left with none.
@@ -139,8 +173,12 @@ public:
         }
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    std::int64_t leadFrames() const override { return kPeriodFrames; }
+    std::int64_t leadFrames() const override { return clock_->leadFrames(kPeriodFrames); }
+    std::int64_t silenceAfterStopFrames() const override { return 3 * kPeriodFrames; }
     void soundUntil(std::int64_t frame, std::uint64_t post) override { limit_.set(frame, post); }
+    std::int64_t heardFrames(std::int64_t renderedFrames) const override {
+        return clock_->heard(renderedFrames, DeviceClock::Clock::now());
+    }
 
 private:
     explicit Sdl2Output(Sequencer& sequencer) : sequencer_(sequencer) {}
@@ -167,6 +205,8 @@ private:
         }
         output->left_.resize(obtained.samples);
         output->right_.resize(obtained.samples);
+        // SDL's drivers ask the server to hold one period, and SDL tells no delay.
+        output->clock_.emplace(sequencer.sampleRate(), obtained.samples);
         SDL_PauseAudioDevice(output->device_, 0);
         return output;
     }
@@ -176,11 +216,16 @@ private:
         auto* out = reinterpret_cast<float*>(stream);
         const auto frames =
             std::min(static_cast<std::size_t>(bytes) / (2 * sizeof(float)), self->left_.size());
+        // Silence fills the device too, ahead of the sound that comes after it.
+        const auto now = DeviceClock::Clock::now();
+        self->clock_->callBegins(self->sequencer_.clock().frames, now, now, false);
         if (self->limit_.passed(self->sequencer_)) {
             std::fill(out, out + 2 * frames, 0.0f);
+            self->clock_->callEnds(DeviceClock::Clock::now());
             return;
         }
         self->sequencer_.render(self->left_.data(), self->right_.data(), frames);
+        self->clock_->callEnds(DeviceClock::Clock::now());
         for (std::size_t i = 0; i < frames; ++i) {
             out[2 * i] = self->left_[i];
             out[2 * i + 1] = self->right_[i];
@@ -190,8 +235,9 @@ private:
     Sequencer& sequencer_;
     SDL_AudioDeviceID device_ = 0;
     SoundLimit limit_;
-    std::vector<float> left_;  // the audio thread's
-    std::vector<float> right_; // the audio thread's
+    std::optional<DeviceClock> clock_; // made before the device calls
+    std::vector<float> left_;          // the audio thread's
+    std::vector<float> right_;         // the audio thread's
 };
 
 // Renders a period at a time and waits until the wall clock has caught up with it, so that the
@@ -217,11 +263,17 @@ public:
         refreshHeader();
         std::fclose(file_);
     }
-    std::int64_t leadFrames() const override { return kPeriodFrames; }
+    std::int64_t leadFrames() const override { return clock_.leadFrames(kPeriodFrames); }
+    std::int64_t silenceAfterStopFrames() const override { return 3 * kPeriodFrames; }
+    // The file is heard as a sound card would take it: each period as it is written, at its time.
+    std::int64_t heardFrames(std::int64_t renderedFrames) const override {
+        return clock_.heard(renderedFrames, DeviceClock::Clock::now());
+    }
 
 private:
     WaveFileOutput(std::FILE* file, std::uint64_t limitBytes, Sequencer& sequencer)
-        : file_(file), limitBytes_(limitBytes), sequencer_(sequencer), thread_([this] { run(); }) {}
+        : file_(file), limitBytes_(limitBytes), sequencer_(sequencer),
+          clock_(sequencer.sampleRate(), 0), thread_([this] { run(); }) {}
 
     void run() {
         std::vector<float> left(kPeriodFrames);
@@ -229,7 +281,10 @@ private:
         const auto begin = std::chrono::steady_clock::now();
         std::int64_t frames = 0;
         while (running_.load()) {
+            const auto now = std::chrono::steady_clock::now();
+            clock_.callBegins(frames, now, now, false);
             sequencer_.render(left.data(), right.data(), kPeriodFrames);
+            clock_.callEnds(std::chrono::steady_clock::now());
             if (limitBytes_ > 0 && dataBytes_ + kPeriodFrames * 4 > limitBytes_) {
                 startOver();
             }
@@ -272,6 +327,7 @@ private:
     Sequencer& sequencer_;
     std::atomic<bool> running_{true};
     std::uint64_t dataBytes_ = 0; // the thread's own until it has been joined
+    DeviceClock clock_;
     std::thread thread_;
 };
 
@@ -292,7 +348,7 @@ std::unique_ptr<AudioOutput> startDriver(const std::string& driver, const Output
         failure = "FluidSynth has no such driver";
         return nullptr;
     }
-    return CallbackDriverOutput::Start(synthesizer, sequencer, failure);
+    return CallbackDriverOutput::Start(driver, synthesizer, sequencer, failure);
 }
 
 // ALSA writes its own complaints to standard error; FluidSynth's one line says enough.

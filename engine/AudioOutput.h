@@ -27,6 +27,9 @@ public:
     virtual ~AudioOutput() = default;
     // How far ahead of the reference clock a command can still be applied in time.
     virtual std::int64_t leadFrames() const = 0;
+    // The silence rendered after a stop before the output rests: enough to fill what the device
+    // holds, so that nothing of the sound before it can play again.
+    virtual std::int64_t silenceAfterStopFrames() const { return 3 * leadFrames(); }
     // Interface thread: sound may come until the reference clock reaches the frame and the
     // command of that post number has been applied. Past both, an output that can rest stops
     // rendering and feeding the device, and the clock stands still, until it is told again.

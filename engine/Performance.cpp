@@ -183,7 +183,7 @@ EngineResult Performance::stop() {
     retire(post);
     play_.reset();
     if (output_) {
-        soundUntil(sequencer_.clock().frames + 3 * output_->leadFrames(), post);
+        soundUntil(sequencer_.clock().frames + output_->silenceAfterStopFrames(), post);
         output_->silence();
     }
     return EngineResult::Ok;

@@ -353,6 +353,62 @@ std::vector<std::int16_t> waveSamples(const std::string& path) {
     return samples;
 }
 
+// Whether the output renders past the frame within a few seconds.
+bool renderedPast(const engine::Performance& performance, std::int64_t frame) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (performance.renderedClock().frames <= frame) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The file is heard as a sound card would take it, a period at a time at its pace from the
+// moment the output began. A seek made just after a period was written, the worst moment, sounds
+// the new place from the next period on, and the clock never runs ahead of the file's pace.
+TEST_F(AudioOutputTest, ASeekWhileTheFileIsWrittenSoundsWithinOnePeriod) {
+    constexpr std::int64_t kPeriod = 512;
+    constexpr int kRate = 44100;
+    const std::string wave = (folder_ / "out.wav").string();
+    auto factory = engine::CreateEngineFactory(outputSettings("file", wave));
+    auto performance = factory->createPerformance();
+    ASSERT_NE(performance, nullptr);
+    const auto begun = std::chrono::steady_clock::now();
+    ASSERT_EQ(performance->addDefaultPort(), EngineResult::Ok);
+    // Silent for three seconds, then a chord struck: the seek's place.
+    TrackBuilder track;
+    track.note(576, 0, 60, 127).note(0, 0, 67, 127);
+    track.note(192, 0, 60, 0).note(0, 0, 67, 0);
+    std::shared_ptr<ISegment> segment;
+    ASSERT_NO_FATAL_FAILURE(
+        load(*factory, *performance, "late.mid", Smf(0, 96, {track.end()}), segment));
+    const auto* ours = dynamic_cast<engine::Performance*>(performance.get());
+    ASSERT_NE(ours, nullptr);
+    ASSERT_NE(performance->playSegment(*segment), nullptr);
+    ASSERT_TRUE(renderedPast(*ours, kRate / 4));
+    ASSERT_TRUE(renderedPast(*ours, ours->renderedClock().frames));
+    const auto called = std::chrono::steady_clock::now();
+    const std::int64_t pacedAtCall =
+        std::chrono::duration_cast<std::chrono::microseconds>(called - begun).count() * kRate /
+        1'000'000;
+    const ReferenceTime heardAtCall = framesNow(*performance);
+    ASSERT_EQ(segment->setStartPoint(3 * 2 * kTicksPerQuarter), EngineResult::Ok);
+    ASSERT_NE(performance->playSegment(*segment), nullptr);
+    ASSERT_TRUE(renderedPast(*ours, pacedAtCall + kRate / 10));
+    performance->closeDown();
+
+    EXPECT_LE(heardAtCall * kRate / kSecond, pacedAtCall + engine::kBlockFrames)
+        << "the clock runs ahead of what the file was given";
+    const std::vector<std::int16_t> left = waveSamples(wave);
+    const auto sound =
+        std::find_if(left.begin(), left.end(), [](std::int16_t s) { return std::abs(s) > 33; });
+    ASSERT_NE(sound, left.end()) << "the new place never sounded";
+    EXPECT_LE(sound - left.begin(), pacedAtCall + kPeriod + engine::kBlockFrames)
+        << "the new place sounded " << sound - left.begin() - pacedAtCall
+        << " frames after the frame of the call";
+}
+
 // A note every 100 ms, and after a second the other SoundFont read and taken over while the
 // file is written in real time: the sound changes and never stops for more than 200 ms.
 TEST_F(AudioOutputTest, ASoundFontChangeDuringPlayLeavesNoLongSilence) {
