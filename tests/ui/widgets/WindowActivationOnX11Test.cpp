@@ -111,6 +111,9 @@ TEST(WindowActivationOnX11, TheLaunchersTokenIsShownAndItsLaunchEndedOrThePagerA
     ASSERT_FALSE(display.name().isEmpty()) << "no Xvfb";
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("DISPLAY", display.name());
+    // No session bus: with none named, libdbus would try to start one on this display, and the
+    // failed try leaks.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     int argc = 1;
     char name[] = "window_activation_on_x11_test";
     char* argv[] = {name, nullptr};
