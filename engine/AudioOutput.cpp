@@ -1,5 +1,6 @@
 #include "engine/AudioOutput.h"
 
+#include "engine/AlsaOutput.h"
 #include "engine/DeviceClock.h"
 #include "engine/PulseOutput.h"
 #include "engine/WaveFile.h"
@@ -340,6 +341,9 @@ std::unique_ptr<AudioOutput> startDriver(const std::string& driver, const Output
     }
     if (driver == "pulseaudio") {
         return PulseOutput::Start(sequencer, failure);
+    }
+    if (driver == "alsa") {
+        return AlsaOutput::Start("default", sequencer, failure);
     }
     if (driver == "sdl2") {
         return Sdl2Output::Start(sequencer, failure);

@@ -409,6 +409,51 @@ TEST_F(AudioOutputTest, ASeekWhileTheFileIsWrittenSoundsWithinOnePeriod) {
         << " frames after the frame of the call";
 }
 
+// ALSA's file plugin keeps every frame the output wrote, in front of a null device that takes
+// them as fast as they come. Ten silent minutes, then a chord: a seek to it while the silence
+// is written sounds the chord from the period after the call, not where the old play had it.
+TEST_F(AudioOutputTest, ASeekOnTheAlsaOutputSoundsTheNewPlaceFromTheNextPeriod) {
+    constexpr std::int64_t kPeriod = 512;
+    const std::string raw = (folder_ / "alsa.raw").string();
+    const std::string config = (folder_ / "asound.conf").string();
+    std::ofstream(config) << "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \""
+                          << raw << "\"\n  format \"raw\"\n}\n";
+    setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    auto factory = engine::CreateEngineFactory(outputSettings("alsa"));
+    auto performance = factory->createPerformance();
+    ASSERT_NE(performance, nullptr);
+    ASSERT_EQ(performance->addDefaultPort(), EngineResult::Ok);
+    TrackBuilder track;
+    track.note(96 * 1200, 0, 60, 127).note(0, 0, 67, 127);
+    track.note(192, 0, 60, 0).note(0, 0, 67, 0);
+    std::shared_ptr<ISegment> segment;
+    ASSERT_NO_FATAL_FAILURE(
+        load(*factory, *performance, "late.mid", Smf(0, 96, {track.end()}), segment));
+    const auto* ours = dynamic_cast<engine::Performance*>(performance.get());
+    ASSERT_NE(ours, nullptr);
+    ASSERT_NE(performance->playSegment(*segment), nullptr);
+    ASSERT_TRUE(renderedPast(*ours, kPeriod * 4));
+    const std::int64_t renderedAtCall = ours->renderedClock().frames;
+    ASSERT_EQ(segment->setStartPoint(1200 * kTicksPerQuarter), EngineResult::Ok);
+    ASSERT_NE(performance->playSegment(*segment), nullptr);
+    ASSERT_TRUE(renderedPast(*ours, renderedAtCall + 20 * kPeriod));
+    performance->closeDown();
+    unsetenv("ALSA_CONFIG_PATH");
+
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<float> left;
+    for (float frame[2]; in.read(reinterpret_cast<char*>(frame), sizeof frame);) {
+        left.push_back(frame[0]);
+    }
+    const auto sound =
+        std::find_if(left.begin(), left.end(), [](float s) { return std::abs(s) > 0.001f; });
+    ASSERT_NE(sound, left.end()) << "the new place never sounded in " << left.size() << " frames";
+    EXPECT_GE(sound - left.begin(), renderedAtCall - 3 * kPeriod) << "sound before the call";
+    EXPECT_LE(sound - left.begin(), renderedAtCall + 2 * kPeriod + engine::kBlockFrames)
+        << "the new place sounded " << sound - left.begin() - renderedAtCall
+        << " frames after the frame of the call";
+}
+
 // A note every 100 ms, and after a second the other SoundFont read and taken over while the
 // file is written in real time: the sound changes and never stops for more than 200 ms.
 TEST_F(AudioOutputTest, ASoundFontChangeDuringPlayLeavesNoLongSilence) {
