@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <utility>
@@ -192,6 +193,7 @@ bool AlsaOutput::waitForWake(int timeoutMs) {
 }
 
 void AlsaOutput::run() {
+    pthread_setname_np(pthread_self(), "alsa-out");
     for (;;) {
         bool drop = false;
         {
@@ -225,6 +227,7 @@ bool AlsaOutput::restDue() const {
 // What the device holds now is the silence after the sound: once that has played, the device
 // is stopped, and the thread sleeps until it is told again.
 void AlsaOutput::rest() {
+    periodsSincePlaced_ = kPeriodsBetweenPlacings; // the sound after the rest places the clock
     snd_pcm_sframes_t delay = 0;
     if (snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING && snd_pcm_delay(pcm_, &delay) >= 0 &&
         delay > 0 && waitForWake(static_cast<int>(delay * 1000 / sequencer_.sampleRate()) + 1)) {
@@ -268,9 +271,17 @@ void AlsaOutput::writePeriod() {
             waitForWake(static_cast<int>(periodFrames_ * 1000 / sequencer_.sampleRate()));
             return;
         }
-        done += static_cast<snd_pcm_uframes_t>(std::max<snd_pcm_sframes_t>(written, 0));
+        if (written < 0) {
+            periodsSincePlaced_ = kPeriodsBetweenPlacings; // started again from empty
+            continue;
+        }
+        done += static_cast<snd_pcm_uframes_t>(written);
     }
-    placeClock();
+    // The device plays in real time: its delay, read now and then, keeps the clock in step.
+    if (frozen_.load() || ++periodsSincePlaced_ >= kPeriodsBetweenPlacings) {
+        periodsSincePlaced_ = 0;
+        placeClock();
+    }
 }
 
 bool AlsaOutput::waitForRoom() {

@@ -79,6 +79,8 @@ private:
     std::atomic<std::int64_t> frozenAt_{0};
     mutable std::atomic<std::int64_t> lastHeard_{0};
     std::atomic<bool> rendering_{false};
+    static constexpr int kPeriodsBetweenPlacings = 8;
+    int periodsSincePlaced_ = 0; // the audio thread's
 
     std::vector<float> left_;          // the audio thread's
     std::vector<float> right_;         // the audio thread's
