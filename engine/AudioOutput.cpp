@@ -27,8 +27,8 @@ namespace tunelet::engine {
 namespace {
 
 // Each render call covers one period and wakes the program once: long periods cost little. A
-// pause falls silent after the period under way and the device's buffer, within 50 ms: ALSA
-// and OSS buffer all of the periods.
+// pause falls silent after the period under way and the device's buffer, within 50 ms: OSS
+// buffers all of the periods.
 struct Periods {
     int frames;
     int count;

@@ -2,9 +2,9 @@
 
 // Sound out: "pulseaudio" is our own stream on the desktop's sound server (PulseOutput.h);
 // "alsa" is our own writer to ALSA's default device (AlsaOutput.h); jack and oss are
-// FluidSynth's drivers calling our render function; "sdl2" is our own
-// stream on SDL's audio device; "file" is ours too: a WAV file written in real time by a thread
-// of its own. Each renders through the sequencer, so every path runs the same limiter.
+// FluidSynth's drivers calling our render function; "sdl2" is our own stream on SDL's audio
+// device; "file" is ours too: a WAV file written in real time by a thread of its own. Each
+// renders through the sequencer, so every path runs the same limiter.
 
 #include "engine/Sequencer.h"
 #include "engine/Synthesizer.h"
