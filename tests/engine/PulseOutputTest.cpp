@@ -191,7 +191,7 @@ TEST_F(PulseOutputTest, TheClockFollowsWhatIsHeardNotWhatWasRenderedAhead) {
 TEST_F(PulseOutputTest, AStopCorksAtOnceAndHoldsTheClockWhereTheSoundStopped) {
     playOrgan(10);
     ASSERT_GE(monitor_->msUntilSound(1000), 0);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(becomes([&] { return heardNow() >= ReferenceTime{500ms}; }, 3000ms));
     monitor_->skipToNow();
     ASSERT_GT(monitor_->peakOver(20), MonitorRecorder::kSilence);
     performance_->stop();
@@ -208,7 +208,7 @@ TEST_F(PulseOutputTest, AStopCorksAtOnceAndHoldsTheClockWhereTheSoundStopped) {
 TEST_F(PulseOutputTest, APauseHoldsWhatTheServerHoldsAndTheResumeGoesOnWithItAtOnce) {
     playOrgan(10);
     ASSERT_GE(monitor_->msUntilSound(1000), 0);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(becomes([&] { return heardNow() >= ReferenceTime{500ms}; }, 3000ms));
     performance_->stop();
     EXPECT_EQ(state(), engine::PulseState::Corked);
     ReferenceTime pausedAt{0};
